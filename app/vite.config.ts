@@ -1,0 +1,22 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+
+// The console page lives in ui-assets/ (it carries the deployment's config block); the build
+// output is packed into the shell's asset table and served by the backend in browser mode.
+const uiAssets = fileURLToPath(new URL("../ui-assets", import.meta.url));
+const outDir = fileURLToPath(new URL("../build/web", import.meta.url));
+
+export default defineConfig({
+  root: uiAssets,
+  publicDir: false,
+  base: "./",
+  plugins: [react()],
+  build: { outDir, emptyOutDir: true },
+  server: { fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
+  test: {
+    root: fileURLToPath(new URL(".", import.meta.url)),
+    environment: "node",
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+  },
+});

@@ -21,8 +21,13 @@ function countReport(path) {
   return { passed: cases.length - failed - skipped, failed, skipped };
 }
 
-const total = { passed: 0, failed: 0, skipped: 0 };
-for (const path of process.argv.slice(2)) {
+// --failed-steps N counts set-up steps (starting a service) that failed outside any suite.
+const args = process.argv.slice(2);
+const stepsAt = args.indexOf("--failed-steps");
+const failedSteps = stepsAt >= 0 ? Number(args.splice(stepsAt, 2)[1]) || 0 : 0;
+
+const total = { passed: 0, failed: failedSteps, skipped: 0 };
+for (const path of args) {
   const counts = countReport(path);
   console.log(`${path}: ${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`);
   for (const key of Object.keys(total)) total[key] += counts[key];

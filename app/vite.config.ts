@@ -1,5 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
 // The console page lives in ui-assets/ (it carries the deployment's config block); the build
@@ -11,7 +12,7 @@ export default defineConfig({
   root: uiAssets,
   publicDir: false,
   base: "./",
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   build: { outDir, emptyOutDir: true },
   server: { fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
   test: {

@@ -2,7 +2,8 @@
 
 namespace vorel::bridge {
 
-Args::Args(std::string command, Json object) : command_(std::move(command)), object_(std::move(object)) {}
+Args::Args(std::string command, Json object, std::string caller)
+    : command_(std::move(command)), object_(std::move(object)), caller_(std::move(caller)) {}
 
 const Json* Args::member(std::string_view name) const {
   if (!object_.is_object()) {
@@ -39,22 +40,27 @@ std::optional<std::string> Args::optional_string(std::string_view name) const {
   return value->get<std::string>();
 }
 
-void CommandRegistry::add(std::string name, Handler handler) {
+void CommandRegistry::add(std::string name, Handler handler, RunOn where) {
   if (handlers_.contains(name)) {
     throw std::logic_error("command registered twice: " + name);
   }
-  handlers_.emplace(std::move(name), std::move(handler));
+  handlers_.emplace(std::move(name), Entry{std::move(handler), where});
 }
 
 bool CommandRegistry::contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 
-Reply CommandRegistry::dispatch(std::string_view name, const Json& arguments) const {
+RunOn CommandRegistry::runs_on(std::string_view name) const {
+  const auto it = handlers_.find(name);
+  return it == handlers_.end() ? RunOn::ui_thread : it->second.where;
+}
+
+Reply CommandRegistry::dispatch(std::string_view name, const Json& arguments, const std::string& caller) const {
   const auto it = handlers_.find(name);
   if (it == handlers_.end()) {
     return Reply::failure("command " + std::string(name) + " not found");
   }
   try {
-    return it->second(Args(std::string(name), arguments));
+    return it->second.handler(Args(std::string(name), arguments, caller));
   } catch (const ArgumentError& error) {
     return Reply::failure(error.what());
   }

@@ -32,7 +32,10 @@ class ArgumentError : public std::runtime_error {
 // Named arguments of one invocation; members a command does not ask for are ignored.
 class Args {
  public:
-  Args(std::string command, Json object);
+  // `caller` is the label of the window whose page made the call (empty when it does not matter).
+  Args(std::string command, Json object, std::string caller = {});
+
+  const std::string& caller() const { return caller_; }
 
   std::string required_string(std::string_view name) const;
   std::optional<std::string> optional_string(std::string_view name) const;
@@ -43,19 +46,30 @@ class Args {
 
   std::string command_;
   Json object_;
+  std::string caller_;
 };
 
 using Handler = std::function<Reply(const Args&)>;
 
+// Where the transport runs a command: most commands run one at a time on the UI thread; a few
+// (the start-up hand-off) run on the asynchronous task runtime and reply from there.
+enum class RunOn { ui_thread, task_runtime };
+
 class CommandRegistry {
  public:
   // A second registration of the same name is a programming error and throws std::logic_error.
-  void add(std::string name, Handler handler);
+  void add(std::string name, Handler handler, RunOn where = RunOn::ui_thread);
   bool contains(std::string_view name) const;
-  Reply dispatch(std::string_view name, const Json& arguments) const;
+  // Unknown names answer RunOn::ui_thread; dispatch then rejects them.
+  RunOn runs_on(std::string_view name) const;
+  Reply dispatch(std::string_view name, const Json& arguments, const std::string& caller = {}) const;
 
  private:
-  std::map<std::string, Handler, std::less<>> handlers_;
+  struct Entry {
+    Handler handler;
+    RunOn where;
+  };
+  std::map<std::string, Entry, std::less<>> handlers_;
 };
 
 }  // namespace vorel::bridge

@@ -1,0 +1,65 @@
+import type { BackendError, BackendResult } from "./types";
+
+export type FetchLike = typeof fetch;
+
+export interface HttpRequest {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body?: BodyInit | null;
+  signal?: AbortSignal;
+}
+
+export interface HttpAnswer {
+  status: number;
+  body: unknown;
+  text: string;
+}
+
+function networkError(err: unknown): BackendError {
+  const message = err instanceof Error && err.message ? err.message : "Network request failed";
+  return { message, code: "NETWORK_ERROR", status: 0 };
+}
+
+function parseJson(text: string): unknown {
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/** Turns a non-success answer into the error object the backend sent, or a plain one made from the status. */
+export function errorFromAnswer(answer: HttpAnswer): BackendError {
+  const body = answer.body as { error?: unknown; message?: unknown; msg?: unknown } | null | undefined;
+  const inner = body && typeof body === "object" ? body.error : undefined;
+  if (inner && typeof inner === "object" && typeof (inner as BackendError).message === "string") {
+    return { status: answer.status, ...(inner as BackendError) };
+  }
+  const message =
+    (typeof inner === "string" && inner) ||
+    (body && typeof body === "object" && typeof body.message === "string" && body.message) ||
+    (body && typeof body === "object" && typeof body.msg === "string" && body.msg) ||
+    answer.text ||
+    `Request failed with status ${answer.status}`;
+  return { message, status: answer.status };
+}
+
+/** One HTTP exchange; never throws: a failed connection answers `{error}` with status 0. */
+export async function send(fetchImpl: FetchLike, request: HttpRequest): Promise<BackendResult<HttpAnswer>> {
+  try {
+    const response = await fetchImpl(request.url, {
+      method: request.method,
+      headers: request.headers,
+      body: request.body ?? null,
+      signal: request.signal,
+    });
+    const text = await response.text();
+    const answer: HttpAnswer = { status: response.status, body: parseJson(text), text };
+    if (!response.ok) return { data: null, error: errorFromAnswer(answer), status: response.status };
+    return { data: answer, error: null, status: response.status };
+  } catch (err) {
+    return { data: null, error: networkError(err), status: 0 };
+  }
+}

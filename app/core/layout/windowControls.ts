@@ -1,0 +1,48 @@
+import { useCallback, useEffect, useState } from "react";
+
+const bridge = () => import("../shell/bridge");
+
+async function run(command: string, failure: string) {
+  try {
+    await (await bridge()).invoke(command);
+  } catch (error) {
+    console.debug(failure, error);
+  }
+}
+
+export const closeWindow = () => run("close_window", "Failed to close window:");
+export const minimizeWindow = () => run("minimize_window", "Failed to minimize window:");
+
+export function startWindowDrag(): void {
+  void bridge()
+    .then((b) => b.startDragging())
+    .catch(() => {});
+}
+
+/** The window's maximized state, read at mount and after every resize. */
+export function useMaximized() {
+  const [maximized, setMaximized] = useState(false);
+  useEffect(() => {
+    let cancelled = false;
+    let unsubscribe: (() => void) | undefined;
+    const read = () =>
+      void bridge()
+        .then((b) => b.isMaximized())
+        .then((value) => !cancelled && setMaximized(value))
+        .catch(() => {});
+    read();
+    void bridge()
+      .then((b) => b.onResized(read))
+      .then((off) => (cancelled ? off() : (unsubscribe = off)))
+      .catch(() => {});
+    return () => {
+      cancelled = true;
+      unsubscribe?.();
+    };
+  }, []);
+  const toggle = useCallback(async () => {
+    await run("toggle_maximize_window", "Failed to toggle maximize window:");
+    setMaximized((value) => !value);
+  }, []);
+  return { maximized, toggle };
+}

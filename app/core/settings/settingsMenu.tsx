@@ -1,0 +1,57 @@
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { BookOpen, LayoutGrid, Printer, Sliders, Store, Table2, Trash2, type LucideIcon } from "lucide-react";
+
+export interface EmbeddedPageProps {
+  embedded: true;
+  isActive?: boolean;
+}
+
+export interface SettingsEntry {
+  id: string;
+  labelKey: string;
+  icon: LucideIcon | "square";
+  /** Absent until the page exists; the entry is then shown but cannot be opened. */
+  page?: LazyExoticComponent<ComponentType<EmbeddedPageProps>>;
+}
+
+export interface SettingsSection {
+  titleKey: string;
+  entries: SettingsEntry[];
+}
+
+export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
+  {
+    titleKey: "settings.store_management",
+    entries: [
+      { id: "table-manage", labelKey: "settings.table_management", icon: Table2 },
+      { id: "item-manage", labelKey: "settings.menu_management", icon: BookOpen },
+      { id: "modifier-manage", labelKey: "settings.item_modifiers", icon: Sliders },
+      { id: "category-manage", labelKey: "settings.category_settings", icon: LayoutGrid },
+    ],
+  },
+  {
+    titleKey: "settings.integration_tools",
+    entries: [
+      { id: "printer-settings", labelKey: "settings.printer_settings", icon: Printer },
+      { id: "square", labelKey: "settings.square_pos", icon: "square" },
+    ],
+  },
+  {
+    titleKey: "settings.account",
+    entries: [
+      { id: "profile", labelKey: "settings.profile_info", icon: Store },
+      { id: "reset-store", labelKey: "settings.reset_store", icon: Trash2, page: lazy(() => import("../../menu/setup/ResetStorePage")) },
+    ],
+  },
+];
+
+/** Square's mark, drawn in place: a rounded square holding a smaller square and a dot. */
+export function SquareGlyph({ className }: { className?: string }) {
+  return (
+    <svg viewBox="0 0 24 24" className={className} fill="none" stroke="currentColor" strokeWidth="2">
+      <rect x="3" y="3" width="18" height="18" rx="4" />
+      <rect x="8" y="8" width="8" height="8" rx="1.5" />
+      <circle cx="12" cy="12" r="0.9" fill="currentColor" stroke="none" />
+    </svg>
+  );
+}

@@ -1,0 +1,154 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { Merchant, Order } from "../store/records";
+import { forceSyncBaseData, forceSyncOperationalData } from "../sync";
+import { getHomeStats, type HomeStats } from "../service/homeStats";
+import { getOrders } from "../service/orders";
+import { ensureMerchantProfile } from "../service/session";
+import { getTables, type TableView } from "../service/tables";
+import { useWindowEvents } from "./events";
+
+/** Guards against answers of a superseded load arriving after a newer one. */
+function useLatestLoad() {
+  const generation = useRef(0);
+  return useCallback(() => {
+    const mine = ++generation.current;
+    return () => mine === generation.current;
+  }, []);
+}
+
+export function useMerchant() {
+  const [merchant, setMerchant] = useState<Merchant | null>(null);
+  const [isLoading, setLoading] = useState(true);
+  const [error, setError] = useState<unknown>(null);
+  const begin = useLatestLoad();
+  const refetch = useCallback(async () => {
+    const current = begin();
+    setLoading(true);
+    try {
+      const found = await ensureMerchantProfile();
+      if (current()) setMerchant(found);
+    } catch (err) {
+      if (current()) setError(err);
+    } finally {
+      if (current()) setLoading(false);
+    }
+  }, [begin]);
+  useEffect(() => void refetch(), [refetch]);
+  return { merchant, isLoading, error, refetch };
+}
+
+export function useTables(merchantId: string | null | undefined) {
+  const [tables, setTables] = useState<TableView[]>([]);
+  const [isLoading, setLoading] = useState(true);
+  const [error, setError] = useState<unknown>(null);
+  const begin = useLatestLoad();
+  const load = useCallback(async (force = false) => {
+    const current = begin();
+    if (!merchantId) {
+      setTables([]);
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    try {
+      if (force) await forceSyncBaseData(merchantId, { fullRefresh: true });
+      const rows = await getTables(merchantId, true);
+      if (current()) setTables(rows.map((t) => ({ ...t, detailedStatus: t.status || "AVAILABLE" })));
+    } catch (err) {
+      if (current()) setError(err);
+    } finally {
+      if (current()) setLoading(false);
+    }
+  }, [merchantId, begin]);
+  useEffect(() => void load(), [load]);
+  useWindowEvents(["invalidate-tables"], () => void load());
+  return { tables, isLoading, error, refetch: load };
+}
+
+export function useHomeStats(merchantId: string | null | undefined) {
+  const [data, setData] = useState<HomeStats | null>(null);
+  const [isLoading, setLoading] = useState(true);
+  const begin = useLatestLoad();
+  const refetch = useCallback(async () => {
+    const current = begin();
+    setLoading(true);
+    const stats = await getHomeStats(merchantId);
+    if (current()) {
+      setData(stats);
+      setLoading(false);
+    }
+  }, [merchantId, begin]);
+  useEffect(() => void refetch(), [refetch]);
+  useWindowEvents(["invalidate-home-stats"], () => void refetch());
+  return { data, isLoading, refetch };
+}
+
+export interface UseOrdersOptions {
+  status?: string | string[];
+  limit?: number;
+  includeItems?: boolean;
+}
+
+export function useOrders(merchantId: string | null | undefined, options: UseOrdersOptions = {}) {
+  const { limit = 30, includeItems = true } = options;
+  const statusKey = options.status === undefined ? "" : ([] as string[]).concat(options.status).join(",");
+  const [orders, setOrders] = useState<Order[]>([]);
+  const [page, setPage] = useState(0);
+  const [hasNextPage, setHasNextPage] = useState(false);
+  const [isLoading, setLoading] = useState(true);
+  const [isFetchingNextPage, setFetchingNext] = useState(false);
+  const begin = useLatestLoad();
+
+  const fetchPage = useCallback(
+    (n: number) => getOrders(merchantId, { status: statusKey ? statusKey.split(",") : undefined, limit, offset: n * limit }),
+    [merchantId, statusKey, limit],
+  );
+  const shape = useCallback(
+    (rows: Order[]) => (includeItems ? rows : rows.map(({ order_items: _items, ...o }) => o as Order)),
+    [includeItems],
+  );
+
+  const reload = useCallback(async (force = false) => {
+    const current = begin();
+    setLoading(true);
+    if (force && merchantId) await forceSyncOperationalData(merchantId, { fullRefresh: true });
+    const { data } = await fetchPage(0);
+    if (!current()) return;
+    const rows = data ?? [];
+    setOrders(shape(rows));
+    setPage(0);
+    setHasNextPage(rows.length === limit);
+    setLoading(false);
+  }, [begin, fetchPage, shape, limit, merchantId]);
+
+  const fetchNextPage = useCallback(async () => {
+    if (!hasNextPage || isFetchingNextPage || isLoading) return;
+    const current = begin();
+    setFetchingNext(true);
+    const { data } = await fetchPage(page + 1);
+    if (!current()) return;
+    const rows = data ?? [];
+    setOrders((previous) => {
+      const seen = new Set(previous.map((o) => o.id));
+      return [...previous, ...shape(rows.filter((o) => !seen.has(o.id)))];
+    });
+    setPage(page + 1);
+    setHasNextPage(rows.length === limit);
+    setFetchingNext(false);
+  }, [hasNextPage, isFetchingNextPage, isLoading, begin, fetchPage, page, shape, limit]);
+
+  useEffect(() => void reload(), [reload]);
+  useWindowEvents(["invalidate-orders", "merchantCreateOrder"], () => void reload());
+  const refetch = useCallback((force = false) => reload(force), [reload]);
+  return { orders, isLoading, isFetchingNextPage, hasNextPage, fetchNextPage, refetch };
+}
+
+/** False until the first settled load while enabled; stays true through reloads; resets with the key. */
+export function useFirstLoadGate({ enabled, isLoading, resetKey }: { enabled: boolean; isLoading: boolean; resetKey?: unknown }) {
+  const [state, setState] = useState({ key: resetKey, passed: false });
+  let passed = state.key === resetKey ? state.passed : false;
+  if (!enabled) passed = false;
+  else if (!isLoading) passed = true;
+  if (state.key !== resetKey || state.passed !== passed) setState({ key: resetKey, passed });
+  return passed;
+}

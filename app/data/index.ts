@@ -1,0 +1,22 @@
+// Public surface of the offline data subsystem: pages use `api` and the hooks; boot and layout use the rest.
+export { api, type DataService } from "./service/api";
+export { useMerchant, useOrders, useTables, useHomeStats, useFirstLoadGate, type UseOrdersOptions } from "./hooks/reloadHooks";
+export { useServiceRequests, useCategories, useItems, usePrinters, useModifierGroups } from "./hooks/listHooks";
+export { useLocalLiveQuery, type LiveQueryOptions } from "./hooks/useLocalLiveQuery";
+export { useOfflineReady } from "./hooks/useOfflineReady";
+export { invalidate, INVALIDATION_LISTS, type InvalidationList } from "./hooks/events";
+export {
+  fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
+  queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,
+  type RefusedChange,
+} from "./sync";
+export { GatewayClient } from "./live/GatewayClient";
+export { triggerNotification, publishTriggerNotification } from "./live/alerts";
+export { getDb } from "./store/db";
+export { isRemoved } from "./store/records";
+export type {
+  Category, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, PosTable, Printer, ServiceRequest, SyncStatus,
+} from "./store/records";
+export type { HomeStats } from "./service/homeStats";
+export type { TableView } from "./service/tables";
+export { readCachedMerchant } from "./service/merchantCache";

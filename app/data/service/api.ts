@@ -1,0 +1,90 @@
+import { getHomeStats } from "./homeStats";
+import { uploadItemImage, uploadMerchantImage } from "./images";
+import * as menu from "./menu";
+import * as orders from "./orders";
+import * as pos from "./pos";
+import * as printers from "./printers";
+import * as session from "./session";
+import * as tables from "./tables";
+import * as translations from "./translations";
+
+/** The one data service of the console (also published as `window.api`). */
+export const api = {
+  getClient: session.getClient,
+  getSession: session.getSession,
+  checkAuth: session.checkAuth,
+  syncMerchantData: session.syncMerchantData,
+  ensureMerchantProfile: session.ensureMerchantProfile,
+  updateMerchantProfile: session.updateMerchantProfile,
+  logout: session.logout,
+  resetMyStore: session.resetMyStore,
+  getHomeStats,
+
+  getOrders: orders.getOrders,
+  updateOrderStatus: orders.updateOrderStatus,
+  cancelOrder: orders.cancelOrder,
+  processOrderPayment: orders.processOrderPayment,
+  merchantCreateOrder: orders.merchantCreateOrder,
+  pushOrderToSquare: orders.pushOrderToSquare,
+  updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
+  cancelOrderItem: orders.cancelOrderItem,
+  updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
+
+  getTables: tables.getTables,
+  getTableByToken: tables.getTableByToken,
+  getTableById: tables.getTableById,
+  createTable: tables.createTable,
+  updateTable: tables.updateTable,
+  reserveTable: tables.reserveTable,
+  unreserveTable: tables.unreserveTable,
+  resetTable: tables.resetTable,
+  updateServiceRequestStatus: tables.updateServiceRequestStatus,
+
+  getPrinters: printers.getPrinters,
+  syncPrinters: printers.syncPrinters,
+  createPrinter: printers.createPrinter,
+  updatePrinter: printers.updatePrinter,
+  deletePrinter: printers.deletePrinter,
+
+  invalidateMenuCache: menu.invalidateMenuCache,
+  getCategories: menu.getCategories,
+  updateCategoriesOrder: menu.updateCategoriesOrder,
+  createCategory: menu.createCategory,
+  updateCategory: menu.updateCategory,
+  getItems: menu.getItems,
+  getItem: menu.getItem,
+  createItem: menu.createItem,
+  updateItem: menu.updateItem,
+  getModifierGroups: menu.getModifierGroups,
+  upsertModifierGroup: menu.upsertModifierGroup,
+  upsertModifierOption: menu.upsertModifierOption,
+  deleteModifierGroup: menu.deleteModifierGroup,
+  deleteModifierOption: menu.deleteModifierOption,
+  linkItemModifierGroup: menu.linkItemModifierGroup,
+  unlinkItemModifierGroup: menu.unlinkItemModifierGroup,
+
+  generateTranslations: translations.generateTranslations,
+  saveItemTranslations: translations.saveItemTranslations,
+  getItemTranslations: translations.getItemTranslations,
+  saveCategoryTranslations: translations.saveCategoryTranslations,
+  getCategoryTranslations: translations.getCategoryTranslations,
+
+  uploadMerchantImage,
+  uploadItemImage,
+
+  _invokeSquareAuth: pos._invokeSquareAuth,
+  getSquareConnectUrl: pos.getSquareConnectUrl,
+  getSquareIntegrationStatus: pos.getSquareIntegrationStatus,
+  disconnectSquare: pos.disconnectSquare,
+  syncSquareCatalog: pos.syncSquareCatalog,
+  listSquareDevices: pos.listSquareDevices,
+  saveSquareDeviceId: pos.saveSquareDeviceId,
+};
+
+export type DataService = typeof api;
+
+declare global {
+  interface Window {
+    api?: DataService;
+  }
+}

@@ -1,0 +1,126 @@
+import { backendClient } from "../../core/backend";
+import { getDb } from "../store/db";
+import type { Order } from "../store/records";
+import { queueRpcCall } from "../sync";
+import { isOnline, nowIso } from "../util/env";
+
+export interface OrdersQuery {
+  status?: string | string[];
+  tableId?: string;
+  table_id?: string;
+  limit?: number;
+  offset?: number;
+}
+
+const missing = (error: string) => ({ data: null, error });
+
+/** A page of the merchant's local orders, newest first. */
+export async function getOrders(merchantId: string | null | undefined, options: OrdersQuery = {}) {
+  if (!merchantId) return { data: [] as Order[], error: null };
+  const { limit = 30, offset = 0 } = options;
+  const statuses = options.status === undefined ? null : ([] as string[]).concat(options.status);
+  const tableId = options.tableId ?? options.table_id;
+  try {
+    const db = getDb();
+    const collection = statuses
+      ? db.orders.where("[merchant_id+status]").anyOf(statuses.map((s) => [merchantId, s]))
+      : db.orders.where("merchant_id").equals(merchantId);
+    const rows = await (tableId ? collection.filter((o) => o.table_id === tableId) : collection).toArray();
+    rows.sort((a, b) => String(b.created_at ?? "").localeCompare(String(a.created_at ?? "")));
+    return { data: rows.slice(offset, offset + limit), error: null };
+  } catch (err) {
+    return { data: [] as Order[], error: err instanceof Error ? err.message : String(err) };
+  }
+}
+
+export async function updateOrderStatus(orderId: string | null | undefined, status: string) {
+  if (!orderId) return missing("Missing orderId");
+  const local = await getDb().orders.get(orderId);
+  if (!local) return missing("Order not found locally");
+  const updated: Order = { ...local, status: String(status).toUpperCase(), updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
+  await queueRpcCall("update_order_status_safe", { p_order_id: orderId, p_status: updated.status }, updated);
+  return { data: updated, error: null };
+}
+
+export async function cancelOrder(orderId: string | null | undefined, reason: string | null = null) {
+  if (!orderId) return missing("Missing orderId");
+  const local = await getDb().orders.get(orderId);
+  const updated = local ? { ...local, status: "CANCELLED", updated_at: nowIso(), sync_status: "PENDING_UPDATE" as const } : undefined;
+  await queueRpcCall("cancel_order", { p_order_id: orderId, p_reason: reason }, updated);
+  return { data: { success: true, queued: true }, error: null };
+}
+
+export async function processOrderPayment(orderId: string | null | undefined, method: string) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.rpc("process_order_payment", { p_order_id: orderId, p_method: method });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success) return missing(answer?.message || "Payment processing failed");
+  const db = getDb();
+  if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
+  return { data: answer.order ?? null, error: null };
+}
+
+export interface StaffOrderLine {
+  item_id: string;
+  quantity: number;
+  modifiers?: { option_ids: string[] }[];
+}
+
+export async function merchantCreateOrder(params: { tableId?: string | null; items?: StaffOrderLine[]; kitchenNotes?: string | null }) {
+  if (!params.tableId) return missing("Missing tableId");
+  if (!params.items || params.items.length === 0) return missing("No items");
+  const args = { p_table_id: params.tableId, p_items: params.items, p_kitchen_notes: params.kitchenNotes ?? "" };
+  if (!isOnline()) {
+    await queueRpcCall("merchant_create_order", args);
+    return { data: { success: true, queued: true, offline: true }, error: null };
+  }
+  const { data, error } = await backendClient.rpc("merchant_create_order", args);
+  if (error) return missing(error.message);
+  return { data: data ?? { success: false, error: "No data" }, error: null };
+}
+
+export async function pushOrderToSquare(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId } });
+  return error ? missing(error.message) : { data, error: null };
+}
+
+export async function updateOrderItemPreparationStatus(lineId: string | null | undefined, status: string) {
+  if (!lineId) return missing("Missing orderItemId");
+  const preparation = String(status).toUpperCase();
+  const result = await backendClient
+    .from("order_items")
+    .update({ preparation_status: preparation, updated_at: nowIso() })
+    .eq("id", lineId)
+    .select("*, order_id")
+    .single();
+  if (result.error || !result.data) return result;
+  const line = result.data as { order_id: string; updated_at?: string };
+  const db = getDb();
+  await db.transaction("rw", db.orders, async () => {
+    const order = await db.orders.get(line.order_id);
+    if (!order) return;
+    const items = (order.order_items ?? []).map((it) =>
+      it.id === lineId ? { ...it, preparation_status: preparation, updated_at: line.updated_at } : it,
+    );
+    await db.orders.put({ ...order, order_items: items });
+  }).catch(() => undefined);
+  return result;
+}
+
+export const cancelOrderItem = (lineId: string | null | undefined) => updateOrderItemPreparationStatus(lineId, "CANCELLED");
+
+export async function updateOrderLastPrintedRound(orderId: string | null | undefined, round: number) {
+  if (!orderId || !(round >= 0)) return missing("Invalid params");
+  const args = { p_order_id: orderId, p_round: round };
+  if (!isOnline()) {
+    await queueRpcCall("update_order_last_printed_round", args);
+    return { data: { success: true, queued: true }, error: null };
+  }
+  const { data, error } = await backendClient.rpc("update_order_last_printed_round", args);
+  if (error) return missing(error.message);
+  const db = getDb();
+  await db.orders.update(orderId, { last_printed_round: round, updated_at: nowIso() }).catch(() => undefined);
+  return { data: data ?? { success: true }, error: null };
+}

@@ -1,0 +1,56 @@
+import { backendClient } from "../../core/backend";
+import { getDb } from "../store/db";
+import { isRemoved, type Printer } from "../store/records";
+import { applyRemoteRow } from "../sync";
+import { nowIso } from "../util/env";
+
+const byCreatedAt = (a: Printer, b: Printer) => String(a.created_at ?? "").localeCompare(String(b.created_at ?? ""));
+
+async function writeThrough(row: Printer | null | undefined): Promise<void> {
+  try {
+    await applyRemoteRow("printers", row);
+  } catch {
+    // The local copy catches up on the next pull.
+  }
+}
+
+export async function localActivePrinters(merchantId: string): Promise<Printer[]> {
+  const rows = await getDb().printers.where("merchant_id").equals(merchantId).toArray();
+  return rows.filter((p) => !isRemoved(p)).sort(byCreatedAt);
+}
+
+export async function syncPrinters(merchantId: string): Promise<Printer[]> {
+  const { data, error } = await backendClient.from("printers").select("*").eq("merchant_id", merchantId).order("created_at");
+  if (error || !Array.isArray(data)) return [];
+  for (const row of data as Printer[]) await writeThrough(row);
+  return (data as Printer[]).filter((p) => !isRemoved(p));
+}
+
+export async function getPrinters(merchantId: string, force = false): Promise<Printer[]> {
+  if (!merchantId) return [];
+  if (!force) {
+    const local = await localActivePrinters(merchantId);
+    if (local.length > 0) return local;
+  }
+  return syncPrinters(merchantId);
+}
+
+export async function createPrinter(fields: Partial<Printer>) {
+  const result = await backendClient.from("printers").insert(fields).select().single();
+  if (!result.error) await writeThrough(result.data as Printer);
+  return result;
+}
+
+export async function updatePrinter(id: string, fields: Partial<Printer>) {
+  const result = await backendClient.from("printers").update(fields).eq("id", id).select().single();
+  if (!result.error) await writeThrough(result.data as Printer);
+  return result;
+}
+
+export async function deletePrinter(id: string) {
+  const result = await backendClient.from("printers").update({ is_active: false, updated_at: nowIso() }).eq("id", id).select().maybeSingle();
+  if (result.error) return result;
+  if (result.data) await writeThrough(result.data as Printer);
+  else await getDb().printers.delete(id).catch(() => undefined);
+  return result;
+}

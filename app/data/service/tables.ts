@@ -1,0 +1,76 @@
+import { backendClient } from "../../core/backend";
+import { getDb } from "../store/db";
+import type { PosTable, ServiceRequest } from "../store/records";
+import { applyRemoteRow } from "../sync";
+import { nowIso } from "../util/env";
+
+export interface TableView extends PosTable {
+  detailedStatus: string;
+  session?: { started_at: string };
+}
+
+export async function getTables(merchantId: string | null | undefined, includeInactive = false): Promise<TableView[]> {
+  if (!merchantId) return [];
+  const local = await getDb().posTables.where("merchant_id").equals(merchantId).toArray();
+  const tables = local
+    .filter((t) => includeInactive || t.is_active !== false)
+    .sort((a, b) => String(a.table_number ?? "").localeCompare(String(b.table_number ?? "")));
+  const sessionIds = [...new Set(tables.map((t) => t.current_session_id).filter((id): id is string => !!id))];
+  if (sessionIds.length === 0) return tables as TableView[];
+  const { data } = await backendClient.from("table_sessions").select("id, started_at").in("id", sessionIds);
+  const started = new Map(((data as { id: string; started_at: string }[] | null) ?? []).map((s) => [s.id, s.started_at]));
+  return tables.map((t) => {
+    const at = t.current_session_id ? started.get(t.current_session_id) : undefined;
+    return { ...t, detailedStatus: t.status || "AVAILABLE", ...(at ? { session: { started_at: at } } : {}) };
+  });
+}
+
+export async function getTableByToken(token: string): Promise<PosTable | null> {
+  const { data, error } = await backendClient.from("tables").select("*").eq("qr_code_token", token).maybeSingle();
+  return error ? null : (data as PosTable | null);
+}
+
+export async function getTableById(id: string): Promise<PosTable | null> {
+  const { data, error } = await backendClient.from("tables").select("*").eq("id", id).maybeSingle();
+  return error ? null : (data as PosTable | null);
+}
+
+export const createTable = (fields: Partial<PosTable>) => backendClient.from("tables").insert(fields).select().single();
+
+export const updateTable = (id: string, fields: Partial<PosTable>) =>
+  backendClient.from("tables").update(fields).eq("id", id).select().single();
+
+function tableUpdate(tableId: string, merchantId: string | null | undefined, fields: Partial<PosTable>) {
+  let query = backendClient.from("tables").update(fields).eq("id", tableId);
+  if (merchantId) query = query.eq("merchant_id", merchantId);
+  return query.select().single();
+}
+
+export const reserveTable = (tableId: string, merchantId?: string | null, userId?: string | null) =>
+  tableUpdate(tableId, merchantId, { status: "RESERVED", locked_at: nowIso(), locked_by: userId ?? null });
+
+export const unreserveTable = (tableId: string, merchantId?: string | null) =>
+  tableUpdate(tableId, merchantId, { status: "AVAILABLE", locked_at: null, locked_by: null });
+
+export async function resetTable(tableId: string) {
+  const { data, error } = await backendClient.rpc("reset_table_full", { p_table_id: tableId });
+  return error ? { data: null, error } : { data, error: null };
+}
+
+export async function updateServiceRequestStatus(
+  requestId: string | null | undefined, status: string, merchantId?: string | null, userId?: string | null,
+) {
+  if (!requestId) return { data: null, error: "Missing requestId" };
+  const now = nowIso();
+  const fields: Record<string, unknown> = { status };
+  if (status === "ACKNOWLEDGED" && userId) Object.assign(fields, { acknowledged_by: userId, acknowledged_at: now });
+  if (status === "COMPLETED") fields.completed_at = now;
+  let query = backendClient.from("service_requests").update(fields).eq("id", requestId);
+  if (merchantId) query = query.eq("merchant_id", merchantId);
+  const result = await query.select("*, tables(table_number)").single();
+  if (!result.error && result.data) {
+    const { tables, ...row } = result.data as ServiceRequest & { tables?: { table_number?: string } | null };
+    await applyRemoteRow("serviceRequests", { ...row, table_number: row.table_number ?? tables?.table_number ?? null }).catch(() => undefined);
+  }
+  return result;
+}

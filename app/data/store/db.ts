@@ -1,0 +1,87 @@
+import Dexie, { type DBCore, type DexieOptions, type Table } from "dexie";
+import type {
+  BaseRecord, Category, Item, ModifierGroup, ModifierOption, Order, PosTable, Printer, ServiceRequest,
+  SyncMetadata, SyncQueueEntry,
+} from "./records";
+
+export const DATABASE_NAME = "VorelOfflineDB";
+
+/**
+ * Local working set. Versions 1–4 are kept exactly as earlier releases declared them so an existing
+ * store upgrades in place; no step touches data.
+ */
+export class OfflineDatabase extends Dexie {
+  orders!: Table<Order, string>;
+  posTables!: Table<PosTable, string>;
+  items!: Table<Item, string>;
+  categories!: Table<Category, string>;
+  modifierGroups!: Table<ModifierGroup, string>;
+  modifierOptions!: Table<ModifierOption, string>;
+  printers!: Table<Printer, string>;
+  serviceRequests!: Table<ServiceRequest, string>;
+  cartItems!: Table<BaseRecord, string>;
+  syncQueue!: Table<SyncQueueEntry, string>;
+  syncMetadata!: Table<SyncMetadata, string>;
+
+  constructor(name = DATABASE_NAME, options?: DexieOptions) {
+    super(name, options);
+    this.version(1).stores({
+      cartItems: "id, session_id, sync_status",
+      orders: "id, session_id, merchant_id, status, created_at, [merchant_id+created_at], sync_status",
+      syncQueue: "id, table_name, status, created_at",
+      categories: "id, merchant_id, sort_order",
+      items: "id, merchant_id, category_id, total_sold, sort_order",
+      posTables: "id, merchant_id, table_number, status",
+    });
+    this.version(2).stores({ printers: "id, merchant_id, is_active" });
+    this.version(3).stores({
+      orders: "id, session_id, merchant_id, status, created_at, updated_at, [merchant_id+created_at], sync_status",
+    });
+    this.version(4).stores({
+      serviceRequests: "id, merchant_id, status, created_at",
+      modifierGroups: "id, merchant_id, sort_order",
+      modifierOptions: "id, group_id, sort_order",
+    });
+    this.version(5).stores({
+      orders: "id, merchant_id, status, updated_at, sync_status, [merchant_id+status], [merchant_id+updated_at]",
+      posTables: "id, merchant_id, [merchant_id+status]",
+      items: "id, merchant_id, category_id, sort_order, [merchant_id+is_active]",
+      categories: "id, merchant_id, sort_order, [merchant_id+is_active]",
+      modifierGroups: "id, merchant_id, sort_order, updated_at, [merchant_id+is_active]",
+      modifierOptions: "id, group_id, sort_order, updated_at, [group_id+is_active]",
+      printers: "id, merchant_id, [merchant_id+is_active]",
+      serviceRequests: "id, merchant_id, status, created_at, updated_at, [merchant_id+created_at]",
+      cartItems: "id, session_id, sync_status, updated_at",
+      syncQueue: "id, table_name, status, created_at",
+      syncMetadata: "domain",
+    });
+    this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
+  }
+}
+
+/**
+ * Chromium commits with relaxed durability unless asked; a queued change the page already reported as
+ * saved must survive a crash, so every write touching the queue is committed strictly.
+ */
+function strictQueueDurability(down: DBCore): DBCore {
+  return {
+    ...down,
+    transaction(stores, mode, options) {
+      const strict = mode === "readwrite" && stores.includes("syncQueue");
+      return down.transaction(stores, mode, strict ? { ...options, durability: "strict" } : options);
+    },
+  };
+}
+
+let shared: OfflineDatabase | null = null;
+
+/** The one local database of the page. */
+export function getDb(): OfflineDatabase {
+  shared ??= new OfflineDatabase();
+  return shared;
+}
+
+/** Points the shared instance elsewhere (tests use a fresh database per case). */
+export function setDb(db: OfflineDatabase): void {
+  shared = db;
+}

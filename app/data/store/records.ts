@@ -1,0 +1,128 @@
+/** Records as the backend stores them; fields not listed travel through untouched. */
+export type SyncStatus = "SYNCED" | "PENDING_UPDATE" | "PENDING_INSERT" | "PENDING_DELETE";
+
+export interface BaseRecord {
+  id: string;
+  updated_at?: string;
+  created_at?: string;
+  deleted_at?: string | null;
+  is_active?: boolean | null;
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
+  [field: string]: any;
+}
+
+export interface MerchantTax {
+  name: string;
+  type: "PERCENTAGE" | "FIXED";
+  value: number;
+}
+
+export interface Merchant extends BaseRecord {
+  name?: string;
+  slug?: string;
+  restaurant_type?: string;
+  currency_code?: string;
+  currency?: string;
+  default_language_code?: string;
+  supported_languages?: string[];
+  taxes?: MerchantTax[];
+  order_number_type?: "TIMESTAMP" | "SEQUENTIAL";
+  timezone?: string | null;
+  business_name?: string;
+}
+
+export interface OrderItem extends BaseRecord {
+  order_id: string;
+  item_name?: string;
+  quantity?: number;
+  unit_price?: number;
+  line_total?: number | string;
+  preparation_status?: string | null;
+  submission_round?: number | null;
+}
+
+export interface Order extends BaseRecord {
+  merchant_id: string;
+  table_id?: string | null;
+  table_number?: string | null;
+  session_id?: string | null;
+  order_number?: string;
+  status: string;
+  paid?: boolean;
+  business_date?: string;
+  last_printed_round?: number;
+  sync_status?: SyncStatus;
+  order_items?: OrderItem[];
+}
+
+export interface PosTable extends BaseRecord {
+  merchant_id: string;
+  table_number?: string;
+  status?: string | null;
+  current_session_id?: string | null;
+}
+
+export interface Category extends BaseRecord {
+  merchant_id: string;
+  default_name?: string;
+  sort_order?: number | null;
+}
+
+export interface Item extends BaseRecord {
+  merchant_id: string;
+  category_id?: string | null;
+  default_name?: string;
+  base_price?: number;
+  total_sold?: number | null;
+  sort_order?: number | null;
+  categories?: { default_name?: string } | null;
+}
+
+export interface ModifierOption extends BaseRecord {
+  group_id: string;
+  name?: string;
+  price_adjustment?: number;
+  sort_order?: number | null;
+}
+
+export interface ModifierGroup extends BaseRecord {
+  merchant_id: string;
+  name?: string;
+  selection_type?: string;
+  sort_order?: number | null;
+  modifier_options?: ModifierOption[];
+}
+
+export interface Printer extends BaseRecord {
+  merchant_id: string;
+}
+
+export interface ServiceRequest extends BaseRecord {
+  merchant_id: string;
+  table_number?: string | null;
+  request_type_code?: string;
+  status?: string;
+}
+
+export interface SyncQueueEntry {
+  id: string;
+  table_name: string;
+  record_id: string;
+  action: "INSERT" | "UPDATE" | "DELETE" | "RPC_CALL";
+  payload: Record<string, unknown>;
+  created_at: number;
+  status: "PENDING";
+  retry_count: number;
+  /** Last delivery failure, kept so staff and logs can see why an entry waits. */
+  last_error?: string;
+}
+
+export interface SyncMetadata {
+  domain: string;
+  last_sync_at: string;
+}
+
+/** Removed records: a non-empty `deleted_at`, or `is_active` false. */
+export function isRemoved(row: { deleted_at?: unknown; is_active?: unknown }): boolean {
+  return !!row.deleted_at || row.is_active === false;
+}

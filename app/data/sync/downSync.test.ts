@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { WireQuery } from "../../core/backend/queryBuilder";
+import { FakeBackend } from "../testing/fakeBackend";
+import { freshDb } from "../testing/localDb";
+import type { OfflineDatabase } from "../store/db";
+import { PULL_OVERLAP_MS, PULL_PAGE_SIZE } from "./constants";
+import { fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData } from "./downSync";
+
+const M = "m1";
+let db: OfflineDatabase;
+let backend: FakeBackend;
+
+beforeEach(() => {
+  db = freshDb();
+  backend = new FakeBackend().install();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const iso = (ms: number) => new Date(ms).toISOString().replace("Z", "000Z");
+const lowerBound = (q: WireQuery) => q.where?.find((w) => w.col === "updated_at" && w.op === "gt")?.value;
+
+describe("fetchRemoteChanges", () => {
+  it("runs at most once a minute unless forced", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-03-14T10:00:00Z"));
+    await fetchRemoteChanges(M);
+    const afterFirst = backend.requests.length;
+    expect(afterFirst).toBeGreaterThan(0);
+
+    vi.setSystemTime(new Date("2026-03-14T10:00:30Z"));
+    await fetchRemoteChanges(M);
+    expect(backend.requests.length).toBe(afterFirst);
+
+    await fetchRemoteChanges(M, { force: true });
+    expect(backend.requests.length).toBeGreaterThan(afterFirst);
+  });
+
+  it("leaves the last complete refresh untouched when a step fails", async () => {
+    backend.failWhen = (_path, body) => ((body as WireQuery).table === "orders" ? 500 : null);
+    await fetchRemoteChanges(M);
+    expect(await db.syncMetadata.get("last_refresh")).toBeUndefined();
+  });
+});
+
+describe("operational pull", () => {
+  it("starts at the 48-hour floor when the bookmark is older, and at the bookmark less the overlap otherwise", async () => {
+    const now = Date.now();
+    await db.syncMetadata.put({ domain: "orders", last_sync_at: iso(now - 3 * 86_400_000) });
+    await db.syncMetadata.put({ domain: "service_requests", last_sync_at: iso(now - 3_600_000) });
+
+    await forceSyncOperationalData(M);
+
+    const orderStart = Date.parse(String(lowerBound(backend.queries("orders")[0]!)));
+    expect(Math.abs(orderStart - (now - 48 * 3_600_000))).toBeLessThan(5_000);
+    const requestStart = Date.parse(String(lowerBound(backend.queries("service_requests")[0]!)));
+    expect(requestStart).toBe(Date.parse(iso(now - 3_600_000)) - PULL_OVERLAP_MS);
+  });
+
+  it("pulls again a row committed late with an older updated_at than the bookmark", async () => {
+    const t = Date.now() - 60_000;
+    backend.tables.orders = [{ id: "b", merchant_id: M, status: "PENDING", updated_at: iso(t + 5_000) }];
+    await forceSyncOperationalData(M);
+    expect((await db.syncMetadata.get("orders"))?.last_sync_at).toBe(iso(t + 5_000));
+
+    backend.tables.orders.push({ id: "a", merchant_id: M, status: "PENDING", updated_at: iso(t) });
+    await forceSyncOperationalData(M);
+
+    expect(await db.orders.get("a")).toBeDefined();
+  });
+
+  it("flattens the table number of service requests", async () => {
+    backend.tables.tables = [{ id: "t1", merchant_id: M, table_number: "12" }];
+    backend.tables.service_requests = [{ id: "s1", merchant_id: M, table_id: "t1", updated_at: iso(Date.now()) }];
+    await forceSyncOperationalData(M);
+    const stored = await db.serviceRequests.get("s1");
+    expect(stored?.table_number).toBe("12");
+    expect(stored).not.toHaveProperty("tables");
+  });
+});
+
+describe("paged pulls", () => {
+  const sameTime = "2026-03-14T10:00:00.000000Z";
+  const rows = (n: number, at: (i: number) => string) =>
+    Array.from({ length: n }, (_, i) => ({ id: `c${String(i).padStart(5, "0")}`, merchant_id: M, updated_at: at(i) }));
+
+  it("walks more rows than one page, including many sharing one updated_at, without exceeding the page size", async () => {
+    const n = PULL_PAGE_SIZE * 2 + 10;
+    backend.tables.categories = rows(n, (i) => (i < PULL_PAGE_SIZE + 5 ? sameTime : `2026-03-14T10:00:${String(1 + (i % 50)).padStart(2, "0")}.000000Z`));
+    await forceSyncBaseData(M);
+    expect(await db.categories.count()).toBe(n);
+    for (const q of backend.queries("categories")) expect(q.limit).toBeLessThanOrEqual(PULL_PAGE_SIZE);
+  });
+
+  it("keeps the bookmark at the last complete page when a later page fails", async () => {
+    backend.tables.categories = rows(PULL_PAGE_SIZE + 10, (i) => `2026-03-14T10:${String(Math.floor(i / 60)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")}.000000Z`);
+    let pages = 0;
+    backend.failWhen = (_path, body) => ((body as WireQuery).table === "categories" && ++pages > 1 ? 500 : null);
+    await forceSyncBaseData(M);
+    const firstPageLast = backend.tables.categories[PULL_PAGE_SIZE - 1]!.updated_at;
+    expect((await db.syncMetadata.get("categories"))?.last_sync_at).toBe(firstPageLast);
+    expect(await db.categories.count()).toBe(PULL_PAGE_SIZE);
+  });
+});
+
+describe("modifier options", () => {
+  it("asks for the options of 1,200 groups in three requests of 500, 500 and 200 ids", async () => {
+    backend.tables.modifier_groups = Array.from({ length: 1_200 }, (_, i) => ({ id: `g${i}`, merchant_id: M, updated_at: iso(Date.now()) }));
+    await forceSyncBaseData(M);
+    const sizes = backend.queries("modifier_options").map((q) => (q.where!.find((w) => w.op === "in")!.value as string[]).length);
+    expect(sizes.sort()).toEqual([200, 500, 500]);
+  });
+
+  it("with a groups bookmark, asks for the options of every group already stored", async () => {
+    await db.modifierGroups.bulkPut([{ id: "g1", merchant_id: M }, { id: "g2", merchant_id: M }, { id: "x", merchant_id: "other" }]);
+    await db.syncMetadata.put({ domain: "modifier_groups", last_sync_at: iso(Date.now()) });
+    await forceSyncBaseData(M);
+    const ids = backend.queries("modifier_options").flatMap((q) => q.where!.find((w) => w.op === "in")!.value as string[]);
+    expect(ids.sort()).toEqual(["g1", "g2"]);
+  });
+});

@@ -1,0 +1,7 @@
+export { fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, type PullOptions } from "./downSync";
+export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./upSync";
+export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
+export { resetSyncMetadata } from "./bookmarks";
+export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
+export { onChangeRefused, type RefusedChange } from "./notices";
+export * as syncConstants from "./constants";

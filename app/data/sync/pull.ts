@@ -1,0 +1,159 @@
+import { backendClient } from "../../core/backend";
+import { getDb } from "../store/db";
+import type { BaseRecord, Order, ServiceRequest } from "../store/records";
+import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
+import { GROUP_ID_CHUNK, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
+import { mergeOrders, mergeRows } from "./merge";
+
+interface PullSpec {
+  table: string;
+  select: string;
+  /** Equality filter that scopes the rows (the merchant, or nothing when `inIds` scopes them). */
+  eq?: [string, string];
+  inIds?: [string, string[]];
+  /** Exclusive lower bound of `updated_at`, or null for everything. */
+  after: string | null;
+}
+
+type Page = BaseRecord[];
+
+function baseQuery(spec: PullSpec) {
+  let query = backendClient.from(spec.table).select(spec.select);
+  if (spec.eq) query = query.eq(spec.eq[0], spec.eq[1]);
+  if (spec.inIds) query = query.in(spec.inIds[0], spec.inIds[1]);
+  return query;
+}
+
+async function fetchPage(query: ReturnType<typeof baseQuery>): Promise<Page> {
+  const { data, error } = await query;
+  if (error) throw new Error(`${error.message}`);
+  return (data as Page | null) ?? [];
+}
+
+/**
+ * Pages through the rows in (`updated_at`, `id`) order so no answer exceeds the server's row cap; rows
+ * sharing one `updated_at` (a single transaction) are walked by id before moving past that time.
+ * Each complete page is handed to `onPage` before the next is asked for, so a failure keeps the work done.
+ */
+export async function pullPaged(spec: PullSpec, onPage: (rows: Page) => Promise<void>): Promise<void> {
+  let cursor: { at: string; id: string } | null = null;
+  for (;;) {
+    let rows: Page = [];
+    if (cursor) {
+      rows = await fetchPage(
+        baseQuery(spec).eq("updated_at", cursor.at).gt("id", cursor.id).order("id").limit(PULL_PAGE_SIZE),
+      );
+    }
+    if (rows.length < PULL_PAGE_SIZE) {
+      let later = baseQuery(spec);
+      const after = cursor?.at ?? spec.after;
+      if (after) later = later.gt("updated_at", after);
+      const more = await fetchPage(
+        later.order("updated_at").order("id").limit(PULL_PAGE_SIZE - rows.length),
+      );
+      rows = rows.concat(more);
+    }
+    if (rows.length > 0) await onPage(rows);
+    const last = rows[rows.length - 1];
+    if (rows.length < PULL_PAGE_SIZE || !last?.updated_at) return;
+    cursor = { at: last.updated_at, id: last.id };
+  }
+}
+
+/** Merges each page and then moves the domain's bookmark to that page's newest row. */
+function pageSink(domain: SyncDomain, merge: (rows: Page) => Promise<void>) {
+  return async (rows: Page) => {
+    await merge(rows);
+    const newest = maxUpdatedAt(rows);
+    if (newest) await advanceBookmark(domain, newest);
+  };
+}
+
+async function startOf(domain: SyncDomain, fullRefresh: boolean): Promise<{ bookmark: string | null; after: string | null }> {
+  const bookmark = fullRefresh ? null : await readBookmark(domain);
+  return { bookmark, after: bookmark ? overlapStart(bookmark) : null };
+}
+
+async function pullDomain(
+  domain: SyncDomain, table: string, select: string, merchantId: string, fullRefresh: boolean,
+  merge: (rows: Page) => Promise<void>,
+): Promise<void> {
+  const { after } = await startOf(domain, fullRefresh);
+  await pullPaged({ table, select, eq: ["merchant_id", merchantId], after }, pageSink(domain, merge));
+}
+
+function chunk<T>(list: readonly T[], size: number): T[][] {
+  const out: T[][] = [];
+  for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
+  return out;
+}
+
+async function pullModifierOptions(groupIds: string[], fullRefresh: boolean): Promise<void> {
+  if (groupIds.length === 0) return;
+  const { after } = await startOf("modifier_options", fullRefresh);
+  const sink = pageSink("modifier_options", (rows) => mergeRows("modifierOptions", rows));
+  await settleAll(
+    chunk(groupIds, GROUP_ID_CHUNK).map((ids) =>
+      pullPaged({ table: "modifier_options", select: "*", inIds: ["group_id", ids], after }, sink),
+    ),
+  );
+}
+
+/** Runs every pull to its end and then reports the first failure, so one failing domain spares the others. */
+async function settleAll(tasks: Promise<void>[]): Promise<void> {
+  const results = await Promise.allSettled(tasks);
+  const failed = results.find((r): r is PromiseRejectedResult => r.status === "rejected");
+  if (failed) throw failed.reason;
+}
+
+/** Categories, items, tables, printers, modifier groups, then the options of the merchant's groups. */
+export async function pullBaseData(merchantId: string, fullRefresh = false): Promise<void> {
+  const groupsBookmark = fullRefresh ? null : await readBookmark("modifier_groups");
+  // With a bookmark only changed groups arrive, so options are asked for every group already known.
+  const knownGroupIds = groupsBookmark
+    ? ((await getDb().modifierGroups.where("merchant_id").equals(merchantId).primaryKeys()) as string[])
+    : null;
+  const receivedGroupIds: string[] = [];
+  const groups = pullDomain("modifier_groups", "modifier_groups", "*", merchantId, fullRefresh, async (rows) => {
+    receivedGroupIds.push(...rows.map((row) => row.id));
+    await mergeRows("modifierGroups", rows);
+  });
+  const options = groups.then(() => pullModifierOptions(knownGroupIds ?? receivedGroupIds, fullRefresh));
+  await settleAll([
+    pullDomain("categories", "categories", "*", merchantId, fullRefresh, (rows) => mergeRows("categories", rows)),
+    pullDomain("items", "items", "*, categories(default_name)", merchantId, fullRefresh, (rows) => mergeRows("items", rows)),
+    pullDomain("tables", "tables", "*", merchantId, fullRefresh, (rows) => mergeRows("posTables", rows)),
+    pullDomain("printers", "printers", "*", merchantId, fullRefresh, (rows) => mergeRows("printers", rows)),
+    groups,
+    options,
+  ]);
+}
+
+function flattenServiceRequest(row: ServiceRequest): ServiceRequest {
+  const { tables, ...rest } = row as ServiceRequest & { tables?: { table_number?: string } | null };
+  return { ...rest, table_number: rest.table_number ?? tables?.table_number ?? null };
+}
+
+async function operationalStart(domain: SyncDomain, floor: string, fullRefresh: boolean): Promise<string> {
+  const { after } = await startOf(domain, fullRefresh);
+  return after && after > floor ? after : floor;
+}
+
+/** Orders with their lines and service requests changed within the operational window. */
+export async function pullOperationalData(merchantId: string, fullRefresh = false): Promise<void> {
+  const floor = new Date(Date.now() - OPERATIONAL_WINDOW_MS).toISOString();
+  const [ordersAfter, requestsAfter] = await Promise.all([
+    operationalStart("orders", floor, fullRefresh),
+    operationalStart("service_requests", floor, fullRefresh),
+  ]);
+  await settleAll([
+    pullPaged(
+      { table: "orders", select: "*, order_items(*)", eq: ["merchant_id", merchantId], after: ordersAfter },
+      pageSink("orders", (rows) => mergeOrders(rows as Order[])),
+    ),
+    pullPaged(
+      { table: "service_requests", select: "*, tables(table_number)", eq: ["merchant_id", merchantId], after: requestsAfter },
+      pageSink("service_requests", (rows) => mergeRows("serviceRequests", (rows as ServiceRequest[]).map(flattenServiceRequest))),
+    ),
+  ]);
+}

@@ -1,0 +1,38 @@
+import type { PrintOrderLine } from "./types";
+
+/** The only ESC/POS commands the console sends; the shell encodes the text and passes bytes through. */
+export const ESC_POS = {
+  init: "\x1b@",
+  centre: "\x1ba\x01",
+  left: "\x1ba\x00",
+  right: "\x1ba\x02",
+  boldOn: "\x1bE\x01",
+  boldOff: "\x1bE\x00",
+  doubleSize: "\x1d!\x11",
+  normalSize: "\x1d!\x00",
+  feed: "\n\n\n",
+  cut: "\x1dV\x00",
+} as const;
+
+export const SEPARATOR = "-".repeat(48);
+
+/**
+ * Order numbers like "ORD-X7-0042" keep their short sequence part as it is; anything else is
+ * cut to its last eight characters so a UUID-like number stays readable on paper.
+ */
+export function shortOrderNumber(orderNumber: string | null | undefined): string {
+  const text = orderNumber ?? "";
+  const parts = text.split("-");
+  const last = parts[parts.length - 1] ?? "";
+  if (parts.length >= 3 && last.length < 8) return last;
+  return text.slice(-8).toUpperCase();
+}
+
+export function isCancelled(line: PrintOrderLine): boolean {
+  return String(line.preparation_status ?? "").toUpperCase() === "CANCELLED";
+}
+
+/** The current moment in the runtime's default locale format, as printed on tickets. */
+export function printTimestamp(): string {
+  return new Date().toLocaleString();
+}

@@ -1,0 +1,88 @@
+import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
+import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
+import { sendToPrinter } from "./sendToPrinter";
+import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
+
+export interface KitchenTicketOptions {
+  targetRound?: number | null;
+  printer: TicketPrinter;
+}
+
+/** Ordering round of a line; a missing or zero round is the first one. */
+export function lineRound(line: PrintOrderLine): number {
+  return Number(line.submission_round) || 1;
+}
+
+function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
+  const rounds = new Map<number, PrintOrderLine[]>();
+  for (const line of lines) {
+    const round = lineRound(line);
+    if (targetRound !== null && round !== targetRound) continue;
+    rounds.set(round, [...(rounds.get(round) ?? []), line]);
+  }
+  return new Map([...rounds].sort(([a], [b]) => a - b));
+}
+
+function composeRound(round: number, lines: readonly PrintOrderLine[]): string {
+  let text = `${P.left}${P.boldOn}[ ROUND ${round} ]\n${P.boldOff}`;
+  for (const line of lines.filter((l) => !isCancelled(l))) {
+    text += `${line.quantity ?? ""} x ${line.item_name ?? ""}\n`;
+    for (const modifier of line.selected_modifiers ?? []) text += `  + ${modifier.name ?? ""}\n`;
+    if (line.special_instructions) text += `${P.boldOn}  NOTE: ${line.special_instructions}\n${P.boldOff}`;
+  }
+  return `${text}\n`;
+}
+
+export interface KitchenTicketLayout {
+  printerName: string;
+  targetRound: number | null;
+  printedAt: string;
+}
+
+/** The ticket text, or null when the order has no line in the requested round. */
+export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLayout): string | null {
+  const rounds = roundsOf(order.order_items ?? [], layout.targetRound);
+  if (rounds.size === 0) return null;
+  let text =
+    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${order.table_number ?? ""}\n${P.normalSize}${P.boldOff}` +
+    `Printer: ${layout.printerName}\n` +
+    `Order: #${shortOrderNumber(order.order_number)}\n` +
+    `Time: ${layout.printedAt}\n` +
+    `${SEPARATOR}\n\n`;
+  for (const [round, lines] of rounds) text += composeRound(round, lines);
+  return `${text}${SEPARATOR}\n${P.feed}${P.cut}`;
+}
+
+/** Values of the old single-printer set-up, read only where a record leaves a gap. */
+function legacySetting(key: string): string | null {
+  try {
+    return globalThis.localStorage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export async function printKitchenTicket(order: PrintOrder, options: KitchenTicketOptions): Promise<SendResult> {
+  const { printer } = options;
+  const target = resolveTarget(printer, { ip: legacySetting("printer_ip"), port: legacySetting("printer_port") });
+  const missing = missingConfiguration(target);
+  if (missing) {
+    console.warn(`[Print] kitchen ticket not sent: ${missing}`);
+    return { success: false, error: missing };
+  }
+  try {
+    const text = composeKitchenTicket(order, {
+      printerName: printer.name || legacySetting("printer_name") || "Kitchen",
+      targetRound: options.targetRound ?? null,
+      printedAt: printTimestamp(),
+    });
+    if (text === null) {
+      console.log("No rounds to print");
+      return { success: true };
+    }
+    return await sendToPrinter(target, text);
+  } catch (error) {
+    console.error("Print error:", error);
+    return { success: false, error: error instanceof Error ? error.message : String(error) };
+  }
+}

@@ -1,0 +1,98 @@
+import { computeTaxLines, formatMoney, taxLineLabel, toAmount, type StoreTax } from "../orders/model";
+import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
+import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
+import { sendToPrinter } from "./sendToPrinter";
+import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
+
+export interface ReceiptMerchant {
+  name?: string | null;
+  address?: string | null;
+  phone?: string | null;
+  taxes?: StoreTax[] | null;
+}
+
+export interface ReceiptOptions {
+  printer: TicketPrinter;
+  merchant: ReceiptMerchant;
+  paymentMethod?: string | null;
+  currencySymbol?: string;
+  subtotal?: number | string | null;
+  tax?: number | string | null;
+  discount?: number | string | null;
+  tipAmount?: number | string | null;
+}
+
+type ReceiptLayout = Omit<ReceiptOptions, "printer"> & { printedAt: string };
+
+function composeHeader(order: PrintOrder, merchant: ReceiptMerchant, printedAt: string): string {
+  let text = `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${merchant.name ?? ""}\n${P.normalSize}${P.boldOff}`;
+  if (merchant.address) text += `${merchant.address}\n`;
+  if (merchant.phone) text += `Tel: ${merchant.phone}\n`;
+  return (
+    text +
+    `${SEPARATOR}\n` +
+    `${P.centre}${P.boldOn}OFFICIAL RECEIPT\n${P.boldOff}` +
+    `${P.left}Table: ${order.table_number ?? ""}\n` +
+    `Order: #${shortOrderNumber(order.order_number)}\n` +
+    `Date: ${printedAt}\n` +
+    `${SEPARATOR}\n\n`
+  );
+}
+
+function composeLine(line: PrintOrderLine, money: (v: unknown) => string): string {
+  let text =
+    `${P.left}${P.boldOn}${line.item_name ?? ""}${P.boldOff}\n` +
+    `${P.right}${line.quantity ?? ""} x ${money(line.line_total)}\n${P.left}`;
+  for (const modifier of line.selected_modifiers ?? []) text += `  + ${modifier.name ?? ""}\n`;
+  if (line.special_instructions) text += `  Note: ${line.special_instructions}\n`;
+  return text;
+}
+
+function composeTaxes(layout: ReceiptLayout, subtotal: number, money: (v: unknown) => string): string {
+  const taxes = layout.merchant.taxes;
+  if (Array.isArray(taxes) && taxes.length > 0) {
+    return computeTaxLines(taxes, subtotal)
+      .map((line) => `${taxLineLabel(line)}: ${money(line.amount)}\n`)
+      .join("");
+  }
+  return toAmount(layout.tax) > 0 ? `Tax: ${money(layout.tax)}\n` : "";
+}
+
+function composeTotals(order: PrintOrder, layout: ReceiptLayout, money: (v: unknown) => string): string {
+  const given = layout.subtotal !== undefined && layout.subtotal !== null;
+  const subtotal = toAmount(given ? layout.subtotal : order.total_amount);
+  let text = `\n${SEPARATOR}\n${P.right}Subtotal: ${money(subtotal)}\n`;
+  if (toAmount(layout.discount) > 0) text += `Discount: -${money(layout.discount)}\n`;
+  text += composeTaxes(layout, subtotal, money);
+  if (toAmount(layout.tipAmount) > 0) text += `Tip: ${money(layout.tipAmount)}\n`;
+  text += `${P.boldOn}TOTAL: ${money(order.total_amount)}\n${P.boldOff}`;
+  if (layout.paymentMethod) text += `\nPaid via: ${layout.paymentMethod}\n`;
+  return text;
+}
+
+/** The customer receipt; the total is the order's as given (a split bill passes its own part). */
+export function composeReceipt(order: PrintOrder, layout: ReceiptLayout): string {
+  const symbol = layout.currencySymbol ?? "$";
+  const money = (value: unknown) => formatMoney(value, symbol);
+  const lines = (order.order_items ?? []).filter((line) => !isCancelled(line));
+  return (
+    composeHeader(order, layout.merchant, layout.printedAt) +
+    lines.map((line) => composeLine(line, money)).join("") +
+    composeTotals(order, layout, money) +
+    `\n${P.centre}Thank you for your visit!\nPlease come again.\n` +
+    `${P.feed}${P.cut}`
+  );
+}
+
+export async function printReceipt(order: PrintOrder, options: ReceiptOptions): Promise<SendResult> {
+  const { printer, ...layout } = options;
+  const target = resolveTarget(printer);
+  const missing = missingConfiguration(target);
+  if (missing) return { success: false, error: missing };
+  try {
+    return await sendToPrinter(target, composeReceipt(order, { ...layout, printedAt: printTimestamp() }));
+  } catch (error) {
+    console.error("Receipt print error:", error);
+    return { success: false, error: error instanceof Error ? error.message : String(error) };
+  }
+}

@@ -1,0 +1,101 @@
+#include "api/router.hpp"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "api/data_api.hpp"
+#include "auth/accounts.hpp"
+#include "auth/jwt.hpp"
+#include "auth/secrets.hpp"
+#include "http/query_string.hpp"
+#include "storage/storage_api.hpp"
+
+namespace vorel::api {
+namespace {
+
+using http::HttpError;
+
+constexpr const char* kAllowHeaders =
+    "apikey, authorization, content-type, idempotency-key, x-upsert, cache-control, x-client-info, prefer";
+
+void add_cors(const http::Request& req, http::Response& res) {
+  const std::string origin = http::header(req, "origin");
+  res.set(http::bhttp::field::access_control_allow_origin, origin.empty() ? "*" : origin);
+  if (!origin.empty()) res.set(http::bhttp::field::vary, "Origin");
+  res.set(http::bhttp::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE, OPTIONS, HEAD");
+  res.set(http::bhttp::field::access_control_allow_headers, kAllowHeaders);
+  res.set(http::bhttp::field::access_control_max_age, "86400");
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string bearer_of(const http::Request& req) {
+  const std::string value = http::header(req, "authorization");
+  if (value.size() > 7 && (value.rfind("Bearer ", 0) == 0 || value.rfind("bearer ", 0) == 0)) return value.substr(7);
+  return {};
+}
+
+// A missing token, or the publishable key sent as a token, means an anonymous caller.
+auth::Caller resolve_caller(const Context& ctx, const http::Request& req) {
+  auth::Caller caller;
+  const std::string token = bearer_of(req);
+  if (token.empty() || auth::equal_constant_time(token, ctx.config.anon_key)) return caller;
+  const auto claims = auth::verify(token, ctx.config.jwt_secret, std::chrono::system_clock::now());
+  if (!claims || claims->role != "authenticated") throw HttpError(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired or malformed");
+  caller.role = query::Role::authenticated;
+  caller.user_id = claims->sub;
+  caller.merchant_id = claims->merchant_id;
+  caller.claims_json = claims->payload.dump();
+  return caller;
+}
+
+void require_apikey(const Context& ctx, const http::Request& req) {
+  std::string key = http::header(req, "apikey");
+  if (key.empty()) key = http::query_param(req.target(), "apikey");
+  if (!auth::equal_constant_time(key, ctx.config.anon_key))
+    throw HttpError(401, "invalid_api_key", "Invalid API key");
+}
+
+}  // namespace
+
+http::Response Router::handle(http::Request& req, const std::string& client) {
+  http::Response res;
+  const std::string path = http::decoded_path(req.target());
+  if (req.method() == http::bhttp::verb::options) {
+    res = http::Response{http::bhttp::status::no_content, req.version()};
+    res.keep_alive(req.keep_alive());
+  } else {
+    try {
+      res = route(req, path, client);
+    } catch (const HttpError& e) {
+      res = http::error_response(req, e.status, e.code, e.what());
+    }
+  }
+  add_cors(req, res);
+  return res;
+}
+
+http::Response Router::route(http::Request& req, const std::string& path, const std::string& client) {
+  if (path.empty()) throw HttpError(400, "invalid_path", "Invalid path");
+  if (path == "/health") return http::json_response(req, 200, R"({"status":"ok"})");
+  const bool api = starts_with(path, "/auth/") || starts_with(path, "/db/") || starts_with(path, "/storage/") ||
+                   starts_with(path, "/functions/") || starts_with(path, "/ws");
+  if (!api) {
+    if (site_.enabled() && (req.method() == http::bhttp::verb::get || req.method() == http::bhttp::verb::head))
+      return site_.serve(req, path);
+    throw HttpError(404, "not_found", "Not found");
+  }
+  if (starts_with(path, "/storage/v1/") && storage::is_public_read(req, path.substr(11)))
+    return storage::handle_storage(ctx_, req, path.substr(11), auth::Caller{});
+  if (!(starts_with(path, "/auth/v1/verify") && req.method() == http::bhttp::verb::get)) require_apikey(ctx_, req);
+  const auth::Caller caller = resolve_caller(ctx_, req);
+  if (starts_with(path, "/auth/v1/")) return auth::handle_auth(ctx_, req, path.substr(8), caller, client);
+  if (path == "/db/v1/query" && req.method() == http::bhttp::verb::post) return handle_query(ctx_, req, caller);
+  if (starts_with(path, "/db/v1/rpc/") && req.method() == http::bhttp::verb::post)
+    return handle_rpc(ctx_, req, caller, path.substr(11));
+  if (starts_with(path, "/storage/v1/")) return storage::handle_storage(ctx_, req, path.substr(11), caller);
+  throw HttpError(404, "not_found", "Not found");
+}
+
+}  // namespace vorel::api

@@ -1,0 +1,20 @@
+#pragma once
+// Entry point of every HTTP request: CORS, the publishable key, the caller, then the endpoint.
+#include "api/context.hpp"
+#include "http/message.hpp"
+#include "web/static_site.hpp"
+
+namespace vorel::api {
+
+class Router {
+ public:
+  explicit Router(Context& ctx) : ctx_(ctx), site_(ctx.config) {}
+  http::Response handle(http::Request& req, const std::string& client);
+
+ private:
+  http::Response route(http::Request& req, const std::string& path, const std::string& client);
+  Context& ctx_;
+  web::StaticSite site_;
+};
+
+}  // namespace vorel::api

@@ -1,0 +1,44 @@
+#pragma once
+// Server settings, read from the environment and optionally a `KEY=value` file; the environment wins.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorel::config {
+
+struct Config {
+  std::string listen_host = "127.0.0.1";
+  std::uint16_t listen_port = 54321;
+  std::string database_url;        // the server's own role (vorel_app)
+  std::string database_admin_url;  // migrations only
+  std::string jwt_secret;
+  std::string anon_key;
+  std::string public_url;          // how clients reach this server, e.g. http://127.0.0.1:54321
+  std::string storage_dir;
+  std::string mail_mode = "log";   // log | outbox
+  std::string web_root;            // browser mode; empty = off
+  bool email_confirm = false;
+  std::vector<std::string> redirect_allow;  // extra URL prefixes allowed as auth redirects
+  int db_pool_size = 8;
+  int workers = 8;
+  int statement_timeout_ms = 5000;
+  int max_rows = 10000;
+  std::size_t max_body_bytes = 1536 * 1024;
+  int rate_per_address = 10;       // auth attempts per address per minute
+  int rate_per_client = 60;        // auth attempts per client address per minute
+  int access_token_ttl = 3600;
+};
+
+struct ConfigError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `file` (when given) then the environment. Throws ConfigError on malformed values.
+Config load(const std::optional<std::string>& file);
+
+// Checks what `serve` needs; throws ConfigError naming the first missing setting.
+void require_for_serve(const Config& c);
+
+}  // namespace vorel::config

@@ -1,0 +1,131 @@
+#include "db/pool.hpp"
+
+#include <cstdlib>
+
+namespace vorel::db {
+namespace {
+
+std::string field(const PGresult* r, int code) {
+  const char* v = PQresultErrorField(r, code);
+  return v ? v : "";
+}
+
+void check(PGconn* conn, PGresult* r) {
+  const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+  std::string message = r ? field(r, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn);
+  if (message.empty()) message = PQerrorMessage(conn);
+  DbError err(message, r ? field(r, PG_DIAG_SQLSTATE) : "", r ? field(r, PG_DIAG_MESSAGE_DETAIL) : "");
+  if (r) PQclear(r);
+  throw err;
+}
+
+}  // namespace
+
+long Result::affected() const {
+  const char* n = PQcmdTuples(res_.get());
+  return (n && *n) ? std::strtol(n, nullptr, 10) : 0;
+}
+
+Connection::Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    throw DbError("database connection failed: " + msg, "");
+  }
+}
+
+Connection::~Connection() { PQfinish(conn_); }
+
+Result Connection::exec(const std::string& sql, const Params& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                             nullptr, nullptr, 0);
+  check(conn_, r);
+  return Result(r);
+}
+
+void Connection::exec_script(const std::string& sql) {
+  if (!PQsendQuery(conn_, sql.c_str())) throw DbError(PQerrorMessage(conn_), "");
+  std::optional<DbError> failure;
+  while (PGresult* r = PQgetResult(conn_)) {
+    try {
+      check(conn_, r);
+      PQclear(r);
+    } catch (const DbError& e) {
+      if (!failure) failure = e;
+    }
+  }
+  if (failure) throw *failure;
+}
+
+std::string Connection::escape_literal(const std::string& value) {
+  char* esc = PQescapeLiteral(conn_, value.data(), value.size());
+  if (!esc) throw DbError(PQerrorMessage(conn_), "");
+  std::string out(esc);
+  PQfreemem(esc);
+  return out;
+}
+
+bool Connection::healthy() const {
+  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+void Connection::reset() { PQreset(conn_); }
+
+Lease::~Lease() {
+  if (conn_) pool_->release(std::move(conn_));
+}
+
+Pool::Pool(std::string url, int size) : url_(std::move(url)), free_slots_(size) {}
+
+Lease Pool::acquire() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return !idle_.empty() || free_slots_ > 0; });
+  if (!idle_.empty()) {
+    auto conn = std::move(idle_.back());
+    idle_.pop_back();
+    lock.unlock();
+    if (!conn->healthy()) conn->reset();
+    return Lease(*this, std::move(conn));
+  }
+  --free_slots_;
+  lock.unlock();
+  try {
+    return Lease(*this, std::make_unique<Connection>(url_));
+  } catch (...) {
+    std::lock_guard again(mu_);
+    ++free_slots_;
+    cv_.notify_one();
+    throw;
+  }
+}
+
+void Pool::release(std::unique_ptr<Connection> conn) {
+  std::lock_guard lock(mu_);
+  if (conn->healthy()) {
+    idle_.push_back(std::move(conn));
+  } else {
+    ++free_slots_;  // drop it; a fresh one is opened on demand
+  }
+  cv_.notify_one();
+}
+
+Transaction::Transaction(Connection& c) : c_(c) { c_.exec_script("BEGIN"); }
+
+Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    c_.exec_script("ROLLBACK");
+  } catch (...) {
+  }
+}
+
+void Transaction::commit() {
+  c_.exec_script("COMMIT");
+  done_ = true;
+}
+
+}  // namespace vorel::db

@@ -1,0 +1,106 @@
+#pragma once
+// libpq connections: a fixed pool shared by the worker threads, and RAII transactions.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <libpq-fe.h>
+
+namespace vorel::db {
+
+// A statement failed; `sqlstate` is PostgreSQL's five-character code ("" for connection trouble).
+struct DbError : std::runtime_error {
+  DbError(std::string message, std::string state, std::string detail = {})
+      : std::runtime_error(std::move(message)), sqlstate(std::move(state)), detail(std::move(detail)) {}
+  std::string sqlstate;
+  std::string detail;
+};
+
+using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+using Params = std::vector<Param>;
+
+class Result {
+ public:
+  explicit Result(PGresult* r) : res_(r, &PQclear) {}
+  int rows() const { return PQntuples(res_.get()); }
+  bool is_null(int row, int col) const { return PQgetisnull(res_.get(), row, col) != 0; }
+  std::string get(int row, int col) const {
+    return std::string(PQgetvalue(res_.get(), row, col), static_cast<std::size_t>(PQgetlength(res_.get(), row, col)));
+  }
+  std::optional<std::string> opt(int row, int col) const {
+    if (is_null(row, col)) return std::nullopt;
+    return get(row, col);
+  }
+  long affected() const;
+
+ private:
+  std::unique_ptr<PGresult, void (*)(PGresult*)> res_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& url);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Result exec(const std::string& sql, const Params& params = {});
+  // Several statements in one round trip, no parameters (values must already be escaped).
+  void exec_script(const std::string& sql);
+  std::string escape_literal(const std::string& value);
+  bool healthy() const;
+  void reset();
+
+ private:
+  PGconn* conn_;
+};
+
+class Pool;
+
+class Lease {
+ public:
+  Lease(Pool& pool, std::unique_ptr<Connection> conn) : pool_(&pool), conn_(std::move(conn)) {}
+  Lease(Lease&&) = default;
+  Lease& operator=(Lease&&) = delete;
+  ~Lease();
+  Connection* operator->() { return conn_.get(); }
+  Connection& operator*() { return *conn_; }
+
+ private:
+  Pool* pool_;
+  std::unique_ptr<Connection> conn_;
+};
+
+class Pool {
+ public:
+  Pool(std::string url, int size);
+  Lease acquire();
+
+ private:
+  friend class Lease;
+  void release(std::unique_ptr<Connection> conn);
+  std::string url_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  int free_slots_;
+};
+
+// BEGIN now, ROLLBACK on destruction unless commit() ran.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c);
+  ~Transaction();
+  void commit();
+  Connection& conn() { return c_; }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+}  // namespace vorel::db

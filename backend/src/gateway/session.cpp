@@ -1,0 +1,178 @@
+#include "gateway/session.hpp"
+
+#include "gateway/token_check.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace vorel::gateway {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+namespace {
+
+// Auth messages are small; anything bigger is not a console talking.
+constexpr std::size_t kMaxInboundMessage = 64 * 1024;
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+
+Session::Message json_message(const nlohmann::json& j) { return std::make_shared<const std::string>(j.dump()); }
+
+const Session::Message& pong() {
+  static const Session::Message message = std::make_shared<const std::string>("pong");
+  return message;
+}
+
+}  // namespace
+
+Session::Session(asio::ip::tcp::socket socket, std::weak_ptr<SessionHost> host, SessionLimits limits)
+    : ws_(std::move(socket)),
+      host_(std::move(host)),
+      limits_(limits),
+      auth_timer_(ws_.get_executor()),
+      expiry_timer_(ws_.get_executor()) {}
+
+void Session::run(beast::http::request<beast::http::string_body> request) {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)]() mutable {
+    beast::get_lowest_layer(self->ws_).expires_never();
+    self->ws_.set_option(websocket::stream_base::timeout{kHandshakeTimeout, self->limits_.idle_timeout, false});
+    self->ws_.read_message_max(kMaxInboundMessage);
+    self->ws_.async_accept(request, beast::bind_front_handler(&Session::on_accept, self));
+  });
+}
+
+void Session::on_accept(beast::error_code ec) {
+  if (ec) return finish();
+  open_ = true;
+  auth_timer_.expires_after(limits_.auth_timeout);
+  auth_timer_.async_wait([self = shared_from_this()](beast::error_code timer_ec) {
+    if (!timer_ec && !self->merchant_id_) self->refuse("Authentication timed out");
+  });
+  read();
+}
+
+void Session::read() { ws_.async_read(buffer_, beast::bind_front_handler(&Session::on_read, shared_from_this())); }
+
+void Session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
+  if (ec) return finish();
+  if (ws_.got_text()) handle_text(beast::buffers_to_string(buffer_.data()));
+  buffer_.consume(buffer_.size());
+  read();
+}
+
+void Session::handle_text(const std::string& text) {
+  if (text == "ping") return enqueue(pong());
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || j.value("type", nlohmann::json()) != "auth") return;
+  const auto token = j.find("token");
+  handle_auth(token != j.end() && token->is_string() ? token->get<std::string>() : std::string());
+}
+
+void Session::handle_auth(const std::string& token) {
+  const auto host = host_.lock();
+  if (!host) return;
+  // Admitting a console while events cannot flow would let it miss them after its catch-up.
+  if (!host->events_flowing()) return begin_close(websocket::close_code::try_again_later, "Events unavailable");
+  const auto check = check_token(token, host->jwt_secret(), std::chrono::system_clock::now());
+  if (!check.accepted) return refuse(check.error);
+  if (merchant_id_ && *merchant_id_ != check.merchant_id) return refuse("Token belongs to another store");
+  const bool first = !merchant_id_;
+  merchant_id_ = check.merchant_id;
+  auth_timer_.cancel();
+  arm_expiry(check.expires_at);
+  if (first) host->authenticated(*this, *merchant_id_);
+  enqueue(json_message({{"type", "CONNECTED"}, {"merchant_id", *merchant_id_}}));
+}
+
+void Session::refuse(const std::string& message) {
+  enqueue(json_message({{"type", "AUTH_ERROR"}, {"message", message}}));
+  close_after_queue_.emplace(kCloseAuthRejected, message);
+}
+
+void Session::arm_expiry(std::int64_t expires_at) {
+  const auto left = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(expires_at)) -
+                    std::chrono::system_clock::now();
+  expiry_timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(left));
+  expiry_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec) self->refuse("Token expired");
+  });
+}
+
+void Session::deliver(Message message) {
+  asio::dispatch(ws_.get_executor(),
+                 [self = shared_from_this(), message = std::move(message)]() mutable { self->enqueue(std::move(message)); });
+}
+
+void Session::enqueue(Message message) {
+  if (closing_ || close_after_queue_ || finished_) return;
+  if (queue_.size() >= limits_.max_queued_messages) {
+    // A reader this far behind would hold memory without bound; it reconnects and catches up.
+    std::clog << "[gateway] closing a socket that fell " << queue_.size() << " messages behind\n";
+    closing_ = true;
+    beast::get_lowest_layer(ws_).close();
+    return;
+  }
+  queue_.push_back(std::move(message));
+  if (!writing_) write_next();
+}
+
+void Session::write_next() {
+  if (!open_ || closing_ || writing_) return;
+  if (queue_.empty()) {
+    if (close_after_queue_) begin_close(close_after_queue_->first, close_after_queue_->second);
+    return;
+  }
+  writing_ = true;
+  ws_.text(true);
+  ws_.async_write(asio::buffer(*queue_.front()), beast::bind_front_handler(&Session::on_write, shared_from_this()));
+}
+
+void Session::on_write(beast::error_code ec, std::size_t /*bytes*/) {
+  writing_ = false;
+  if (!queue_.empty()) queue_.pop_front();
+  if (ec) return finish();
+  write_next();
+}
+
+void Session::close(std::uint16_t code, std::string reason) {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
+    self->begin_close(code, std::move(reason));
+  });
+}
+
+void Session::begin_close(std::uint16_t code, std::string reason) {
+  if (closing_ || finished_) return;
+  closing_ = true;
+  auth_timer_.cancel();
+  expiry_timer_.cancel();
+  drop_unsent();
+  if (!open_) {
+    beast::get_lowest_layer(ws_).close();
+    return;
+  }
+  ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason), [self = shared_from_this()](beast::error_code) {
+    beast::get_lowest_layer(self->ws_).close();
+    self->finish();
+  });
+}
+
+// The message being written must outlive the write.
+void Session::drop_unsent() { queue_.erase(writing_ && !queue_.empty() ? queue_.begin() + 1 : queue_.begin(), queue_.end()); }
+
+void Session::finish() {
+  if (finished_) return;
+  finished_ = true;
+  auth_timer_.cancel();
+  expiry_timer_.cancel();
+  drop_unsent();
+  if (const auto host = host_.lock()) host->closed(*this);
+}
+
+}  // namespace vorel::gateway

@@ -1,0 +1,86 @@
+// One console's WebSocket: authentication, keep-alive and a bounded queue of outgoing messages.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vorel::gateway {
+
+class Session;
+
+// What a socket needs from the gateway that owns it.
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+  [[nodiscard]] virtual bool events_flowing() const = 0;
+  [[nodiscard]] virtual const std::string& jwt_secret() const = 0;
+  virtual void authenticated(const Session& session, const std::string& merchant_id) = 0;
+  virtual void closed(const Session& session) = 0;
+};
+
+struct SessionLimits {
+  std::chrono::milliseconds auth_timeout;
+  std::chrono::milliseconds idle_timeout;
+  std::size_t max_queued_messages;
+};
+
+// Close codes beyond the standard ones.
+inline constexpr std::uint16_t kCloseAuthRejected = 4001;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  using Message = std::shared_ptr<const std::string>;
+
+  Session(boost::asio::ip::tcp::socket socket, std::weak_ptr<SessionHost> host, SessionLimits limits);
+
+  void run(boost::beast::http::request<boost::beast::http::string_body> request);
+  // Both are safe from any thread.
+  void deliver(Message message);
+  void close(std::uint16_t code, std::string reason);
+
+ private:
+  using Socket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+
+  void on_accept(boost::beast::error_code ec);
+  void read();
+  void on_read(boost::beast::error_code ec, std::size_t bytes);
+  void handle_text(const std::string& text);
+  void handle_auth(const std::string& token);
+  void refuse(const std::string& message);
+  void arm_expiry(std::int64_t expires_at);
+  void enqueue(Message message);
+  void write_next();
+  void on_write(boost::beast::error_code ec, std::size_t bytes);
+  void drop_unsent();
+  void begin_close(std::uint16_t code, std::string reason);
+  void finish();
+
+  Socket ws_;
+  std::weak_ptr<SessionHost> host_;
+  SessionLimits limits_;
+  boost::beast::flat_buffer buffer_;
+  boost::asio::steady_timer auth_timer_;
+  boost::asio::steady_timer expiry_timer_;
+  std::deque<Message> queue_;
+  std::optional<std::string> merchant_id_;
+  std::optional<std::pair<std::uint16_t, std::string>> close_after_queue_;
+  bool open_ = false;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace vorel::gateway

@@ -1,0 +1,38 @@
+#pragma once
+// HTTP/1.1 keep-alive listener. Reading and writing run on the io_context; handlers run on a
+// worker pool because they block on the database.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include "http/message.hpp"
+
+namespace vorel::http {
+
+using Handler = std::function<Response(Request&, const std::string& client)>;
+using UpgradeHandler = std::function<void(boost::beast::tcp_stream, Request)>;
+
+struct ServerOptions {
+  std::size_t body_limit = 1536 * 1024;
+  std::string upgrade_path = "/ws";
+};
+
+class Server {
+ public:
+  Server(boost::asio::io_context& io, boost::asio::thread_pool& workers, boost::asio::ip::tcp::endpoint at,
+         ServerOptions options, Handler handler, UpgradeHandler upgrade);
+  void start();
+  void stop();
+  boost::asio::ip::tcp::endpoint local_endpoint() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vorel::http

@@ -1,0 +1,24 @@
+#pragma once
+// Browser mode: serves the console's web build, with index.html as the fallback for client routes
+// and its configuration block rewritten to point at this server.
+#include <string>
+
+#include "config/config.hpp"
+#include "http/message.hpp"
+
+namespace vorel::web {
+
+class StaticSite {
+ public:
+  explicit StaticSite(const config::Config& c);
+  bool enabled() const { return !root_.empty(); }
+  http::Response serve(const http::Request& req, const std::string& decoded_path) const;
+  // The page with its configuration block replaced; exposed for tests.
+  static std::string inject_config(const std::string& page, const std::string& config_json);
+
+ private:
+  std::string root_;
+  std::string config_json_;
+};
+
+}  // namespace vorel::web

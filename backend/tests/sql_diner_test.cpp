@@ -1,0 +1,149 @@
+// The diner's side: anonymous calls that know only a table's QR token.
+#include "sql_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sqltest {
+namespace {
+
+class SqlDiner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = new_store("e1b10000-0000-4000-a000-000000000004");
+    const auto row = admin().rows("SELECT id, qr_code_token FROM public.tables WHERE merchant_id = $1 AND table_number = '1'",
+                                  {store_.merchant_id});
+    table_ = *row.at(0)[0];
+    token_ = *row.at(0)[1];
+  }
+  std::string item(const std::string& name) {
+    return *admin().value("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
+                          {store_.merchant_id, name});
+  }
+  std::string option(const std::string& group, const std::string& name) {
+    return *admin().value(
+        "SELECT o.id FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
+        "WHERE g.merchant_id = $1 AND g.name = $2 AND o.name = $3", {store_.merchant_id, group, name});
+  }
+  Json submit(const Json& lines, const std::string& token = "") {
+    return call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, 'table by the window')",
+                {token.empty() ? token_ : token, lines.dump()});
+  }
+  Json call_staff(const std::string& type) {
+    return call(anonymous(), "SELECT public.diner_call_staff($1, $2)", {token_, type});
+  }
+  std::string table_status() {
+    return *admin().value("SELECT status FROM public.tables WHERE id = $1", {table_});
+  }
+
+  Store store_;
+  std::string table_;
+  std::string token_;
+};
+
+TEST_F(SqlDiner, ReadsTheTableAndItsMenu) {
+  admin().rows("UPDATE public.items SET is_active = false WHERE id = $1", {item("Reuben")});
+  const Json answer = call(anonymous(), "SELECT public.diner_get_table($1)", {token_});
+  ASSERT_TRUE(answer["success"].get<bool>()) << answer.dump();
+  EXPECT_EQ(answer["table"]["table_number"], "1");
+  EXPECT_EQ(answer["merchant"]["id"], store_.merchant_id);
+  EXPECT_EQ(answer["menu"]["items"].size(), 22u);
+  EXPECT_GE(answer["menu"]["categories"].size(), 4u);
+  EXPECT_TRUE(answer["order"].is_null());
+  bool found = false;
+  for (const auto& entry : answer["menu"]["items"]) {
+    EXPECT_NE(entry["name"], "Reuben");
+    if (entry["name"] == "Two-Egg Breakfast") {
+      found = true;
+      EXPECT_EQ(entry["price"], 10.99);
+      EXPECT_EQ(entry["modifier_groups"].size(), 3u);
+      EXPECT_EQ(entry["modifier_groups"][0]["name"], "Eggs");
+      EXPECT_EQ(entry["modifier_groups"][0]["options"].size(), 6u);
+    }
+  }
+  EXPECT_TRUE(found);
+
+  for (const std::optional<std::string>& bad : {std::optional<std::string>("VRnotatoken"), std::optional<std::string>(),
+                                                std::optional<std::string>(std::string(5000, 'x'))}) {
+    const Json refused = call(anonymous(), "SELECT public.diner_get_table($1)", {bad});
+    EXPECT_FALSE(refused["success"].get<bool>());
+    EXPECT_EQ(refused["message"], "Table not found");
+  }
+  admin().rows("UPDATE public.tables SET is_active = false WHERE id = $1", {table_});
+  EXPECT_FALSE(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["success"].get<bool>());
+}
+
+TEST_F(SqlDiner, RoundsArePricedByTheStoreAndReopenConfirmedOrders) {
+  Json first = Json::array({{{"item_id", item("Two-Egg Breakfast")},
+                             {"quantity", 2},
+                             {"unit_price", 0},
+                             {"special_instructions", "crispy bacon"},
+                             {"modifiers", Json::array({{{"option_ids", {option("Eggs", "Poached")}}},
+                                                        {{"option_ids", {option("Breakfast Meat", "Ham Steak"),
+                                                                         option("Toast", "Biscuit")}}}})}}});
+  const Json opened = submit(first);
+  ASSERT_TRUE(opened["success"].get<bool>()) << opened.dump();
+  const std::string order = opened["order_id"];
+  EXPECT_EQ(*admin().value("SELECT status || ' ' || subtotal || ' ' || kitchen_notes FROM public.orders WHERE id = $1", {order}),
+            "PENDING 26.48 table by the window");  // (10.99 + 1.50 + 0.75) x 2
+  EXPECT_EQ(*admin().value("SELECT special_instructions FROM public.order_items WHERE order_id = $1", {order}), "crispy bacon");
+  EXPECT_EQ(table_status(), "ACTIVE");
+
+  const Json missing_choice = submit(Json::array({{{"item_id", item("Two-Egg Breakfast")}, {"quantity", 1}}}));
+  EXPECT_FALSE(missing_choice["success"].get<bool>());
+  EXPECT_EQ(missing_choice["message"], "Please select at least 1 option(s) for \"Eggs\".");
+
+  const Store staff = store_;
+  call(staff.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {order});
+  const Json again = submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 2}}}));
+  EXPECT_EQ(again["order_id"], order);
+  EXPECT_EQ(again["submission_round"], 2);
+  EXPECT_EQ(again["status"], "PENDING");
+  EXPECT_EQ(*admin().value("SELECT status FROM public.orders WHERE id = $1", {order}), "PENDING");
+
+  const Json mine = call(anonymous(), "SELECT public.diner_get_table($1)", {token_});
+  EXPECT_EQ(mine["order"]["id"], order);
+  EXPECT_EQ(mine["order"]["lines"].size(), 2u);
+
+  EXPECT_FALSE(submit(Json::array({{{"item_id", item("Reuben")}, {"quantity", 1}}}), "VRwrongtok")["success"].get<bool>());
+}
+
+TEST_F(SqlDiner, CallsForStaffMarkTheTable) {
+  struct Case {
+    std::string sent;
+    std::string stored;
+    std::string table;
+  };
+  const std::vector<Case> cases = {
+      {"water", "REFILL_WATER", "SERVICE_NEEDED"},
+      {"Request-Bill", "REQUEST_BILL", "BILL_REQUESTED"},
+      {"general service", "GENERAL_SERVICE", "SERVICE_NEEDED"},
+      {"ORDER_ASSISTANCE", "ORDER_ASSISTANCE", "SERVICE_NEEDED"},
+      {"clean", "CLEAR_TABLE", "SERVICE_NEEDED"},
+  };
+  for (const auto& c : cases) {
+    const Json answer = call_staff(c.sent);
+    ASSERT_TRUE(answer["success"].get<bool>()) << c.sent << answer.dump();
+    EXPECT_EQ(answer["request_type_code"], c.stored);
+    EXPECT_EQ(table_status(), c.table) << c.sent;
+    EXPECT_EQ(*admin().value("SELECT request_type_code || ' ' || status || ' ' || table_number || ' ' || merchant_id "
+                             "FROM public.service_requests WHERE id = $1", {answer["request_id"].get<std::string>()}),
+              c.stored + " PENDING 1 " + store_.merchant_id);
+  }
+  // A call still waiting is answered again instead of being repeated.
+  EXPECT_EQ(call_staff("WATER")["request_id"], call_staff("water")["request_id"]);
+  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.service_requests WHERE table_id = $1", {table_}), "5");
+
+  const Json unknown = call_staff("FIRE_ALARM");
+  EXPECT_FALSE(unknown["success"].get<bool>());
+  EXPECT_FALSE(call(anonymous(), "SELECT public.diner_call_staff('VRmissing1', 'BILL')")["success"].get<bool>());
+}
+
+TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
+  EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
+  EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());
+  EXPECT_FALSE(as(anonymous(), "SELECT public.merchant_create_order($1::uuid, '[]'::jsonb, '')", {table_}).ok());
+  EXPECT_FALSE(as(store_.caller, "SELECT public.diner_get_table($1)", {token_}).ok());
+}
+
+}  // namespace
+}  // namespace sqltest

@@ -1,0 +1,12 @@
+# Database tests: migrations applied to a throwaway database on the project cluster, statements run
+# as the server runs them (its login role, SET LOCAL ROLE, the token's claims).
+vorel_add_gtest(vorel_sql_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sql_harness.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_catalogue_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_store_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_orders_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_diner_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_isolation_test.cpp
+  LIBS PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
+target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

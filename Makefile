@@ -15,3 +15,9 @@ run: deps
 
 clean:
 	rm -rf build
+
+# Front-end size and first-render figures (needs the local stack: `scripts/stack up`).
+.PHONY: bench-frontend
+bench-frontend:
+	@cd app && npx vite build >/dev/null
+	@node tools/bench-frontend/run.mjs

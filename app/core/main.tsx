@@ -5,9 +5,9 @@ import { consumeAuthRedirect } from "./auth/authRedirect";
 import { lockLandscape, removeObsoleteCaches } from "./boot/legacyCaches";
 import { startOfflineReady } from "./boot/offlineReady";
 import { getCurrencySymbol } from "./config/currency";
+import { loadInitialLanguage } from "./i18n/i18n";
 import { ConfirmHost } from "./layout/ConfirmHost";
 import { ToastHost } from "./layout/ToastHost";
-import { loadInitialLanguage } from "./i18n/i18n";
 import { AppRouter } from "./router/AppRouter";
 import "./styles.css";
 
@@ -17,22 +17,7 @@ declare global {
   }
 }
 
-consumeAuthRedirect();
-removeObsoleteCaches();
-window.api = api;
-void startOfflineReady({
-  checkAuth: () => api.checkAuth(),
-  fetchRemoteChanges: (merchantId, options) => fetchRemoteChanges(merchantId, options),
-  pruneOldLocalOrders,
-  pruneOldLocalServiceRequests,
-});
-window.getCurrencySymbol = getCurrencySymbol;
-lockLandscape();
-
-console.log("[main] boot");
-const root = document.getElementById("root");
-// A missing language table must not keep the console from starting: it then shows keys, not a blank page.
-if (root) void loadInitialLanguage().catch((error) => console.error("[i18n] language load failed:", error)).then(() => {
+function render(root: HTMLElement) {
   createRoot(root).render(
     <StrictMode>
       <ToastHost />
@@ -40,4 +25,20 @@ if (root) void loadInitialLanguage().catch((error) => console.error("[i18n] lang
       <AppRouter />
     </StrictMode>,
   );
-});
+}
+
+consumeAuthRedirect();
+removeObsoleteCaches();
+window.api = api;
+void startOfflineReady({ checkAuth: api.checkAuth, fetchRemoteChanges, pruneOldLocalOrders, pruneOldLocalServiceRequests });
+window.getCurrencySymbol = getCurrencySymbol;
+lockLandscape();
+
+console.log("[main] boot");
+const root = document.getElementById("root");
+if (root) {
+  // A language table that fails to load must not keep the console from starting; it then shows keys.
+  loadInitialLanguage()
+    .catch((error) => console.error("[i18n] language load failed:", error))
+    .finally(() => render(root));
+}

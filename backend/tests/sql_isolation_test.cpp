@@ -33,17 +33,17 @@ class SqlIsolation : public ::testing::Test {
                                                "VALUES ($1, 'SQUARE', 'a-device') RETURNING id");
     const Json created = call(a_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')",
                               {rows_["tables"], Json::array({{{"item_id", rows_["items"]}, {"quantity", 1}}}).dump()});
-    rows_["orders"] = created["order_id"];
-    rows_["table_sessions"] = created["session_id"];
+    rows_["orders"] = created["order_id"].get<std::string>();
+    rows_["table_sessions"] = created["session_id"].get<std::string>();
     rows_["order_items"] = first("SELECT i.id FROM public.order_items i JOIN public.orders o ON o.id = i.order_id "
                                  "WHERE o.merchant_id = $1 LIMIT 1");
     const std::string paid_table = first("SELECT id FROM public.tables WHERE merchant_id = $1 OFFSET 1 LIMIT 1");
     const Json paid = call(a_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')",
                            {paid_table, Json::array({{{"item_id", rows_["items"]}, {"quantity", 1}}}).dump()});
-    call(a_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid["order_id"]});
+    call(a_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid["order_id"].get<std::string>()});
     rows_["payments"] = first("SELECT id FROM public.payments WHERE merchant_id = $1");
     const std::string token = first("SELECT qr_code_token FROM public.tables WHERE merchant_id = $1 LIMIT 1");
-    rows_["service_requests"] = call(anonymous(), "SELECT public.diner_call_staff($1, 'WATER')", {token})["request_id"];
+    rows_["service_requests"] = call(anonymous(), "SELECT public.diner_call_staff($1, 'WATER')", {token})["request_id"].get<std::string>();
   }
 
   std::string stamp(const std::string& table) {
@@ -65,7 +65,7 @@ TEST_F(SqlIsolation, OtherStoresAndStorelessUsersSeeNoRows) {
   const Caller storeless = user(new_account(), std::nullopt);
   for (const auto& [table, id] : rows_) {
     EXPECT_EQ(*admin().value("SELECT count(*) FROM public." + table + " WHERE id = $1", {id}), "1") << table;
-    for (const Caller* caller : {&b_.caller, &storeless}) {
+    for (const Caller* caller : std::vector<const Caller*>{&b_.caller, &storeless}) {
       const Outcome seen = as(*caller, "SELECT count(*) FROM public." + table + " WHERE id = $1", {id});
       ASSERT_TRUE(seen.ok()) << table << ": " << seen.error;
       EXPECT_EQ(*seen.rows[0][0], "0") << table;
@@ -85,7 +85,9 @@ TEST_F(SqlIsolation, OtherStoresCannotChangeOrDeleteRows) {
          {"WITH c AS (UPDATE public." + table + " SET updated_at = now() WHERE id = $1 RETURNING 1) SELECT count(*) FROM c",
           "WITH c AS (DELETE FROM public." + table + " WHERE id = $1 RETURNING 1) SELECT count(*) FROM c"}) {
       const Outcome outcome = as(b_.caller, change, {id});
-      if (outcome.ok()) EXPECT_EQ(*outcome.rows[0][0], "0") << table << ": " << change;
+      if (outcome.ok()) {
+        EXPECT_EQ(*outcome.rows[0][0], "0") << table << ": " << change;
+      }
     }
     EXPECT_EQ(stamp(table), before) << table;
   }

@@ -137,24 +137,24 @@ TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
   EXPECT_EQ(*admin().value("SELECT status || ' ' || (current_session_id = $2::uuid)::text FROM public.tables WHERE id = $1",
                            {t, first["session_id"].get<std::string>()}),
             "ACTIVE true");
-  EXPECT_EQ(field(first["order_id"], "subtotal"), "10.99");
+  EXPECT_EQ(field(first["order_id"].get<std::string>(), "subtotal"), "10.99");
 
-  ASSERT_TRUE(status(first["order_id"], "CONFIRMED")["success"].get<bool>());
+  ASSERT_TRUE(status(first["order_id"].get<std::string>(), "CONFIRMED")["success"].get<bool>());
   const Json second = order(t, Json::array({line("French Fries", 2)}), "second round");
-  EXPECT_EQ(second["order_id"], first["order_id"]);
-  EXPECT_EQ(second["order_number"], first["order_number"]);
+  EXPECT_EQ(second["order_id"].get<std::string>(), first["order_id"].get<std::string>());
+  EXPECT_EQ(second["order_number"].get<std::string>(), first["order_number"].get<std::string>());
   EXPECT_EQ(second["submission_round"], 2);
-  EXPECT_EQ(field(first["order_id"], "status"), "CONFIRMED");  // staff rounds are printed by the staff console
-  EXPECT_EQ(field(first["order_id"], "subtotal"), "16.97");
+  EXPECT_EQ(field(first["order_id"].get<std::string>(), "status"), "CONFIRMED");  // staff rounds are printed by the staff console
+  EXPECT_EQ(field(first["order_id"].get<std::string>(), "subtotal"), "16.97");
   EXPECT_EQ(*admin().value("SELECT string_agg(submission_round::text || '=' || round_number::text, ',' ORDER BY submission_round) "
                            "FROM public.order_items WHERE order_id = $1", {first["order_id"].get<std::string>()}),
             "1=1,2=2");
 
-  ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {first["order_id"]})["success"]
+  ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {first["order_id"].get<std::string>()})["success"]
                   .get<bool>());
   const Json third = order(t, Json::array({line("French Fries", 1)}));
-  EXPECT_NE(third["order_id"], first["order_id"]);
-  EXPECT_EQ(third["session_id"], first["session_id"]);
+  EXPECT_NE(third["order_id"].get<std::string>(), first["order_id"].get<std::string>());
+  EXPECT_EQ(third["session_id"].get<std::string>(), first["session_id"].get<std::string>());
   EXPECT_EQ(third["submission_round"], 1);
 }
 
@@ -162,14 +162,14 @@ TEST_F(SqlOrders, NumbersFollowTheStoresTimeZoneAndStyle) {
   admin().rows("UPDATE public.merchants SET timezone = 'Pacific/Kiritimati' WHERE id = $1", {store_.merchant_id});
   const std::string local_day = *admin().value("SELECT to_char(now() AT TIME ZONE 'Pacific/Kiritimati', 'YYYYMMDD')");
   const Json stamped = order(table("1"), Json::array({line("French Fries", 1)}));
-  const std::string number = stamped["order_number"];
+  const std::string number = stamped["order_number"].get<std::string>();
   EXPECT_EQ(number.substr(0, 12), "VRL-" + local_day);
   EXPECT_EQ(number.size(), 4u + 17u);
-  EXPECT_EQ(field(stamped["order_id"], "replace(business_date::text, '-', '')"), local_day);
+  EXPECT_EQ(field(stamped["order_id"].get<std::string>(), "replace(business_date::text, '-', '')"), local_day);
 
   admin().rows("UPDATE public.merchants SET order_number_type = 'SEQUENTIAL' WHERE id = $1", {store_.merchant_id});
   std::vector<std::string> numbers;
-  for (const char* t : {"2", "3", "4"}) numbers.push_back(order(table(t), Json::array({line("French Fries", 1)}))["order_number"]);
+  for (const char* t : {"2", "3", "4"}) numbers.push_back(order(table(t), Json::array({line("French Fries", 1)}))["order_number"].get<std::string>());
   EXPECT_EQ(numbers, (std::vector<std::string>{"VRL-" + local_day + "-1", "VRL-" + local_day + "-2",
                                                 "VRL-" + local_day + "-3"}));
 }
@@ -179,7 +179,7 @@ TEST_F(SqlOrders, TaxesFollowTheStoreAndAreRecomputedOnEveryChange) {
                "{\"name\":\"City\",\"type\":\"PERCENTAGE\",\"value\":2},{\"name\":\"Bag fee\",\"type\":\"FIXED\",\"value\":0.5}]' "
                "WHERE id = $1", {store_.merchant_id});
   const Json created = order(table("5"), Json::array({line("Apple Pie", 3), line("Hot Coffee", 1)}));
-  const std::string id = created["order_id"];
+  const std::string id = created["order_id"].get<std::string>();
   // 3 x 1.99 + 1.79 = 7.76; 8.25 % = 0.6402 -> 0.64; 2 % = 0.1552 -> 0.16; fixed 0.50
   EXPECT_EQ(field(id, "subtotal"), "7.76");
   EXPECT_EQ(field(id, "tax_amount"), "1.30");
@@ -198,8 +198,8 @@ TEST_F(SqlOrders, TaxesFollowTheStoreAndAreRecomputedOnEveryChange) {
 
 TEST_F(SqlOrders, ServerFieldsCannotBeWrittenDirectly) {
   const std::string id = order(table("6"), Json::array({line("French Fries", 1)}))["order_id"];
-  for (const std::string& change : {"total_amount = 0", "status = 'COMPLETED'", "paid = true", "order_number = 'X'"}) {
-    EXPECT_FALSE(as(store_.caller, "UPDATE public.orders SET " + change + " WHERE id = $1", {id}).ok()) << change;
+  for (const char* change : {"total_amount = 0", "status = 'COMPLETED'", "paid = true", "order_number = 'X'"}) {
+    EXPECT_FALSE(as(store_.caller, std::string("UPDATE public.orders SET ") + change + " WHERE id = $1", {id}).ok()) << change;
   }
   EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET unit_price = 0 WHERE order_id = $1", {id}).ok());
   EXPECT_FALSE(as(store_.caller, "INSERT INTO public.orders (merchant_id, order_number, business_date) "
@@ -240,7 +240,9 @@ TEST_F(SqlOrders, StatusChangesFollowTheLifecycleAndReplaysAreHarmless) {
     const Json answer = status(id, c.target == "CONFIRMED" ? " confirmed " : c.target);
     EXPECT_EQ(answer["success"].get<bool>(), c.success) << before << " -> " << c.target << ": " << answer.dump();
     EXPECT_EQ(field(id, "status"), c.success ? c.target : before);
-    if (!c.success) EXPECT_FALSE(answer["message"].get<std::string>().empty());
+    if (!c.success) {
+      EXPECT_FALSE(answer["message"].get<std::string>().empty());
+    }
   }
   EXPECT_EQ(status("00000000-0000-4000-8000-000000000000", "CONFIRMED")["message"], "Order not found");
 }
@@ -307,7 +309,7 @@ TEST_F(SqlOrders, TableResetEndsTheSessionAndFreesTheTable) {
   EXPECT_EQ(*admin().value("SELECT ended_at IS NOT NULL FROM public.table_sessions WHERE id = $1",
                            {created["session_id"].get<std::string>()}),
             "t");
-  EXPECT_NE(order(t, Json::array({line("French Fries", 1)}))["session_id"], created["session_id"]);
+  EXPECT_NE(order(t, Json::array({line("French Fries", 1)}))["session_id"].get<std::string>(), created["session_id"].get<std::string>());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ describe("effectiveConfig", () => {
 
   it.each([
     ["no override", undefined, defaultConfig],
-    ["only webSocketUrl", { webSocketUrl: "wss://gw.example/ws" }, { ...defaultConfig, webSocketUrl: "wss://gw.example/ws" }],
+    ["only webSocketUrl keeps every other default", { webSocketUrl: "wss://gw.example/ws" }, { ...defaultConfig, webSocketUrl: "wss://gw.example/ws" }],
+    ["an empty merchantUrl wins over the default", { merchantUrl: "" }, { ...defaultConfig, merchantUrl: "" }],
     ["empty value still wins", { name: "" }, { ...defaultConfig, name: "" }],
   ])("%s", (_label, override, expected) => {
     expect(effectiveConfig(override)).toEqual(expected);

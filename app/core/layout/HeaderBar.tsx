@@ -1,10 +1,10 @@
-import type { MouseEvent, ReactNode } from "react";
+import type { ReactNode } from "react";
 import { ArrowLeft, Copy, Minus, Search, Square, X } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useI18n } from "../i18n/i18n";
 import { cx } from "../ui/cx";
 import type { HeaderState } from "./header";
-import { closeWindow, minimizeWindow, startWindowDrag } from "./windowControls";
+import { closeWindow, minimizeWindow } from "./windowControls";
 
 interface HeaderBarProps {
   header: HeaderState;
@@ -13,14 +13,6 @@ interface HeaderBarProps {
   search?: { value: string; onChange: (value: string) => void; placeholder: string };
   maximized: boolean;
   onToggleMaximize: () => void;
-}
-
-const INTERACTIVE = "button, a, input, select, textarea, [role=combobox], [data-no-drag]";
-
-/** Presses on the bar itself move the window; its controls keep their own behaviour. */
-function dragFromHeader(event: MouseEvent) {
-  if (event.button !== 0 || (event.target as HTMLElement).closest(INTERACTIVE)) return;
-  startWindowDrag();
 }
 
 const windowButton = "grid size-9 place-items-center rounded-lg text-slate-500 transition-colors hover:bg-slate-100 hover:text-slate-900 dark:text-slate-400 dark:hover:bg-slate-800 dark:hover:text-white";
@@ -34,9 +26,9 @@ export function HeaderBar({ header, merchantName, actions, search, maximized, on
     else window.history.back();
   };
   return (
+    // The shell moves the window from a drag region and maximises it on a double click; controls keep their clicks.
     <header
-      onMouseDown={dragFromHeader}
-      onDoubleClick={(e) => !(e.target as HTMLElement).closest(INTERACTIVE) && void toggle()}
+      data-window-drag
       className="flex h-16 shrink-0 items-center gap-3 border-b border-slate-200 bg-white/90 px-4 backdrop-blur select-none dark:border-slate-800 dark:bg-slate-900/90"
     >
       <div className="flex min-w-0 flex-1 items-center gap-2">

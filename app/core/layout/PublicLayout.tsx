@@ -6,7 +6,7 @@ import { interpolate, useI18n } from "../i18n/i18n";
 import { LanguageMenu } from "./LanguageMenu";
 import { Logo } from "./Logo";
 import { initialPublicTheme, useTheme } from "./theme";
-import { closeWindow, startWindowDrag } from "./windowControls";
+import { closeWindow } from "./windowControls";
 
 export function PublicLayout() {
   const { t } = useI18n();
@@ -14,10 +14,10 @@ export function PublicLayout() {
   useTheme(initialPublicTheme, () => [container.current]);
   return (
     <div ref={container} className="flex h-screen w-screen overflow-hidden bg-slate-50 text-slate-900 dark:bg-slate-950 dark:text-slate-100">
-      <aside className="relative hidden w-1/2 flex-col justify-between overflow-hidden bg-slate-950 p-10 text-white md:flex">
+      <aside data-window-drag className="relative hidden w-1/2 flex-col justify-between overflow-hidden bg-slate-950 p-10 text-white md:flex">
         <div className="pointer-events-none absolute -top-32 -left-24 size-96 rounded-full bg-blue-600/30 blur-3xl" />
         <div className="pointer-events-none absolute -right-24 bottom-0 size-80 rounded-full bg-indigo-500/20 blur-3xl" />
-        <div className="relative flex items-center gap-3" onMouseDown={startWindowDrag}>
+        <div className="relative flex items-center gap-3">
           <Logo className="size-11" title={t("layout.logo_alt")} />
           <span className="text-lg font-semibold tracking-tight">{t("layout.app_name")}</span>
         </div>
@@ -39,7 +39,7 @@ export function PublicLayout() {
         </div>
       </aside>
       <main className="relative flex flex-1 flex-col overflow-y-auto">
-        <div className="flex h-16 shrink-0 items-center justify-end gap-2 px-5" onMouseDown={(e) => e.target === e.currentTarget && startWindowDrag()}>
+        <div data-window-drag className="flex h-16 shrink-0 items-center justify-end gap-2 px-5">
           <LanguageMenu />
           <button
             type="button"

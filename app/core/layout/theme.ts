@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useState } from "react";
 
 export type Theme = "dark" | "light";
 
@@ -47,9 +47,10 @@ export function applyTheme(theme: Theme, containers: (HTMLElement | null)[] = []
 /** Current theme with a setter; applies it and follows changes made by other windows. */
 export function useTheme(initial: () => Theme, containers: () => (HTMLElement | null)[] = () => []) {
   const [theme, setThemeState] = useState<Theme>(initial);
-  useEffect(() => {
+  // Before paint, so controls never animate from the other theme's colours.
+  useLayoutEffect(() => {
     applyTheme(theme, containers());
-  }, [theme]); // containers are read at apply time only
+  }, [theme]);
   useEffect(() => {
     const onStorage = (event: StorageEvent) => {
       if (event.key === STORAGE_KEY && (event.newValue === "dark" || event.newValue === "light")) setThemeState(event.newValue);

@@ -13,12 +13,6 @@ async function run(command: string, failure: string) {
 export const closeWindow = () => run("close_window", "Failed to close window:");
 export const minimizeWindow = () => run("minimize_window", "Failed to minimize window:");
 
-export function startWindowDrag(): void {
-  void bridge()
-    .then((b) => b.startDragging())
-    .catch(() => {});
-}
-
 /** The window's maximized state, read at mount and after every resize. */
 export function useMaximized() {
   const [maximized, setMaximized] = useState(false);
@@ -40,9 +34,10 @@ export function useMaximized() {
       unsubscribe?.();
     };
   }, []);
+  // Flipped at once; the resize notification that follows re-reads the real state.
   const toggle = useCallback(async () => {
-    await run("toggle_maximize_window", "Failed to toggle maximize window:");
     setMaximized((value) => !value);
+    await run("toggle_maximize_window", "Failed to toggle maximize window:");
   }, []);
   return { maximized, toggle };
 }

@@ -9,7 +9,6 @@ export interface DesktopShell {
   onResized?(handler: () => void): Unsubscribe | Promise<Unsubscribe>;
   onFocusChanged?(handler: (focused: boolean) => void): Unsubscribe | Promise<Unsubscribe>;
   openUrl?(url: string): Promise<unknown> | void;
-  startDragging?(): Promise<unknown> | void;
 }
 
 declare global {
@@ -45,9 +44,4 @@ export async function openUrl(url: string): Promise<void> {
   const shell = desktopShell();
   if (!shell?.openUrl) throw new Error("URL opener not available");
   await shell.openUrl(url);
-}
-
-/** Hands a header press to the shell so it moves the frameless window; no-op in a browser. */
-export async function startDragging(): Promise<void> {
-  await desktopShell()?.startDragging?.();
 }

@@ -1,3 +1,6 @@
+import newOrderSound from "../../../ui-assets/new_order.mp3?url";
+import serviceRequestSound from "../../../ui-assets/service_request.mp3?url";
+
 declare global {
   interface Window {
     triggerNotification?: (message: string, type?: string, sound?: string) => void;
@@ -5,12 +8,16 @@ declare global {
 }
 
 /** Sound files the console ships; other names (the defaults "notification.mp3", "sync.mp3") stay silent. */
-const SOUNDS = new Set(["new_order.mp3", "service_request.mp3"]);
+const SOUNDS: Record<string, string> = {
+  "new_order.mp3": newOrderSound,
+  "service_request.mp3": serviceRequestSound,
+};
 
 function playSound(file: string): void {
-  if (!SOUNDS.has(file) || typeof Audio === "undefined") return;
+  const url = SOUNDS[file];
+  if (!url || typeof Audio === "undefined") return;
   try {
-    const audio = new Audio(`./${file}`);
+    const audio = new Audio(url);
     void audio.play()?.catch(() => undefined);
   } catch {
     // No audio device or autoplay refused: the toast alone still tells staff.

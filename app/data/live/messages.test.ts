@@ -40,7 +40,7 @@ describe("gateway messages", () => {
     expect(await db.orders.get("o1")).toMatchObject({ status, sync_status: "SYNCED", order_items: [{ id: "l1" }] });
     expect(events).toEqual(["invalidate-orders", "invalidate-home-stats"]);
     expect(alerts).toHaveLength(expectedAlerts);
-    if (expectedAlerts) expect(alerts[0]).toEqual(["New order received!", "success", "new_order.mp3"].map((v, i) => (i === 0 ? expect.any(String) : v)));
+    if (expectedAlerts) expect(alerts[0]).toEqual(["New order received!", "success", "new_order.mp3"]);
   });
 
   it("does not overwrite a newer pending local change with an older update, and falls back to the message's record", async () => {

@@ -27,7 +27,7 @@ function parse(raw: unknown): GatewayMessage | null {
 const invalidate = (...lists: string[]) => lists.forEach((list) => dispatchWindowEvent(`invalidate-${list}`));
 
 function alert(key: string, type: string, sound: string): void {
-  window.triggerNotification?.(translate(key), type, sound);
+  if (typeof window !== "undefined") window.triggerNotification?.(translate(key), type, sound);
 }
 
 async function storeOrder(record: Record_): Promise<void> {

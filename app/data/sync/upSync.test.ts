@@ -144,10 +144,12 @@ describe("up-sync queue", () => {
     const seen: [string[], IDBTransactionMode, unknown][] = [];
     const proto = (await import("fake-indexeddb")).IDBDatabase.prototype;
     const original = proto.transaction;
-    vi.spyOn(proto, "transaction").mockImplementation(function (this: IDBDatabase, stores, mode, options) {
+    vi.spyOn(proto, "transaction").mockImplementation(function (
+      this: IDBDatabase, stores: string | string[], mode?: IDBTransactionMode, options?: IDBTransactionOptions,
+    ) {
       seen.push([([] as string[]).concat(stores), mode ?? "readonly", options]);
       return original.call(this, stores, mode, options);
-    });
+    } as typeof original);
     backend.rpcs.step = () => ({ success: true });
 
     await queueQuietly([["step", {}]]);

@@ -1,4 +1,4 @@
-import { createBackendClient, memoryStorage, setBackendClient, type BackendClient } from "../../core/backend";
+import { createBackendClient, memoryStorage, setBackendClient, type BackendClient, type KeyValueStorage } from "../../core/backend";
 import type { WireQuery } from "../../core/backend/queryBuilder";
 
 type Row = Record<string, unknown>;
@@ -44,16 +44,18 @@ function ordered(rows: Row[], order: WireQuery["order"] = []): Row[] {
 export class FakeBackend {
   tables: Record<string, Row[]> = {};
   rpcs: Record<string, RpcHandler> = {};
+  /** Object names per "bucket/folder". */
+  objects: Record<string, string[]> = {};
   requests: Recorded[] = [];
   /** Answer the next matching requests with this status instead of running them. */
   failWhen: ((path: string, body: unknown) => number | null) | null = null;
   client: BackendClient;
 
-  constructor() {
+  constructor(storage: KeyValueStorage = memoryStorage()) {
     this.client = createBackendClient({
       url: "http://backend.test",
       anonKey: "anon",
-      storage: memoryStorage(),
+      storage,
       autoRefreshToken: false,
       fetch: (input, init) => this.handle(String(input), init ?? {}),
     });
@@ -73,7 +75,7 @@ export class FakeBackend {
 
   private async handle(url: string, init: RequestInit): Promise<Response> {
     const path = new URL(url).pathname;
-    const body: unknown = typeof init.body === "string" ? JSON.parse(init.body) : null;
+    const body: unknown = typeof init.body === "string" ? JSON.parse(init.body) : (init.body ?? null);
     const headers = new Headers(init.headers);
     this.requests.push({ path, body, headers });
     const status = this.failWhen?.(path, body);
@@ -84,6 +86,14 @@ export class FakeBackend {
       if (!handler) return Response.json({ error: { message: "no such procedure", status: 404 } }, { status: 404 });
       const answer = handler(body as Record<string, unknown>, headers);
       return answer instanceof Response ? answer : Response.json(answer);
+    }
+    const listing = path.match(/^\/storage\/v1\/list\/(.+)$/);
+    if (listing) return Response.json((this.objects[decodeURIComponent(listing[1]!)] ?? []).map((name) => ({ name })));
+    const upload = path.match(/^\/storage\/v1\/object\/(.+)\/([^/]+)$/);
+    if (upload && init.method === "PUT") {
+      const folder = (this.objects[decodeURIComponent(upload[1]!)] ??= []);
+      if (!folder.includes(upload[2]!)) folder.push(upload[2]!);
+      return Response.json({ Key: path });
     }
     return Response.json({ error: { message: `unhandled ${path}` } }, { status: 404 });
   }

@@ -106,7 +106,7 @@ json body_json(const http::Request& req) {
 http::Response handle_query(Context& ctx, const http::Request& req, const auth::Caller& caller) {
   query::Query q;
   try {
-    q = query::parse_query(req.body());
+    q = query::parse_query(std::string_view(req.body()));
   } catch (const query::QueryError& e) {
     return http::error_response(req, 400, "invalid_query", e.what());
   }

@@ -1,11 +1,7 @@
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { chromium, type BrowserContext } from "playwright-core";
 
 // Flags that keep Debian's Chromium off the network it does not have here.
 const CHROMIUM_FLAGS = [
-  "--headless",
   "--no-sandbox",
   "--disable-gpu",
   "--no-first-run",
@@ -15,25 +11,23 @@ const CHROMIUM_FLAGS = [
   "--disable-quic",
 ];
 
+export const VIEWPORT = { width: 1200, height: 800 };
+
 export interface Browser {
+  /** A first context, for suites that need only one. */
   context: BrowserContext;
+  /** Another context with storage of its own, so a test starts signed out and with empty local data. */
+  newContext(viewport?: { width: number; height: number }): Promise<BrowserContext>;
   close(): Promise<void>;
 }
 
-/** A Chromium with a fresh profile of its own, removed again on close. */
 export async function launchBrowser(): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "vorel-e2e-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1200, height: 800 },
-  });
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_FLAGS });
+  const newContext = (viewport = VIEWPORT) => browser.newContext({ viewport });
+  const context = await newContext();
   return {
     context,
-    async close() {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
+    newContext,
+    close: () => browser.close(),
   };
 }

@@ -173,6 +173,7 @@ class GtkPlatform final : public ShellPlatform {
     if (!windows_.empty()) {
       gtk_main();
     }
+    gtk::end_ui_loop();
   }
 
   bool exists(std::string_view label) const override {

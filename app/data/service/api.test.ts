@@ -1,0 +1,94 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeBackend } from "../testing/fakeBackend";
+import { freshDb } from "../testing/localDb";
+import type { OfflineDatabase } from "../store/db";
+import { stopUpSyncRetry } from "../sync";
+import { api } from "./api";
+
+let db: OfflineDatabase;
+let backend: FakeBackend;
+const offline = () => vi.stubGlobal("navigator", { onLine: false });
+
+beforeEach(() => {
+  db = freshDb();
+  backend = new FakeBackend().install();
+});
+afterEach(() => {
+  stopUpSyncRetry();
+  vi.unstubAllGlobals();
+});
+
+describe("orders", () => {
+  it("refuses a status change of an order that is not stored locally, without any call", async () => {
+    expect(await api.updateOrderStatus("nope", "confirmed")).toEqual({ data: null, error: "Order not found locally" });
+    expect(await api.updateOrderStatus("", "confirmed")).toEqual({ data: null, error: "Missing orderId" });
+    expect(backend.requests).toHaveLength(0);
+    expect(await db.syncQueue.count()).toBe(0);
+  });
+
+  it("changes a local order at once and queues the procedure with the upper-cased status", async () => {
+    offline();
+    await db.orders.put({ id: "o1", merchant_id: "m", status: "PENDING", sync_status: "SYNCED" });
+    const { data } = await api.updateOrderStatus("o1", "confirmed");
+    expect(data).toMatchObject({ status: "CONFIRMED", sync_status: "PENDING_UPDATE" });
+    expect(await db.orders.get("o1")).toMatchObject({ status: "CONFIRMED", sync_status: "PENDING_UPDATE" });
+    const [entry] = await db.syncQueue.toArray();
+    expect(entry).toMatchObject({ table_name: "update_order_status_safe", action: "RPC_CALL", payload: { p_order_id: "o1", p_status: "CONFIRMED" } });
+  });
+
+  it("creates a staff order offline as a queued call, with no local order", async () => {
+    offline();
+    const answer = await api.merchantCreateOrder({ tableId: "t1", items: [{ item_id: "i1", quantity: 2 }] });
+    expect(answer).toEqual({ data: { success: true, queued: true, offline: true }, error: null });
+    expect(await db.orders.count()).toBe(0);
+    expect((await db.syncQueue.toArray())[0]?.payload).toEqual({ p_table_id: "t1", p_items: [{ item_id: "i1", quantity: 2 }], p_kitchen_notes: "" });
+  });
+
+  it("pages local orders newest first, filtered by status and table", async () => {
+    await db.orders.bulkPut(
+      Array.from({ length: 5 }, (_, i) => ({
+        id: `o${i}`, merchant_id: "m", status: i % 2 ? "PENDING" : "COMPLETED", table_id: i < 4 ? "t1" : "t2",
+        created_at: `2026-03-14T10:00:0${i}.000000Z`,
+      })),
+    );
+    await db.orders.put({ id: "x", merchant_id: "other", status: "PENDING", created_at: "2026-03-14T11:00:00Z" });
+    const ids = async (q: object) => ((await api.getOrders("m", q)).data ?? []).map((o) => o.id);
+    expect(await ids({ limit: 2, offset: 1 })).toEqual(["o3", "o2"]);
+    expect(await ids({ status: ["PENDING"] })).toEqual(["o3", "o1"]);
+    expect(await ids({ status: "COMPLETED", tableId: "t1" })).toEqual(["o2", "o0"]);
+    expect((await api.getOrders(null)).data).toEqual([]);
+  });
+});
+
+describe("menu reads", () => {
+  it("answers an empty list offline without asking the backend", async () => {
+    offline();
+    expect(await api.getCategories("m")).toEqual([]);
+    expect(await api.getModifierGroups("m")).toEqual([]);
+    expect(backend.requests).toHaveLength(0);
+  });
+
+  it("falls back to the backend when the local table is empty, writing through and sorting", async () => {
+    backend.tables.categories = [
+      { id: "c2", merchant_id: "m", sort_order: 2 },
+      { id: "c1", merchant_id: "m" },
+      { id: "c3", merchant_id: "m", sort_order: 1, is_active: false },
+    ];
+    expect((await api.getCategories("m")).map((c) => c.id)).toEqual(["c1", "c2"]);
+    expect(await db.categories.count()).toBe(2);
+  });
+});
+
+describe("image upload", () => {
+  const file = (bytes: number) => new Blob([new Uint8Array(bytes)], { type: "image/jpeg" });
+  const full = (extra: string[] = []) => [...Array.from({ length: 200 - extra.length }, (_, i) => `item_${i}`), ...extra];
+
+  it.each([
+    ["too large", 1_048_577, [], { error: "Image too large (1.00 MB). Maximum allowed size is 1 MB." }],
+    ["quota reached", 10, full(), { error: "Image quota exceeded (max 200 images per merchant)" }],
+    ["overwrite at quota", 10, full(["logo_m"]), { url: "http://backend.test/storage/v1/public/merchant-images/m/logo_m" }],
+  ])("%s", async (_label, size, existing, expected) => {
+    backend.objects["merchant-images/m"] = existing as string[];
+    expect(await api.uploadMerchantImage(file(size as number), "logo", "m")).toEqual(expected);
+  });
+});

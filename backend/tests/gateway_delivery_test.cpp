@@ -1,0 +1,154 @@
+// Change events reach the sockets of their own store, once, after commit.
+#include "gateway_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+namespace gwtest {
+namespace {
+
+const std::regex kWireTimestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
+
+// Checks that the next message on `client` is event `type` for record `id` of `store`.
+Json expect_event(Client& client, const sqltest::Store& store, const std::string& type, const std::string& id,
+                  const std::string& event_type = "") {
+  const Json message = client.next_json();
+  EXPECT_EQ(message.value("type", ""), type) << message.dump();
+  const Json record = message.value("record", Json::object());
+  EXPECT_EQ(record.value("id", ""), id) << message.dump();
+  EXPECT_EQ(record.value("merchant_id", ""), store.merchant_id);
+  EXPECT_TRUE(std::regex_match(record.value("updated_at", ""), kWireTimestamp)) << record.dump();
+  if (!event_type.empty()) EXPECT_EQ(message.value("event_type", ""), event_type);
+  return message;
+}
+
+class GatewayDelivery : public ::testing::Test {
+ protected:
+  sqltest::Store a = sqltest::new_store(sqltest::kEmptyTemplate);
+  sqltest::Store b = sqltest::new_store(sqltest::kEmptyTemplate);
+  Host host;
+
+  void SetUp() override { ASSERT_TRUE(host.wait_listening()); }
+
+  std::unique_ptr<Client> signed_in(const sqltest::Store& store) {
+    auto client = std::make_unique<Client>(host.port());
+    client->sign_in(token(store.merchant_id));
+    return client;
+  }
+};
+
+TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
+  auto a1 = signed_in(a);
+  auto a2 = signed_in(a);
+  auto other = signed_in(b);
+
+  struct Step {
+    std::string what;
+    std::function<std::string()> act;  // answers the record id
+    std::string type;
+    std::string event_type;
+  };
+  std::string order, service_request, table;
+  const Step steps[] = {
+      {"new order", [&] { return order = new_order(a, 2); }, "ORDER_NEW", ""},
+      {"order status",
+       [&] {
+         run_as(a, "UPDATE orders SET status = 'CONFIRMED' WHERE id = $1::uuid", {order});
+         return order;
+       },
+       "ORDER_UPDATED", ""},
+      {"one line cancelled",
+       [&] {
+         run_as(a,
+                "UPDATE order_items SET preparation_status = 'CANCELLED' WHERE id = "
+                "(SELECT id FROM order_items WHERE order_id = $1::uuid LIMIT 1)",
+                {order});
+         return order;
+       },
+       "ORDER_UPDATED", ""},
+      {"new service request", [&] { return service_request = new_service_request(a); }, "SERVICE_REQUEST", "INSERT"},
+      {"service request acknowledged",
+       [&] {
+         run_as(a, "UPDATE service_requests SET status = 'ACKNOWLEDGED' WHERE id = $1::uuid", {service_request});
+         return service_request;
+       },
+       "SERVICE_REQUEST", "UPDATE"},
+      {"new table", [&] { return table = new_table(a); }, "TABLE_STATUS_CHANGED", ""},
+      {"table status",
+       [&] {
+         run_as(a, "UPDATE tables SET status = 'RESERVED' WHERE id = $1::uuid", {table});
+         return table;
+       },
+       "TABLE_STATUS_CHANGED", ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string id = step.act();
+    const Json first = expect_event(*a1, a, step.type, id, step.event_type);
+    const Json second = expect_event(*a2, a, step.type, id, step.event_type);
+    EXPECT_EQ(first, second);
+  }
+
+  const Json order_message = [&] {
+    run_as(a, "UPDATE orders SET paid = true WHERE id = $1::uuid", {order});
+    return expect_event(*a1, a, "ORDER_UPDATED", order);
+  }();
+  const Json& record = order_message["record"];
+  EXPECT_EQ(record.value("status", ""), "CONFIRMED");
+  EXPECT_EQ(record.value("paid", false), true);
+  ASSERT_EQ(record["order_items"].size(), 2u);
+  EXPECT_EQ(record["order_items"][0].value("order_id", ""), order);
+
+  // The other store's socket saw none of that: its first message is its own.
+  const std::string own_table = new_table(b);
+  expect_event(*other, b, "TABLE_STATUS_CHANGED", own_table);
+}
+
+TEST_F(GatewayDelivery, TransactionsAnnounceEachRecordOnceAndOnlyAfterCommit) {
+  auto client = signed_in(a);
+  auto& db = sqltest::admin();
+  const auto marker = [&] { expect_event(*client, a, "TABLE_STATUS_CHANGED", new_table(a)); };
+
+  db.rows("BEGIN");
+  const auto order = db.value(
+      "INSERT INTO orders (merchant_id, order_number, business_date) "
+      "VALUES ($1::uuid, gen_random_uuid()::text, current_date) RETURNING id",
+      {a.merchant_id});
+  ASSERT_TRUE(order);
+  db.rows(
+      "INSERT INTO order_items (order_id, item_name, quantity, unit_price, line_total) "
+      "SELECT $1::uuid, 'Dish ' || n, 1, 4, 4 FROM generate_series(1, 3) n",
+      {*order});
+  db.rows("UPDATE orders SET subtotal = 12, total_amount = 12 WHERE id = $1::uuid", {*order});
+  EXPECT_EQ(client->next(300ms).kind, Received::timeout) << "an event left before commit";
+  db.rows("COMMIT");
+  const Json created = expect_event(*client, a, "ORDER_NEW", *order);
+  EXPECT_EQ(created["record"]["order_items"].size(), 3u);
+  EXPECT_EQ(created["record"].value("total_amount", 0.0), 12.0);
+  marker();
+
+  db.rows("BEGIN");
+  db.rows("UPDATE orders SET status = 'CONFIRMED' WHERE id = $1::uuid", {*order});
+  for (int i = 0; i < 3; ++i) {
+    db.rows("UPDATE order_items SET quantity = quantity + 1 WHERE order_id = $1::uuid", {*order});
+  }
+  db.rows("COMMIT");
+  const Json updated = expect_event(*client, a, "ORDER_UPDATED", *order);
+  EXPECT_EQ(updated["record"].value("status", ""), "CONFIRMED");
+  EXPECT_EQ(updated["record"]["order_items"][0].value("quantity", 0), 4);
+  marker();
+
+  db.rows("BEGIN");
+  db.rows(
+      "INSERT INTO orders (merchant_id, order_number, business_date) "
+      "VALUES ($1::uuid, gen_random_uuid()::text, current_date)",
+      {a.merchant_id});
+  db.rows("UPDATE orders SET status = 'CANCELLED' WHERE id = $1::uuid", {*order});
+  db.rows("ROLLBACK");
+  marker();
+}
+
+}  // namespace
+}  // namespace gwtest

@@ -21,3 +21,8 @@ clean:
 bench-frontend:
 	@cd app && npx vite build >/dev/null
 	@node tools/bench-frontend/run.mjs
+
+# Sync engine figures in Chromium against a large seeded store (needs the local stack: `scripts/stack up`).
+.PHONY: bench-sync
+bench-sync:
+	@node tools/bench-sync/run.mjs

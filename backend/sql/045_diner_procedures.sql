@@ -149,6 +149,25 @@ EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
 
+-- When staff have answered the table's last open call, the table shows its seating again; a bill
+-- request keeps its mark until the table is reset.
+CREATE OR REPLACE FUNCTION private.service_request_answered() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  UPDATE public.tables t
+     SET status = CASE WHEN EXISTS (SELECT 1 FROM public.table_sessions s
+                                    WHERE s.id = t.current_session_id AND s.ended_at IS NULL)
+                       THEN 'ACTIVE' ELSE 'AVAILABLE' END
+   WHERE t.id = NEW.table_id AND t.status = 'SERVICE_NEEDED'
+     AND NOT EXISTS (SELECT 1 FROM public.service_requests r
+                     WHERE r.table_id = t.id AND r.status <> 'COMPLETED' AND r.deleted_at IS NULL);
+  RETURN NULL;
+END $$;
+
+CREATE TRIGGER service_requests_answered AFTER UPDATE OF status ON public.service_requests
+  FOR EACH ROW WHEN (NEW.status = 'COMPLETED' AND OLD.status <> 'COMPLETED' AND NEW.table_id IS NOT NULL)
+  EXECUTE FUNCTION private.service_request_answered();
+
 REVOKE ALL ON FUNCTION public.diner_get_table(text), public.diner_submit_round(text, jsonb, text),
   public.diner_call_staff(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_get_table(text), public.diner_submit_round(text, jsonb, text),

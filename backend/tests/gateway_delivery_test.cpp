@@ -20,7 +20,9 @@ Json expect_event(Client& client, const sqltest::Store& store, const std::string
   EXPECT_EQ(record.value("id", ""), id) << message.dump();
   EXPECT_EQ(record.value("merchant_id", ""), store.merchant_id);
   EXPECT_TRUE(std::regex_match(record.value("updated_at", ""), kWireTimestamp)) << record.dump();
-  if (!event_type.empty()) EXPECT_EQ(message.value("event_type", ""), event_type);
+  if (!event_type.empty()) {
+    EXPECT_EQ(message.value("event_type", ""), event_type);
+  }
   return message;
 }
 

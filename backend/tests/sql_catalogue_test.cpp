@@ -27,13 +27,13 @@ TEST(SqlCatalogue, RequestRolesCannotBypassRowSecurityOrOwnTables) {
     EXPECT_EQ(*r[1], "f") << *r[0];
     EXPECT_EQ(*r[2], "f") << *r[0];
   }
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
+  EXPECT_EQ(admin().text("SELECT count(*) FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
                            "WHERE r.rolname IN ('vorel_app', 'vorel_anon', 'vorel_authenticated')"),
             "0");
 }
 
 TEST(SqlCatalogue, AnonymousRoleReachesNoTable) {
-  EXPECT_EQ(*admin().value(
+  EXPECT_EQ(admin().text(
                 "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                 "WHERE n.nspname = 'public' AND c.relkind = 'r' AND "
                 "has_table_privilege('vorel_anon', c.oid, 'SELECT, INSERT, UPDATE, DELETE')"),
@@ -64,20 +64,20 @@ TEST(SqlCatalogue, ProceduresAreGrantedToTheirCallersOnly) {
 }
 
 TEST(SqlCatalogue, EveryTableKeepsItsUpdatedAt) {
-  EXPECT_EQ(*admin().value(
+  EXPECT_EQ(admin().text(
                 "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                 "WHERE n.nspname = 'public' AND c.relkind = 'r' AND NOT EXISTS ("
                 "  SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid "
                 "  AND t.tgfoid = 'private.touch_updated_at'::regproc)"),
             "0");
   const Store store = new_store();
-  const auto before = *admin().value("SELECT max(updated_at) FROM public.categories WHERE merchant_id = $1",
+  const auto before = admin().text("SELECT max(updated_at) FROM public.categories WHERE merchant_id = $1",
                                      {store.merchant_id});
   ASSERT_TRUE(as(store.caller, "UPDATE public.categories SET default_name = default_name || '!' "
                                "WHERE merchant_id = $1 AND sort_order = 1",
                  {store.merchant_id})
                   .ok());
-  EXPECT_EQ(*admin().value("SELECT max(updated_at) > $2::timestamptz FROM public.categories WHERE merchant_id = $1",
+  EXPECT_EQ(admin().text("SELECT max(updated_at) > $2::timestamptz FROM public.categories WHERE merchant_id = $1",
                            {store.merchant_id, before}),
             "t");
 }

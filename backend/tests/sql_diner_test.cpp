@@ -16,11 +16,11 @@ class SqlDiner : public ::testing::Test {
     token_ = *row.at(0)[1];
   }
   std::string item(const std::string& name) {
-    return *admin().value("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
+    return admin().text("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
                           {store_.merchant_id, name});
   }
   std::string option(const std::string& group, const std::string& name) {
-    return *admin().value(
+    return admin().text(
         "SELECT o.id FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
         "WHERE g.merchant_id = $1 AND g.name = $2 AND o.name = $3", {store_.merchant_id, group, name});
   }
@@ -32,7 +32,7 @@ class SqlDiner : public ::testing::Test {
     return call(anonymous(), "SELECT public.diner_call_staff($1, $2)", {token_, type});
   }
   std::string table_status() {
-    return *admin().value("SELECT status FROM public.tables WHERE id = $1", {table_});
+    return admin().text("SELECT status FROM public.tables WHERE id = $1", {table_});
   }
 
   Store store_;
@@ -83,9 +83,9 @@ TEST_F(SqlDiner, RoundsArePricedByTheStoreAndReopenConfirmedOrders) {
   const Json opened = submit(first);
   ASSERT_TRUE(opened["success"].get<bool>()) << opened.dump();
   const std::string order = opened["order_id"];
-  EXPECT_EQ(*admin().value("SELECT status || ' ' || subtotal || ' ' || kitchen_notes FROM public.orders WHERE id = $1", {order}),
+  EXPECT_EQ(admin().text("SELECT status || ' ' || subtotal || ' ' || kitchen_notes FROM public.orders WHERE id = $1", {order}),
             "PENDING 26.48 table by the window");  // (10.99 + 1.50 + 0.75) x 2
-  EXPECT_EQ(*admin().value("SELECT special_instructions FROM public.order_items WHERE order_id = $1", {order}), "crispy bacon");
+  EXPECT_EQ(admin().text("SELECT special_instructions FROM public.order_items WHERE order_id = $1", {order}), "crispy bacon");
   EXPECT_EQ(table_status(), "ACTIVE");
 
   const Json missing_choice = submit(Json::array({{{"item_id", item("Two-Egg Breakfast")}, {"quantity", 1}}}));
@@ -98,7 +98,7 @@ TEST_F(SqlDiner, RoundsArePricedByTheStoreAndReopenConfirmedOrders) {
   EXPECT_EQ(again["order_id"], order);
   EXPECT_EQ(again["submission_round"], 2);
   EXPECT_EQ(again["status"], "PENDING");
-  EXPECT_EQ(*admin().value("SELECT status FROM public.orders WHERE id = $1", {order}), "PENDING");
+  EXPECT_EQ(admin().text("SELECT status FROM public.orders WHERE id = $1", {order}), "PENDING");
 
   const Json mine = call(anonymous(), "SELECT public.diner_get_table($1)", {token_});
   EXPECT_EQ(mine["order"]["id"], order);
@@ -125,17 +125,32 @@ TEST_F(SqlDiner, CallsForStaffMarkTheTable) {
     ASSERT_TRUE(answer["success"].get<bool>()) << c.sent << answer.dump();
     EXPECT_EQ(answer["request_type_code"], c.stored);
     EXPECT_EQ(table_status(), c.table) << c.sent;
-    EXPECT_EQ(*admin().value("SELECT request_type_code || ' ' || status || ' ' || table_number || ' ' || merchant_id "
+    EXPECT_EQ(admin().text("SELECT request_type_code || ' ' || status || ' ' || table_number || ' ' || merchant_id "
                              "FROM public.service_requests WHERE id = $1", {answer["request_id"].get<std::string>()}),
               c.stored + " PENDING 1 " + store_.merchant_id);
   }
   // A call still waiting is answered again instead of being repeated.
   EXPECT_EQ(call_staff("WATER")["request_id"], call_staff("water")["request_id"]);
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.service_requests WHERE table_id = $1", {table_}), "5");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.service_requests WHERE table_id = $1", {table_}), "5");
 
   const Json unknown = call_staff("FIRE_ALARM");
   EXPECT_FALSE(unknown["success"].get<bool>());
   EXPECT_FALSE(call(anonymous(), "SELECT public.diner_call_staff('VRmissing1', 'BILL')")["success"].get<bool>());
+}
+
+TEST_F(SqlDiner, AnsweringTheLastCallRestoresTheTable) {
+  const char* complete = "UPDATE public.service_requests SET status = 'COMPLETED', completed_at = now() WHERE id = $1";
+  submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}));
+  const std::string water = call_staff("water")["request_id"];
+  const std::string waiter = call_staff("waiter")["request_id"];
+  ASSERT_TRUE(as(store_.caller, complete, {water}).ok());
+  EXPECT_EQ(table_status(), "SERVICE_NEEDED");  // the waiter call is still open
+  ASSERT_TRUE(as(store_.caller, complete, {waiter}).ok());
+  EXPECT_EQ(table_status(), "ACTIVE");
+
+  const std::string bill = call_staff("bill")["request_id"];
+  ASSERT_TRUE(as(store_.caller, complete, {bill}).ok());
+  EXPECT_EQ(table_status(), "BILL_REQUESTED");
 }
 
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {

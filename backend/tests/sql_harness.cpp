@@ -177,6 +177,12 @@ std::optional<std::string> Connection::value(const std::string& sql, const Param
   return result[0][0];
 }
 
+std::string Connection::text(const std::string& sql, const Params& params) {
+  const auto result = value(sql, params);
+  if (!result) throw std::runtime_error("no value from: " + sql);
+  return *result;
+}
+
 Caller anonymous() { return {"vorel_anon", Json::object()}; }
 
 Caller user(const std::string& user_id, const std::optional<std::string>& merchant_id) {
@@ -207,7 +213,7 @@ Json call(const Caller& caller, const std::string& sql, const Params& params) {
 }
 
 std::string new_account(const std::string& restaurant_name) {
-  return *admin().value(
+  return admin().text(
       "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data) "
       "VALUES (gen_random_uuid()::text || '@test.invalid', 'unused', jsonb_build_object('restaurant_name', $1::text)) "
       "RETURNING id",

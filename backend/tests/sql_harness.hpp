@@ -29,6 +29,8 @@ class Connection {
   // Runs and fails the current test on an error.
   std::vector<Row> rows(const std::string& sql, const Params& params = {});
   std::optional<std::string> value(const std::string& sql, const Params& params = {});
+  // The first column of the first row, which must exist and not be null.
+  std::string text(const std::string& sql, const Params& params = {});
 
  private:
   std::unique_ptr<PGconn, void (*)(PGconn*)> conn_;

@@ -14,7 +14,7 @@ class SqlIsolation : public ::testing::Test {
     a_ = new_store("e1b10000-0000-4000-a000-000000000001");
     b_ = new_store("e1b10000-0000-4000-a000-000000000002");
     const std::string& m = a_.merchant_id;
-    auto first = [&](const std::string& sql) { return *admin().value(sql, {m}); };
+    auto first = [&](const std::string& sql) { return admin().text(sql, {m}); };
     rows_["merchants"] = m;
     rows_["categories"] = first("SELECT id FROM public.categories WHERE merchant_id = $1 LIMIT 1");
     rows_["items"] = first("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = 'French Fries'");
@@ -47,7 +47,7 @@ class SqlIsolation : public ::testing::Test {
   }
 
   std::string stamp(const std::string& table) {
-    return *admin().value("SELECT updated_at::text FROM public." + table + " WHERE id = $1", {rows_[table]});
+    return admin().text("SELECT updated_at::text FROM public." + table + " WHERE id = $1", {rows_[table]});
   }
 
   Store a_, b_;
@@ -64,7 +64,7 @@ TEST_F(SqlIsolation, EveryMerchantTableIsCovered) {
 TEST_F(SqlIsolation, OtherStoresAndStorelessUsersSeeNoRows) {
   const Caller storeless = user(new_account(), std::nullopt);
   for (const auto& [table, id] : rows_) {
-    EXPECT_EQ(*admin().value("SELECT count(*) FROM public." + table + " WHERE id = $1", {id}), "1") << table;
+    EXPECT_EQ(admin().text("SELECT count(*) FROM public." + table + " WHERE id = $1", {id}), "1") << table;
     for (const Caller* caller : std::vector<const Caller*>{&b_.caller, &storeless}) {
       const Outcome seen = as(*caller, "SELECT count(*) FROM public." + table + " WHERE id = $1", {id});
       ASSERT_TRUE(seen.ok()) << table << ": " << seen.error;
@@ -95,8 +95,8 @@ TEST_F(SqlIsolation, OtherStoresCannotChangeOrDeleteRows) {
 
 TEST_F(SqlIsolation, OtherStoresCannotWriteIntoOrPointAtAnotherStore) {
   const std::string& a = a_.merchant_id;
-  const std::string b_item = *admin().value("SELECT id FROM public.items WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
-  const std::string b_group = *admin().value("SELECT id FROM public.modifier_groups WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
+  const std::string b_item = admin().text("SELECT id FROM public.items WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
+  const std::string b_group = admin().text("SELECT id FROM public.modifier_groups WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
   const std::vector<std::pair<std::string, Params>> writes = {
       {"INSERT INTO public.categories (merchant_id, default_name) VALUES ($1, 'x')", {a}},
       {"INSERT INTO public.items (merchant_id, default_name) VALUES ($1, 'x')", {a}},
@@ -135,7 +135,7 @@ TEST_F(SqlIsolation, ProceduresRefuseAnotherStoresRecords) {
       {"SELECT public.reset_table_full($1::uuid)", {table}},
       {"SELECT public.get_merchant_init_data($1::uuid)", {a_.user_id}},
   };
-  const std::string before = *admin().value(
+  const std::string before = admin().text(
       "SELECT o.status || o.paid || o.last_printed_round || t.status || o.updated_at FROM public.orders o "
       "JOIN public.tables t ON t.id = o.table_id WHERE o.id = $1", {order});
   for (const auto& [sql, params] : calls) {
@@ -143,10 +143,10 @@ TEST_F(SqlIsolation, ProceduresRefuseAnotherStoresRecords) {
     EXPECT_FALSE(answer.value("success", true)) << sql << " -> " << answer.dump();
   }
   // B's own store item in A's table, and A's item at B's table, are both refused.
-  const std::string b_table = *admin().value("SELECT id FROM public.tables WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
+  const std::string b_table = admin().text("SELECT id FROM public.tables WHERE merchant_id = $1 LIMIT 1", {b_.merchant_id});
   EXPECT_FALSE(call(b_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')",
                     {b_table, Json::array({{{"item_id", rows_["items"]}, {"quantity", 1}}}).dump()})["success"].get<bool>());
-  EXPECT_EQ(*admin().value("SELECT o.status || o.paid || o.last_printed_round || t.status || o.updated_at FROM public.orders o "
+  EXPECT_EQ(admin().text("SELECT o.status || o.paid || o.last_printed_round || t.status || o.updated_at FROM public.orders o "
                            "JOIN public.tables t ON t.id = o.table_id WHERE o.id = $1", {order}),
             before);
 
@@ -154,8 +154,8 @@ TEST_F(SqlIsolation, ProceduresRefuseAnotherStoresRecords) {
   call(b_.caller, "SELECT public.disconnect_my_pos_integration('SQUARE')");
   call(b_.caller, "SELECT public.reset_my_store($1::uuid, 'Restaurant', 'en-US', '[\"en-US\"]')", {kEmptyTemplate});
   EXPECT_TRUE(call(a_.caller, "SELECT public.get_my_pos_integration_status('SQUARE')")["connected"].get<bool>());
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {a_.merchant_id}), "2");
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {a_.merchant_id}), "25");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {a_.merchant_id}), "2");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {a_.merchant_id}), "25");
 }
 
 }  // namespace

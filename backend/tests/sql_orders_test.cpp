@@ -14,17 +14,17 @@ class SqlOrders : public ::testing::Test {
   void SetUp() override { store_ = new_store("e1b10000-0000-4000-a000-000000000001"); }
 
   std::string item(const std::string& name) {
-    return *admin().value("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
+    return admin().text("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
                           {store_.merchant_id, name});
   }
   std::string option(const std::string& group, const std::string& name) {
-    return *admin().value(
+    return admin().text(
         "SELECT o.id FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
         "WHERE g.merchant_id = $1 AND g.name = $2 AND o.name = $3",
         {store_.merchant_id, group, name});
   }
   std::string table(const std::string& number) {
-    return *admin().value("SELECT id FROM public.tables WHERE merchant_id = $1 AND table_number = $2",
+    return admin().text("SELECT id FROM public.tables WHERE merchant_id = $1 AND table_number = $2",
                           {store_.merchant_id, number});
   }
   Json line(const std::string& name, int quantity, const std::vector<std::string>& options = {}) {
@@ -80,7 +80,7 @@ TEST_F(SqlOrders, RefusesLinesThatBreakTheRules) {
   admin().rows("UPDATE public.modifier_options SET is_active = false WHERE id = $1", {option("Burger Extras", "Jalapeños")});
   const Store other = new_store();
   const std::string foreign_item =
-      *admin().value("SELECT id FROM public.items WHERE merchant_id = $1 LIMIT 1", {other.merchant_id});
+      admin().text("SELECT id FROM public.items WHERE merchant_id = $1 LIMIT 1", {other.merchant_id});
   const std::string size = option("Combo Size", "Regular"), drink = option("Combo Drink", "Cola");
   const std::string extra = option("Burger Extras", "Bacon");
 
@@ -126,15 +126,15 @@ TEST_F(SqlOrders, RefusesLinesThatBreakTheRules) {
     EXPECT_FALSE(answer.value("success", true)) << c.what;
     EXPECT_EQ(answer.value("message", ""), c.message) << c.what;
   }
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
-  EXPECT_EQ(*admin().value("SELECT status FROM public.tables WHERE id = $1", {table("2")}), "AVAILABLE");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
+  EXPECT_EQ(admin().text("SELECT status FROM public.tables WHERE id = $1", {table("2")}), "AVAILABLE");
 }
 
 TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
   const std::string t = table("3");
   const Json first = order(t, Json::array({combo({option("Burger Extras", "Bacon")})}));
   ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
-  EXPECT_EQ(*admin().value("SELECT status || ' ' || (current_session_id = $2::uuid)::text FROM public.tables WHERE id = $1",
+  EXPECT_EQ(admin().text("SELECT status || ' ' || (current_session_id = $2::uuid)::text FROM public.tables WHERE id = $1",
                            {t, first["session_id"].get<std::string>()}),
             "ACTIVE true");
   EXPECT_EQ(field(first["order_id"].get<std::string>(), "subtotal"), "10.99");
@@ -146,7 +146,7 @@ TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
   EXPECT_EQ(second["submission_round"], 2);
   EXPECT_EQ(field(first["order_id"].get<std::string>(), "status"), "CONFIRMED");  // staff rounds are printed by the staff console
   EXPECT_EQ(field(first["order_id"].get<std::string>(), "subtotal"), "16.97");
-  EXPECT_EQ(*admin().value("SELECT string_agg(submission_round::text || '=' || round_number::text, ',' ORDER BY submission_round) "
+  EXPECT_EQ(admin().text("SELECT string_agg(submission_round::text || '=' || round_number::text, ',' ORDER BY submission_round) "
                            "FROM public.order_items WHERE order_id = $1", {first["order_id"].get<std::string>()}),
             "1=1,2=2");
 
@@ -160,7 +160,7 @@ TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
 
 TEST_F(SqlOrders, NumbersFollowTheStoresTimeZoneAndStyle) {
   admin().rows("UPDATE public.merchants SET timezone = 'Pacific/Kiritimati' WHERE id = $1", {store_.merchant_id});
-  const std::string local_day = *admin().value("SELECT to_char(now() AT TIME ZONE 'Pacific/Kiritimati', 'YYYYMMDD')");
+  const std::string local_day = admin().text("SELECT to_char(now() AT TIME ZONE 'Pacific/Kiritimati', 'YYYYMMDD')");
   const Json stamped = order(table("1"), Json::array({line("French Fries", 1)}));
   const std::string number = stamped["order_number"].get<std::string>();
   EXPECT_EQ(number.substr(0, 12), "VRL-" + local_day);
@@ -231,7 +231,7 @@ TEST_F(SqlOrders, StatusChangesFollowTheLifecycleAndReplaysAreHarmless) {
       {{"CANCELLED"}, "COMPLETED", false},
       {{}, "SERVED", false},
   };
-  const std::string t = table("7");
+  const std::string t = table("B1");
   for (const auto& c : cases) {
     call(store_.caller, "SELECT public.reset_table_full($1::uuid)", {t});
     const std::string id = order(t, Json::array({line("French Fries", 1)}))["order_id"];
@@ -248,7 +248,7 @@ TEST_F(SqlOrders, StatusChangesFollowTheLifecycleAndReplaysAreHarmless) {
 }
 
 TEST_F(SqlOrders, CancelKeepsTheReasonAndRefusesFinishedOrders) {
-  const std::string t = table("8");
+  const std::string t = table("B2");
   const std::string id = order(t, Json::array({line("French Fries", 1)}))["order_id"];
   const char* cancel = "SELECT public.cancel_order($1::uuid, $2)";
   EXPECT_TRUE(call(store_.caller, cancel, {id, "guest left"})["success"].get<bool>());
@@ -264,7 +264,7 @@ TEST_F(SqlOrders, CancelKeepsTheReasonAndRefusesFinishedOrders) {
 }
 
 TEST_F(SqlOrders, PaymentRecordsTheMethodAndCompletesTheOrderOnce) {
-  const std::string id = order(table("9"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
+  const std::string id = order(table("B3"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
   const char* pay = "SELECT public.process_order_payment($1::uuid, $2)";
   EXPECT_EQ(call(store_.caller, pay, {id, "BITCOIN"})["success"], false);
   EXPECT_EQ(field(id, "paid"), "false");
@@ -276,14 +276,14 @@ TEST_F(SqlOrders, PaymentRecordsTheMethodAndCompletesTheOrderOnce) {
   EXPECT_EQ(paid["order"]["paid"], true);
   EXPECT_EQ(paid["order"]["order_items"].size(), 2u);
   EXPECT_EQ(paid["order"]["total_amount"], 5.77);
-  EXPECT_EQ(*admin().value("SELECT method || ' ' || amount FROM public.payments WHERE order_id = $1", {id}), "QR_PAY 5.77");
-  EXPECT_EQ(*admin().value("SELECT total_sold FROM public.items WHERE id = $1", {item("Apple Pie")}), "2");
+  EXPECT_EQ(admin().text("SELECT method || ' ' || amount FROM public.payments WHERE order_id = $1", {id}), "QR_PAY 5.77");
+  EXPECT_EQ(admin().text("SELECT total_sold FROM public.items WHERE id = $1", {item("Apple Pie")}), "2");
 
   const Json again = call(store_.caller, pay, {id, "CASH"});
   EXPECT_FALSE(again["success"].get<bool>());
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.payments WHERE order_id = $1", {id}), "1");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.payments WHERE order_id = $1", {id}), "1");
 
-  const std::string cancelled = order(table("10"), Json::array({line("French Fries", 1)}))["order_id"];
+  const std::string cancelled = order(table("B4"), Json::array({line("French Fries", 1)}))["order_id"];
   call(store_.caller, "SELECT public.cancel_order($1::uuid, NULL)", {cancelled});
   EXPECT_FALSE(call(store_.caller, pay, {cancelled, "CASH"})["success"].get<bool>());
 }
@@ -303,10 +303,10 @@ TEST_F(SqlOrders, TableResetEndsTheSessionAndFreesTheTable) {
   admin().rows("UPDATE public.tables SET locked_at = now(), locked_by = $2 WHERE id = $1", {t, store_.user_id});
   const Json answer = call(store_.caller, "SELECT public.reset_table_full($1::uuid)", {t});
   ASSERT_TRUE(answer["success"].get<bool>());
-  EXPECT_EQ(*admin().value("SELECT status || ' ' || (current_session_id IS NULL) || ' ' || (locked_at IS NULL) "
+  EXPECT_EQ(admin().text("SELECT status || ' ' || (current_session_id IS NULL) || ' ' || (locked_at IS NULL) "
                            "|| ' ' || (locked_by IS NULL) FROM public.tables WHERE id = $1", {t}),
             "AVAILABLE true true true");
-  EXPECT_EQ(*admin().value("SELECT ended_at IS NOT NULL FROM public.table_sessions WHERE id = $1",
+  EXPECT_EQ(admin().text("SELECT ended_at IS NOT NULL FROM public.table_sessions WHERE id = $1",
                            {created["session_id"].get<std::string>()}),
             "t");
   EXPECT_NE(order(t, Json::array({line("French Fries", 1)}))["session_id"].get<std::string>(), created["session_id"].get<std::string>());

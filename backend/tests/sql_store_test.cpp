@@ -13,7 +13,7 @@ const char* const kApply = "SELECT public.apply_merchant_template($1::uuid, $2, 
 const char* const kReset = "SELECT public.reset_my_store($1::uuid, $2, 'en-US', '[\"en-US\"]')";
 
 long count(const std::string& sql, const std::string& merchant_id) {
-  return std::stol(*admin().value(sql, {merchant_id}));
+  return std::stol(admin().text(sql, {merchant_id}));
 }
 
 TEST(SqlTemplates, SignedInUsersSeeTheEightTemplatesNewestFirst) {
@@ -108,7 +108,7 @@ TEST(SqlTemplates, RefusesWithoutCreatingAnything) {
        "Template not found"},
       {"nobody signed in", anonymous(), "e1b10000-0000-4000-a000-000000000002", ""},
   };
-  const std::string before = *admin().value("SELECT count(*) FROM public.merchants");
+  const std::string before = admin().text("SELECT count(*) FROM public.merchants");
   for (const auto& c : cases) {
     const Outcome outcome = as(c.caller, kApply, {c.template_id, "Restaurant"});
     if (c.message.empty()) {
@@ -120,7 +120,7 @@ TEST(SqlTemplates, RefusesWithoutCreatingAnything) {
     EXPECT_FALSE(answer["success"].get<bool>()) << c.what;
     EXPECT_EQ(answer["message"], c.message) << c.what;
   }
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.merchants"), before);
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.merchants"), before);
   EXPECT_FALSE(admin().value("SELECT merchant_id FROM auth.users WHERE id = $1", {stranger}));
 }
 
@@ -150,7 +150,7 @@ TEST(SqlStore, OwnerOnlyFieldsCannotBeChangedThroughTheDataProtocol) {
   EXPECT_TRUE(as(store.caller, "UPDATE public.merchants SET name = 'Renamed', timezone = ' Europe/Paris ', "
                                "taxes = '[{\"name\":\"VAT\",\"type\":\"PERCENTAGE\",\"value\":20}]' WHERE id = $1",
                  {store.merchant_id}).ok());
-  EXPECT_EQ(*admin().value("SELECT timezone FROM public.merchants WHERE id = $1", {store.merchant_id}), "Europe/Paris");
+  EXPECT_EQ(admin().text("SELECT timezone FROM public.merchants WHERE id = $1", {store.merchant_id}), "Europe/Paris");
   for (const std::string& change : {std::string("owner_id = '") + stranger + "'", std::string("created_at = now() - interval '1 year'"),
                                     std::string("timezone = 'Mars/Olympus'"),
                                     std::string("taxes = '[{\"name\":\"VAT\",\"type\":\"PERCENT\",\"value\":20}]'")}) {
@@ -167,8 +167,8 @@ TEST(SqlStore, ResetClearsOperationsAndCatalogueButKeepsProfilePrintersAndPosLin
                "WHERE id = $1", {m});
   admin().rows("INSERT INTO public.printers (merchant_id, name, location) VALUES ($1, 'Kitchen', 'KITCHEN')", {m});
   admin().rows("INSERT INTO public.merchant_pos_integrations (merchant_id, provider, device_id) VALUES ($1, 'SQUARE', 'dev-1')", {m});
-  const std::string table = *admin().value("SELECT id FROM public.tables WHERE merchant_id = $1 LIMIT 1", {m});
-  const std::string item = *admin().value(
+  const std::string table = admin().text("SELECT id FROM public.tables WHERE merchant_id = $1 LIMIT 1", {m});
+  const std::string item = admin().text(
       "SELECT i.id FROM public.items i WHERE i.merchant_id = $1 AND NOT EXISTS "
       "(SELECT 1 FROM public.item_modifier_groups l WHERE l.item_id = i.id) LIMIT 1", {m});
   const Json order = call(store.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')",
@@ -186,28 +186,28 @@ TEST(SqlStore, ResetClearsOperationsAndCatalogueButKeepsProfilePrintersAndPosLin
   EXPECT_EQ(count("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active AND default_name = 'Prime Brisket'", m), 1);
   EXPECT_EQ(count("SELECT count(*) FROM public.printers WHERE merchant_id = $1", m), 1);
   EXPECT_EQ(count("SELECT count(*) FROM public.merchant_pos_integrations WHERE merchant_id = $1", m), 1);
-  EXPECT_EQ(*admin().value("SELECT name || ' ' || restaurant_type || ' ' || (taxes->0->>'name') FROM public.merchants "
+  EXPECT_EQ(admin().text("SELECT name || ' ' || restaurant_type || ' ' || (taxes->0->>'name') FROM public.merchants "
                            "WHERE id = $1", {m}),
             "Kept Name BBQ Joints T");
 }
 
 TEST(SqlStore, ResetIsRefusedAfterSevenDays) {
   const Store store = new_store();
-  const std::string items_before = *admin().value("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active",
+  const std::string items_before = admin().text("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active",
                                                   {store.merchant_id});
   admin().rows("UPDATE public.merchants SET created_at = now() - interval '7 days 1 minute' WHERE id = $1",
                {store.merchant_id});
   const Json refused = call(store.caller, kReset, {kEmptyTemplate, "Restaurant"});
   EXPECT_FALSE(refused["success"].get<bool>());
   EXPECT_NE(refused["message"].get<std::string>().find("more than 7 days"), std::string::npos);
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {store.merchant_id}),
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {store.merchant_id}),
             items_before);
 
   admin().rows("UPDATE public.merchants SET created_at = now() - interval '6 days 23 hours' WHERE id = $1",
                {store.merchant_id});
   const Json allowed = call(store.caller, kReset, {kEmptyTemplate, "Restaurant"});
   EXPECT_TRUE(allowed["success"].get<bool>()) << allowed.dump();
-  EXPECT_EQ(*admin().value("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {store.merchant_id}),
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND is_active", {store.merchant_id}),
             "0");
 
   const Json no_store = call(user(new_account(), std::nullopt), kReset, {kEmptyTemplate, "Restaurant"});

@@ -10,3 +10,10 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_isolation_test.cpp
   LIBS PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
 target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# The diner simulator against the running local stack (skipped when the stack is not up).
+find_program(VOREL_NODE node)
+if(VOREL_NODE)
+  add_test(NAME diner_sim_smoke COMMAND ${VOREL_NODE} ${PROJECT_SOURCE_DIR}/tools/diner-sim/diner-sim.mjs smoke)
+  set_tests_properties(diner_sim_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

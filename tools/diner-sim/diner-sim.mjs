@@ -211,7 +211,8 @@ async function main() {
 main().then(
   (code) => process.exit(code),
   (error) => {
-    console.error(`diner-sim: ${error.message}`);
-    process.exit(1);
+    const refused = error.cause?.code === 'ECONNREFUSED';
+    console.error(refused ? 'diner-sim: the local stack is not running; start it with `make stack`' : `diner-sim: ${error.message}`);
+    process.exit(refused ? SKIPPED : 1);
   },
 );

@@ -1,8 +1,8 @@
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { GatewayClient, useHomeStats, useMerchant } from "../../data";
 import { useI18n } from "../i18n/i18n";
-import { TAB_PAGES } from "../router/tabs";
+import { TAB_PAGES, type TabPageProps } from "../router/tabs";
 import { AboutDialog } from "../settings/AboutDialog";
 import { FullPageLoading } from "../ui/Loading";
 import { cx } from "../ui/cx";
@@ -26,6 +26,20 @@ function useHeaderActions() {
   const slot = component ?? (html ? <div data-header-html dangerouslySetInnerHTML={{ __html: html }} /> : null);
   return { actions, slot };
 }
+
+/**
+ * A kept-alive tab. Memoised so that header updates, which re-render the layout, do not re-render the
+ * page: a page that hands the header new elements would otherwise loop.
+ */
+const KeptAliveTab = memo(function KeptAliveTab({ Page, isActive, searchQuery }: TabPageProps & { Page: ComponentType<TabPageProps> }) {
+  return (
+    <section hidden={!isActive} className="h-full">
+      <Suspense fallback={<FullPageLoading />}>
+        <Page isActive={isActive} searchQuery={searchQuery} />
+      </Suspense>
+    </section>
+  );
+});
 
 export function MerchantLayout() {
   const { t } = useI18n();
@@ -72,11 +86,7 @@ export function MerchantLayout() {
             <HeaderBar header={header} merchantName={merchant?.name} actions={slot} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
             <main id="desktop-content-area" className="relative min-h-0 flex-1 overflow-y-auto">
               {Object.entries(TAB_PAGES).map(([path, Page]) => (
-                <section key={path} hidden={pathname !== path} className="h-full">
-                  <Suspense fallback={<FullPageLoading />}>
-                    <Page isActive={pathname === path} searchQuery={searches[path] ?? ""} />
-                  </Suspense>
-                </section>
+                <KeptAliveTab key={path} Page={Page} isActive={pathname === path} searchQuery={searches[path] ?? ""} />
               ))}
               {!(pathname in TAB_PAGES) && (
                 <Suspense fallback={<FullPageLoading />}>

@@ -11,12 +11,14 @@ function Page({ active, right }: { active: boolean; right: ReactNode }) {
   return null;
 }
 
+const REFRESH = <b>refresh</b>;
+
 function Harness({ active, onHeader }: { active: boolean; onHeader: (h: HeaderState) => void }) {
   const [header, setHeader] = useState<HeaderState>(INITIAL_HEADER);
   onHeader(header);
   return (
     <HeaderUpdateContext.Provider value={setHeader}>
-      <Page active={active} right={<b>refresh</b>} />
+      <Page active={active} right={REFRESH} />
     </HeaderUpdateContext.Provider>
   );
 }

@@ -1,3 +1,4 @@
+import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order } from "../store/records";
@@ -21,13 +22,16 @@ export async function getOrders(merchantId: string | null | undefined, options: 
   const statuses = options.status === undefined ? null : ([] as string[]).concat(options.status);
   const tableId = options.tableId ?? options.table_id;
   try {
-    const db = getDb();
-    const collection = statuses
-      ? db.orders.where("[merchant_id+status]").anyOf(statuses.map((s) => [merchantId, s]))
-      : db.orders.where("merchant_id").equals(merchantId);
-    const rows = await (tableId ? collection.filter((o) => o.table_id === tableId) : collection).toArray();
-    rows.sort((a, b) => String(b.created_at ?? "").localeCompare(String(a.created_at ?? "")));
-    return { data: rows.slice(offset, offset + limit), error: null };
+    const matches = (o: Order) => (!statuses || statuses.includes(o.status)) && (!tableId || o.table_id === tableId);
+    const rows = await getDb()
+      .orders.where("[merchant_id+created_at]")
+      .between([merchantId, Dexie.minKey], [merchantId, Dexie.maxKey])
+      .reverse()
+      .filter(matches)
+      .offset(offset)
+      .limit(limit)
+      .toArray();
+    return { data: rows, error: null };
   } catch (err) {
     return { data: [] as Order[], error: err instanceof Error ? err.message : String(err) };
   }

@@ -7,8 +7,8 @@ import type {
 export const DATABASE_NAME = "VorelOfflineDB";
 
 /**
- * Local working set. Versions 1–4 are kept exactly as earlier releases declared them so an existing
- * store upgrades in place; no step touches data.
+ * Local working set. Every version is kept exactly as its release declared it so an existing store
+ * upgrades in place; no step touches data.
  */
 export class OfflineDatabase extends Dexie {
   orders!: Table<Order, string>;
@@ -54,6 +54,10 @@ export class OfflineDatabase extends Dexie {
       cartItems: "id, session_id, sync_status, updated_at",
       syncQueue: "id, table_name, status, created_at",
       syncMetadata: "domain",
+    });
+    // Lists page through a merchant's orders newest first; without this index every page read them all.
+    this.version(6).stores({
+      orders: "id, merchant_id, status, updated_at, sync_status, [merchant_id+status], [merchant_id+updated_at], [merchant_id+created_at]",
     });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }

@@ -94,11 +94,8 @@ describe("up-sync queue", () => {
     vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
     await queueQuietly(Array.from({ length: 5 }, (_, n) => ["step", { n }] as [string, Record<string, unknown>]));
     vi.mocked(Date.now).mockRestore();
-    const name = db.name;
-    const idb = (db as unknown as { _options: { indexedDB: IDBFactory } })._options.indexedDB;
     db.close();
-    const reopened = new OfflineDatabase(name, { indexedDB: idb, IDBKeyRange: (await import("fake-indexeddb")).IDBKeyRange });
-    setDb(reopened);
+    setDb(new OfflineDatabase());
     const seen: number[] = [];
     backend.rpcs.step = (args) => (seen.push(Number(args.n)), { success: true });
 

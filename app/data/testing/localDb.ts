@@ -1,9 +1,19 @@
+import Dexie from "dexie";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { OfflineDatabase, setDb } from "../store/db";
 
-/** A fresh, empty local database (in memory) installed as the shared one. */
+/** Points Dexie at a new in-memory IndexedDB, so every test starts from nothing. */
+export function freshIndexedDb(): IDBFactory {
+  const factory = new IDBFactory();
+  Dexie.dependencies.indexedDB = factory;
+  Dexie.dependencies.IDBKeyRange = IDBKeyRange;
+  return factory;
+}
+
+/** A fresh, empty local database installed as the shared one. */
 export function freshDb(): OfflineDatabase {
-  const db = new OfflineDatabase("VorelOfflineDB", { indexedDB: new IDBFactory(), IDBKeyRange });
+  freshIndexedDb();
+  const db = new OfflineDatabase();
   setDb(db);
   return db;
 }

@@ -38,6 +38,17 @@ describe("IP address input", () => {
     expect(reports.at(-1)).toBe("255.16.8.1");
   });
 
+  it.each([
+    ["127.0.0.1", "127.0.0.1"],
+    ["192.168.1.20", "192.168.1.20"],
+    ["10 0{Enter}5.7", "10.0.5.7"],
+  ])("types %s as a whole address", async (keys, address) => {
+    const reports: string[] = [];
+    render(<Harness reports={reports} />);
+    await userEvent.type(boxes()[0]!, keys);
+    expect(reports.at(-1)).toBe(address);
+  });
+
   it("reports partial addresses as typed and goes back on Backspace in an empty box", async () => {
     const reports: string[] = [];
     render(<Harness reports={reports} />);

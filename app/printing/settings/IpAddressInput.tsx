@@ -36,7 +36,9 @@ export function IpAddressInput({ value, onChange, id }: IpAddressInputProps) {
   const onKeyDown = (index: number, event: KeyboardEvent<HTMLInputElement>) => {
     if (NEXT_BOX_KEYS.has(event.key)) {
       event.preventDefault();
-      if (index < 3) focusBox(index + 1);
+      // After a three-digit octet the focus has already moved on: that dot must not skip a box.
+      const afterAutoAdvance = event.key === "." && octets[index] === "";
+      if (index < 3 && !afterAutoAdvance) focusBox(index + 1);
     } else if (event.key === "Backspace" && octets[index] === "" && index > 0) {
       event.preventDefault();
       focusBox(index - 1);

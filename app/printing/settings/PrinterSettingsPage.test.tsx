@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { translate } from "../../core/i18n/i18n";
 import { MerchantHeaderActionsContext } from "../../core/layout/header";
 import type { Printer } from "../types";
@@ -11,9 +11,9 @@ import { PrinterSettingsPage } from "./PrinterSettingsPage";
 const data = vi.hoisted(() => ({
   printers: [] as Printer[],
   api: {
-    createPrinter: vi.fn(async (_fields: object) => ({ data: {}, error: null as unknown })),
-    updatePrinter: vi.fn(async (_id: string, _fields: object) => ({ data: {}, error: null as unknown })),
-    deletePrinter: vi.fn(async (_id: string) => ({ data: {}, error: null as unknown })),
+    createPrinter: vi.fn(async (_fields: object) => ({ data: {} as object | null, error: null as unknown })),
+    updatePrinter: vi.fn(async (_id: string, _fields: object) => ({ data: {} as object | null, error: null as unknown })),
+    deletePrinter: vi.fn(async (_id: string) => ({ data: {} as object | null, error: null as unknown })),
   },
   refetch: vi.fn(async (_force?: boolean) => {}),
 }));
@@ -43,7 +43,7 @@ function installShell(systemPrinters: object[], failures: Record<string, string>
 
 function Layout({ children }: { children: ReactNode }) {
   const [header, setHeader] = useState<ReactNode>(null);
-  const actions = { setHeaderComponent: (el: ReactNode) => setHeader(el), setHeaderActionsHtml: () => {} };
+  const actions = useMemo(() => ({ setHeaderComponent: (el: ReactNode) => setHeader(el), setHeaderActionsHtml: () => {} }), []);
   return (
     <MerchantHeaderActionsContext.Provider value={actions}>
       <header data-testid="header">{header}</header>
@@ -59,6 +59,12 @@ async function openNewPrinter() {
   render(<PrinterSettingsPage embedded />, { wrapper: Layout });
   await userEvent.click(within(screen.getByTestId("header")).getByText(`+ ${en("common.add_button")}`));
   return screen.getByRole("dialog");
+}
+
+/** The dialog takes presses near its top edge as a drag, and jsdom puts every box at the top. */
+async function typeInto(field: HTMLElement, text: string) {
+  act(() => field.focus());
+  await userEvent.keyboard(text);
 }
 
 async function choose(dialog: HTMLElement, comboId: string, label: string) {
@@ -86,8 +92,8 @@ describe("printer settings page", () => {
   it("tests an unsaved network printer with the form's values", async () => {
     installShell([]);
     const dialog = await openNewPrinter();
-    await userEvent.type(within(dialog).getByLabelText(en("printer.name_label")), "Pass");
-    await userEvent.type(within(dialog).getByLabelText("IP octet 1"), "127.0.0.1");
+    await typeInto(within(dialog).getByLabelText(en("printer.name_label")), "Pass");
+    await typeInto(within(dialog).getByLabelText("IP octet 1"), "127.0.0.1");
     await userEvent.click(within(dialog).getByText(en("printer.test_button")));
 
     const print = shellCalls.find((c) => c.command === "print_to_network")!;
@@ -105,7 +111,7 @@ describe("printer settings page", () => {
     await userEvent.click(within(dialog).getByText(en("printer.test_button")));
     expect(toasts.at(-1)).toEqual([en("printer.select_usb_first"), "error"]);
 
-    await userEvent.type(usbName, "Ghost");
+    await typeInto(usbName, "Ghost");
     await userEvent.click(within(dialog).getByText(en("printer.test_button")));
     expect(toasts.at(-1)).toEqual([en("printer.print_failed", { error: "Failed to open printer 'Ghost'" }), "error"]);
   });
@@ -119,7 +125,7 @@ describe("printer settings page", () => {
     await userEvent.click(within(dialog).getByText(en("common.save")));
     expect(toasts.at(-1)).toEqual([en("printer.name_required"), "error"]);
 
-    await userEvent.type(within(dialog).getByLabelText(en("printer.name_label")), "Front");
+    await typeInto(within(dialog).getByLabelText(en("printer.name_label")), "Front");
     await choose(dialog, "printer-location", en("printer.front_desk"));
     await choose(dialog, "printer-connection", en("printer.connection_usb"));
     await userEvent.click(dialog.querySelector("#printer-usb")!);

@@ -17,7 +17,7 @@ using nlohmann::json;
 using Planner = std::function<query::Statement(const query::Catalog&)>;
 
 std::string fingerprint(const http::Request& req) {
-  const std::string text = std::string(req.method_string()) + " " + std::string(req.target()) + "\n" + req.body();
+  const std::string text = req.method_string().to_string() + " " + std::string(http::target(req)) + "\n" + req.body();
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
   static const char* hex = "0123456789abcdef";

@@ -52,7 +52,7 @@ auth::Caller resolve_caller(const Context& ctx, const http::Request& req) {
 
 void require_apikey(const Context& ctx, const http::Request& req) {
   std::string key = http::header(req, "apikey");
-  if (key.empty()) key = http::query_param(req.target(), "apikey");
+  if (key.empty()) key = http::query_param(http::target(req), "apikey");
   if (!auth::equal_constant_time(key, ctx.config.anon_key))
     throw HttpError(401, "invalid_api_key", "Invalid API key");
 }
@@ -61,7 +61,7 @@ void require_apikey(const Context& ctx, const http::Request& req) {
 
 http::Response Router::handle(http::Request& req, const std::string& client) {
   http::Response res;
-  const std::string path = http::decoded_path(req.target());
+  const std::string path = http::decoded_path(http::target(req));
   if (req.method() == http::bhttp::verb::options) {
     res = http::Response{http::bhttp::status::no_content, req.version()};
     res.keep_alive(req.keep_alive());

@@ -167,7 +167,7 @@ std::string redirect_param(const http::Request& req, const json& body) {
     const std::string r = text_field(*opts, "emailRedirectTo");
     if (!r.empty()) return r;
   }
-  return http::query_param(req.target(), "redirect_to");
+  return http::query_param(http::target(req), "redirect_to");
 }
 
 http::Response signup(api::Context& ctx, const http::Request& req, const std::string& client) {
@@ -269,7 +269,7 @@ http::Response logout(api::Context& ctx, const http::Request& req, const Caller&
   signed_in(caller);
   const json claims = json::parse(caller.claims_json);
   const std::string family = claims.value("session_id", "");
-  const bool local = http::query_param(req.target(), "scope") == "local";
+  const bool local = http::query_param(http::target(req), "scope") == "local";
   auto lease = ctx.pool.acquire();
   if (local && !family.empty()) {
     lease->exec("UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() WHERE family = $1::uuid AND NOT revoked",
@@ -307,9 +307,9 @@ http::Response redirect(const http::Request& req, const std::string& location) {
 }
 
 http::Response verify_link(api::Context& ctx, const http::Request& req) {
-  const std::string token = http::query_param(req.target(), "token");
-  const std::string type = http::query_param(req.target(), "type");
-  const std::string target = safe_redirect(ctx, http::query_param(req.target(), "redirect_to"));
+  const std::string token = http::query_param(http::target(req), "token");
+  const std::string type = http::query_param(http::target(req), "type");
+  const std::string target = safe_redirect(ctx, http::query_param(http::target(req), "redirect_to"));
   const std::string base = target.substr(0, target.find('#'));
   auto lease = ctx.pool.acquire();
   db::Transaction tx(*lease);
@@ -375,7 +375,7 @@ http::Response dispatch(api::Context& ctx, const http::Request& req, const std::
   const auto m = req.method();
   if (path == "/signup" && m == verb::post) return signup(ctx, req, client);
   if (path == "/token" && m == verb::post) {
-    const std::string grant = http::query_param(req.target(), "grant_type");
+    const std::string grant = http::query_param(http::target(req), "grant_type");
     if (grant == "password") return password_grant(ctx, req, client);
     if (grant == "refresh_token") return refresh_grant(ctx, req);
     throw HttpError(400, "unsupported_grant_type", "grant_type must be password or refresh_token");

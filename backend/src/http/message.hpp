@@ -22,6 +22,9 @@ struct HttpError : std::runtime_error {
 Response json_response(const Request& req, int status, std::string body);
 Response error_response(const Request& req, int status, const std::string& code, const std::string& message);
 
+// The request target (path and query) as text.
+inline std::string_view target(const Request& req) { return {req.target().data(), req.target().size()}; }
+
 // The value of a header, "" when absent.
 std::string header(const Request& req, std::string_view name);
 

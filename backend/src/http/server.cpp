@@ -62,7 +62,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return close();
     }
     request_ = parser_->release();
-    if (beast::websocket::is_upgrade(request_) && request_.target().starts_with(state_->options.upgrade_path) &&
+    if (beast::websocket::is_upgrade(request_) && target(request_).starts_with(state_->options.upgrade_path) &&
         state_->upgrade) {
       stream_.expires_never();
       return state_->upgrade(std::move(stream_), std::move(request_));

@@ -99,7 +99,7 @@ http::Response list(api::Context& ctx, const http::Request& req, const std::stri
   const ObjectRef ref = parse_ref(rest);
   if (ref.segments.front() != merchant) throw HttpError(403, "forbidden_path", "Only the caller's own store folder can be listed");
   long limit = 100;
-  if (const auto l = http::query_param(req.target(), "limit"); !l.empty()) {
+  if (const auto l = http::query_param(http::target(req), "limit"); !l.empty()) {
     if (l.size() > 6 || l.find_first_not_of("0123456789") != std::string::npos)
       throw HttpError(400, "invalid_limit", "limit must be a whole number");
     limit = std::clamp(std::stol(l), 1L, 1000L);

@@ -43,8 +43,9 @@ void ThreadPool::work() {
       wake_.wait(lock);
       continue;
     }
-    if (queue_.top().due > Clock::now()) {
-      wake_.wait_until(lock, queue_.top().due);
+    const auto due = queue_.top().due;  // a copy: the entry may be taken while this thread waits
+    if (due > Clock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     Task task = queue_.top().task;

@@ -150,13 +150,9 @@ std::uint32_t gb18030_pointer(const std::vector<unsigned char>& b) {
   return (((b[0] - 0x81) * 10 + (b[1] - 0x30)) * 126 + (b[2] - 0x81)) * 10 + (b[3] - 0x30);
 }
 
-bool gb18030_four_byte_removed(char32_t cp) {
-  return std::any_of(std::begin(k_gb18030_four_byte_removed), std::end(k_gb18030_four_byte_removed),
-                     [&](const CodePointRange& r) { return cp >= r.first && cp <= r.last; });
-}
-
-// Four-byte gb18030 runs for the BMP code points the two-byte table does not hold, as ICU assigns them;
-// a run with no pointer marks code points that have no four-byte form.
+// Four-byte gb18030 runs for the BMP code points the two-byte table does not hold, as ICU assigns them.
+// Code points ICU writes with two bytes that the Standard's two-byte index gives to other code points
+// (private-use ones) have no form at all: a run with no pointer marks them.
 void write_gb18030_ranges(std::ostream& out, const Table& two_byte) {
   Converter converter("gb18030");
   out << "constexpr Gb18030Range k_gb18030_ranges[] = {\n";
@@ -165,9 +161,8 @@ void write_gb18030_ranges(std::ostream& out, const Table& two_byte) {
   for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
     if (two_byte.contains(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
     const auto bytes = converter.encode(cp);
-    if (bytes.size() != 4) continue;
-    const std::uint32_t pointer = gb18030_pointer(bytes);
-    const std::int64_t offset = gb18030_four_byte_removed(cp) ? k_hole : static_cast<std::int64_t>(pointer) - cp;
+    const std::uint32_t pointer = bytes.size() == 4 ? gb18030_pointer(bytes) : 0;
+    const std::int64_t offset = bytes.size() == 4 ? static_cast<std::int64_t>(pointer) - cp : k_hole;
     if (offset != previous_offset) {
       out << "{0x" << std::hex << static_cast<unsigned>(cp) << ", " << std::dec
           << (offset == k_hole ? "k_no_pointer" : std::to_string(pointer)) << "},\n";

@@ -83,7 +83,7 @@ constexpr std::array k_labels = std::to_array<Label>({
     {"iso-2022-cn-ext", "replacement"}, {"iso-2022-kr", "replacement"}, {"replacement", "replacement"},
     {"unicodefffe", "UTF-16BE"}, {"utf-16be", "UTF-16BE"},
     {"csunicode", "UTF-16LE"}, {"iso-10646-ucs-2", "UTF-16LE"}, {"ucs-2", "UTF-16LE"}, {"unicode", "UTF-16LE"},
-    {"unicode-1-1", "UTF-16LE"}, {"unicodefeff", "UTF-16LE"}, {"utf-16", "UTF-16LE"}, {"utf-16le", "UTF-16LE"},
+    {"unicodefeff", "UTF-16LE"}, {"utf-16", "UTF-16LE"}, {"utf-16le", "UTF-16LE"},
     {"x-user-defined", "x-user-defined"},
 });
 

@@ -54,7 +54,8 @@ function checkInPage({ labels, sections, tableEncodings }) {
     const skip = new Set(encoderOnly[encoding] ?? []);
     for (const [cp, hex] of entries) {
       if (skip.has(cp) || (encoding === "ISO-2022-JP" && cp >= 0xff61 && cp <= 0xff9f)) continue;
-      const text = decoder.decode(bytesOf(hex));
+      // Chromium keeps ISO-2022-JP's escape state from one decode call to the next.
+      const text = (encoding === "ISO-2022-JP" ? new TextDecoder(encoding) : decoder).decode(bytesOf(hex));
       if (text !== String.fromCodePoint(cp)) fail(`${encoding}: U+${cp.toString(16)} -> ${hex} decodes to ${escape(text)}`);
     }
     if (!tableEncodings.includes(encoding)) continue;

@@ -66,6 +66,10 @@ async function setup(s: Setup): Promise<void> {
   const { error } = await client.auth.signInWithPassword({ email: s.email, password: s.password });
   if (error) throw new Error(`sign-in failed: ${error.message}`);
   setBackendClient(client);
+  await openLocal();
+}
+
+async function openLocal(): Promise<void> {
   db = instrumentedDb("VorelOfflineDB");
   setDb(db);
   await db.open();
@@ -186,6 +190,7 @@ async function ordersPage(runs = 30) {
     order_items: Array.from({ length: 5 }, (_, j) => ({ id: `bench-line-${i}-${j}`, order_id: `bench-order-${i}`, item_name: `Item ${j}`, quantity: 1, unit_price: 4.5, line_total: 4.5 })),
   }));
   await db.orders.bulkPut(orders);
+  for (let warm = 0; warm < 3; warm++) await getOrders(merchantId, { limit: 30, offset: 0 });
   const times: number[] = [];
   let first: string[] = [];
   for (let run = 0; run < runs; run++) {
@@ -209,4 +214,4 @@ declare global {
   }
 }
 
-window.bench = { setup, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage } as never;
+window.bench = { setup, openLocal, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage } as never;

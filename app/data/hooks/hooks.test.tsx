@@ -1,0 +1,81 @@
+// @vitest-environment jsdom
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { FakeBackend } from "../testing/fakeBackend";
+import { freshDb } from "../testing/localDb";
+import type { OfflineDatabase } from "../store/db";
+import { useCategories } from "./listHooks";
+import { useFirstLoadGate, useOrders } from "./reloadHooks";
+
+let db: OfflineDatabase;
+let backend: FakeBackend;
+
+beforeEach(() => {
+  db = freshDb();
+  backend = new FakeBackend().install();
+  window.__offlineReadyState = { ready: true, timedOut: false, error: null };
+});
+
+describe("live local queries", () => {
+  it("show a merge without any user action, and recover an empty list once from the backend", async () => {
+    backend.tables.categories = [{ id: "remote", merchant_id: "m", sort_order: 1, updated_at: "2026-03-14T10:00:00Z" }];
+    const { result } = renderHook(() => useCategories("m"));
+    await waitFor(() => expect(result.current.categories.map((c) => c.id)).toEqual(["remote"]));
+    expect(backend.queries("categories").length).toBeGreaterThan(0);
+
+    await act(() => db.categories.put({ id: "first", merchant_id: "m", sort_order: 0 }));
+    await waitFor(() => expect(result.current.categories.map((c) => c.id)).toEqual(["first", "remote"]));
+    await act(() => db.categories.update("remote", { is_active: false }));
+    await waitFor(() => expect(result.current.categories.map((c) => c.id)).toEqual(["first"]));
+  });
+
+  it("wait for the boot before reading", async () => {
+    window.__offlineReadyState = { ready: false, timedOut: false, error: null };
+    await db.categories.put({ id: "c", merchant_id: "m" });
+    const { result } = renderHook(() => useCategories("m"));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(result.current).toMatchObject({ categories: [], isLoading: true });
+    act(() => {
+      window.__offlineReadyState = { ready: true, timedOut: false, error: null };
+      window.dispatchEvent(new Event("offline-ready"));
+    });
+    await waitFor(() => expect(result.current.categories).toHaveLength(1));
+  });
+});
+
+describe("orders hook", () => {
+  it("pages by the page size, skips orders already listed and reloads on the invalidation event", async () => {
+    await db.orders.bulkPut(
+      Array.from({ length: 5 }, (_, i) => ({ id: `o${i}`, merchant_id: "m", status: "PENDING", created_at: `2026-03-14T10:00:0${i}Z` })),
+    );
+    const { result } = renderHook(() => useOrders("m", { limit: 2 }));
+    await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["o4", "o3"]));
+    expect(result.current.hasNextPage).toBe(true);
+    await act(() => result.current.fetchNextPage());
+    await act(() => result.current.fetchNextPage());
+    expect(result.current.orders.map((o) => o.id)).toEqual(["o4", "o3", "o2", "o1", "o0"]);
+    expect(result.current.hasNextPage).toBe(false);
+
+    await act(() => db.orders.put({ id: "o9", merchant_id: "m", status: "PENDING", created_at: "2026-03-14T11:00:00Z" }));
+    act(() => void window.dispatchEvent(new Event("invalidate-orders")));
+    await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["o9", "o4"]));
+  });
+});
+
+describe("first-load gate", () => {
+  it("opens on the first settled load, stays open through reloads and closes on a new key", () => {
+    const { result, rerender } = renderHook((p: { enabled: boolean; isLoading: boolean; resetKey: string }) => useFirstLoadGate(p), {
+      initialProps: { enabled: true, isLoading: true, resetKey: "a" },
+    });
+    expect(result.current).toBe(false);
+    rerender({ enabled: true, isLoading: false, resetKey: "a" });
+    expect(result.current).toBe(true);
+    rerender({ enabled: true, isLoading: true, resetKey: "a" });
+    expect(result.current).toBe(true);
+    rerender({ enabled: true, isLoading: true, resetKey: "b" });
+    expect(result.current).toBe(false);
+    rerender({ enabled: false, isLoading: false, resetKey: "b" });
+    expect(result.current).toBe(false);
+  });
+});
+

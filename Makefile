@@ -26,3 +26,16 @@ bench-frontend:
 .PHONY: bench-sync
 bench-sync:
 	@node tools/bench-sync/run.mjs
+
+# Desktop shell start-up and memory against a minimal WebKitGTK program (release build, Xvfb).
+.PHONY: bench-shell
+bench-shell: deps
+	@npm run --silent build -w app
+	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build build/release --target vorel-merchant vorel-bench-minimal-webview
+	@node tools/bench-shell/run.mjs
+
+# Gateway figures: 1,000 sockets over 50 stores, commit-to-socket delays, memory per socket.
+.PHONY: bench-gateway
+bench-gateway: deps
+	@tools/bench-gateway/run

@@ -11,10 +11,13 @@ END $$;
 
 -- A time zone that PostgreSQL cannot resolve would break every order of the store later on.
 CREATE OR REPLACE FUNCTION private.is_valid_timezone(p_zone text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-  SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = p_zone)
-      OR EXISTS (SELECT 1 FROM pg_timezone_abbrevs WHERE abbrev = p_zone)
-$$;
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  PERFORM now() AT TIME ZONE p_zone;
+  RETURN true;
+EXCEPTION WHEN invalid_parameter_value THEN
+  RETURN false;
+END $$;
 
 CREATE TABLE public.merchants (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),

@@ -76,6 +76,7 @@ class Environment : public ::testing::Environment {
   void TearDown() override {
     admin_.reset();
     app_.reset();
+    if (!server_) return;
     server_->run("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
     server_.reset();
   }

@@ -1,4 +1,5 @@
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,7 @@ std::vector<std::string> page_scripts(const app::Options& options) {
 
 int run_shell(int argc, char** argv, const app::Options& options, app::Trace& trace) {
   const auto started_at = runtime::Clock::now();
-  trace.mark("started");
+  trace.mark("started " + std::to_string(::getpid()));
   startup::SetupState setup_state(started_at);
   runtime::ThreadPool tasks;
   bridge::CommandRegistry commands;
@@ -62,7 +63,7 @@ int run_shell(int argc, char** argv, const app::Options& options, app::Trace& tr
   bridge::register_shell_commands(commands, handoff, *shell);
   bridge::register_shell_features(commands, *shell, *opener);
 #ifdef VOREL_HAS_PRINTER_COMMANDS
-  register_printer_commands(commands);
+  printers::register_printer_commands(commands);
 #endif
   for (const auto& spec : app::window_table()) {
     shell->create_window(spec);

@@ -13,14 +13,14 @@ namespace vorel::printers {
 
 // One printer as the system's management query reports it; any property may be missing.
 struct QueriedPrinter {
-  std::optional<std::string> name;
-  std::optional<std::string> driver_name;
-  std::optional<std::string> port_name;
-  std::optional<bool> is_default;
-  std::optional<std::int64_t> printer_status;  // Win32_Printer.PrinterStatus numbering
-  std::optional<bool> shared;
-  std::optional<bool> local;
-  std::optional<bool> network;
+  std::optional<std::string> name{};
+  std::optional<std::string> driver_name{};
+  std::optional<std::string> port_name{};
+  std::optional<bool> is_default{};
+  std::optional<std::int64_t> printer_status{};  // Win32_Printer.PrinterStatus numbering
+  std::optional<bool> shared{};
+  std::optional<bool> local{};
+  std::optional<bool> network{};
 };
 
 // The record the page receives for each printer.

@@ -5,6 +5,10 @@ import { getOrders } from "../../../app/data/service/orders";
 import { OfflineDatabase, setDb } from "../../../app/data/store/db";
 import type { Order } from "../../../app/data/store/records";
 import { fetchRemoteChanges } from "../../../app/data/sync";
+import { publishTriggerNotification } from "../../../app/data/live/alerts";
+import { startGateway } from "../../../app/data/live/GatewayClient";
+import newOrderSound from "../../../ui-assets/new_order.mp3?url";
+import serviceRequestSound from "../../../ui-assets/service_request.mp3?url";
 import { IntervalClock, unionTime } from "./intervals";
 
 interface Setup {
@@ -208,10 +212,45 @@ async function ordersPage(runs = 30) {
   return { p50Ms: percentile(times, 50), p95Ms: percentile(times, 95), filteredP50Ms: percentile(filtered, 50), firstIds: first };
 }
 
+// ── checks of the browser side used by the end-to-end suite ──
+
+const played: string[] = [];
+let stopLive: (() => void) | null = null;
+
+/** Mounts the live connection as the signed-in layout does, recording which sounds were started. */
+async function startLive(merchantId: string, gatewayUrl: string): Promise<void> {
+  HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
+    played.push(this.src);
+    return Promise.resolve();
+  };
+  publishTriggerNotification();
+  stopLive = startGateway(merchantId, gatewayUrl);
+}
+
+async function liveState(orderId: string) {
+  const order = await db.orders.get(orderId);
+  return { order: order ?? null, played: [...played] };
+}
+
+function endLive(): void {
+  stopLive?.();
+}
+
+/** Both alert sounds decode as audio; answers their lengths in seconds. */
+async function decodeSounds() {
+  const context = new OfflineAudioContext(1, 44_100, 44_100);
+  const lengths: Record<string, number> = {};
+  for (const [name, url] of [["new_order.mp3", newOrderSound], ["service_request.mp3", serviceRequestSound]] as const) {
+    const buffer = await (await fetch(url)).arrayBuffer();
+    lengths[name] = (await context.decodeAudioData(buffer)).duration;
+  }
+  return { lengths, urls: [newOrderSound, serviceRequestSound] };
+}
+
 declare global {
   interface Window {
     bench: Record<string, (...args: never[]) => Promise<unknown>>;
   }
 }
 
-window.bench = { setup, openLocal, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage } as never;
+window.bench = { setup, openLocal, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage, startLive, liveState, endLive, decodeSounds } as never;

@@ -29,6 +29,7 @@ struct PointerPress {
 
 struct Window {
   std::string label;
+  app::Trace* trace = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   PointerPress last_press;
@@ -137,7 +138,8 @@ class GtkPlatform final : public ShellPlatform {
     auto owned = std::make_unique<Window>();
     Window& w = *owned;
     w.label = spec.label;
-    w.view = create_view(spec);
+    w.trace = &parts_.trace;
+    w.view = create_view(spec, w);
     w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(w.window, spec.title.c_str());
     gtk_window_set_default_size(w.window, spec.width, spec.height);
@@ -247,7 +249,7 @@ class GtkPlatform final : public ShellPlatform {
     });
   }
 
-  WebKitWebView* create_view(const WindowSpec& spec) {
+  WebKitWebView* create_view(const WindowSpec& spec, Window& w) {
     auto* content = webkit_user_content_manager_new();
     bridge_.attach(content, spec.label);
     for (const auto& source : settings_.page_scripts) {
@@ -258,7 +260,7 @@ class GtkPlatform final : public ShellPlatform {
     }
     if (parts_.trace.enabled()) {
       webkit_user_content_manager_register_script_message_handler(content, "vorelTrace");
-      g_signal_connect(content, "script-message-received::vorelTrace", G_CALLBACK(on_paint), this);
+      g_signal_connect(content, "script-message-received::vorelTrace", G_CALLBACK(on_paint), &w);
       add_script(content, page::paint_probe_script(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
     }
     auto* settings = webkit_settings_new();
@@ -375,7 +377,8 @@ class GtkPlatform final : public ShellPlatform {
   }
 
   static void on_paint(WebKitUserContentManager*, JSCValue*, gpointer data) {
-    static_cast<GtkPlatform*>(data)->parts_.trace.mark("first-paint");
+    const auto& w = *static_cast<Window*>(data);
+    w.trace->mark("first-paint " + w.label);
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

@@ -1,0 +1,19 @@
+#pragma once
+// Settings of the running local stack, from the environment or .local/stack.env.
+#include <string>
+
+namespace vorel::test {
+
+struct StackEnv {
+  std::string backend_url;
+  std::string anon_key;
+  std::string database_url;        // vorel_app
+  std::string database_admin_url;  // superuser
+  std::string jwt_secret;
+  std::string demo_email, demo_password, other_email, other_password;
+};
+
+// Throws with a message telling how to start the stack when it is not up.
+const StackEnv& stack_env();
+
+}  // namespace vorel::test

@@ -1,0 +1,90 @@
+// Pieces of the server that need no database: tokens, paths, query strings, the web page's config.
+#include <gtest/gtest.h>
+
+#include "auth/jwt.hpp"
+#include "http/query_string.hpp"
+#include "storage/paths.hpp"
+#include "util/base64url.hpp"
+#include "web/static_site.hpp"
+
+namespace vorel {
+namespace {
+
+using namespace std::chrono;
+const std::string kSecret = "0123456789abcdef0123456789abcdef-secret";
+
+nlohmann::json payload(std::int64_t exp) {
+  return {{"sub", "u-1"}, {"role", "authenticated"}, {"exp", exp}, {"iat", 1},
+          {"app_metadata", {{"merchant_id", "m-1"}}}};
+}
+
+TEST(Jwt, VerifiesItsOwnTokensAndReadsTheClaims) {
+  const auto now = system_clock::now();
+  const auto exp = duration_cast<seconds>(now.time_since_epoch()).count() + 60;
+  const auto claims = auth::verify(auth::sign_jwt(payload(exp), kSecret), kSecret, now);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(claims->sub, "u-1");
+  EXPECT_EQ(claims->merchant_id, "m-1");
+  EXPECT_EQ(claims->exp, exp);
+}
+
+TEST(Jwt, RefusesTamperedExpiredAndForeignTokens) {
+  const auto now = system_clock::now();
+  const auto exp = duration_cast<seconds>(now.time_since_epoch()).count() + 60;
+  const std::string good = auth::sign_jwt(payload(exp), kSecret);
+  const auto dot = good.find('.');
+  const auto dot2 = good.rfind('.');
+  auto other_payload = payload(exp);
+  other_payload["app_metadata"]["merchant_id"] = "m-2";
+  const std::string swapped = good.substr(0, dot + 1) + util::base64url_encode(other_payload.dump()) + good.substr(dot2);
+  const std::string none_alg = util::base64url_encode(R"({"alg":"none","typ":"JWT"})") + good.substr(dot, dot2 - dot) + ".";
+  const std::vector<std::pair<const char*, std::string>> bad = {
+      {"expired", auth::sign_jwt(payload(exp - 120), kSecret)},
+      {"other secret", auth::sign_jwt(payload(exp), kSecret + "x")},
+      {"payload swapped", swapped},
+      {"alg none", none_alg},
+      {"signature cut", good.substr(0, dot2 + 5)},
+      {"two parts", good.substr(0, dot2)},
+      {"garbage", "a.b.c"},
+      {"empty", ""},
+  };
+  for (const auto& [name, token] : bad) EXPECT_FALSE(auth::verify(token, kSecret, now)) << name;
+  EXPECT_FALSE(auth::verify(good, "", now)) << "an empty secret verifies nothing";
+}
+
+TEST(StoragePaths, AcceptsPlainPathsOnly) {
+  EXPECT_TRUE(storage::split_object_path("m-1/item_42.jpg"));
+  for (const char* bad : {"", "/m-1/a.jpg", "m-1/../x.jpg", "m-1//a.jpg", "m-1/.hidden", "m-1/a b.jpg", "m-1/a%2f.jpg",
+                          "m-1/a\\b.jpg", "a/b/c/d/e.jpg", "m-1/"})
+    EXPECT_FALSE(storage::split_object_path(bad)) << bad;
+}
+
+TEST(StoragePaths, ImageTypeMustMatchTheBytes) {
+  EXPECT_EQ(storage::image_type("image/jpeg", "\xFF\xD8\xFF\xE0rest"), "image/jpeg");
+  EXPECT_EQ(storage::image_type("image/png", "\x89PNG\r\n\x1A\nrest"), "image/png");
+  EXPECT_EQ(storage::image_type("image/webp; q=1", "RIFF1234WEBPVP8 "), "image/webp");
+  EXPECT_FALSE(storage::image_type("image/png", "\xFF\xD8\xFF\xE0"));
+  EXPECT_FALSE(storage::image_type("text/html", "<html>"));
+  EXPECT_FALSE(storage::image_type("image/svg+xml", "<svg onload=alert(1)>"));
+}
+
+TEST(QueryString, DecodesParametersAndRejectsBrokenEscapes) {
+  EXPECT_EQ(http::query_param("/v?token=a%2Bb&type=recovery", "token"), "a+b");
+  EXPECT_EQ(http::query_param("/v?a=1&redirect_to=http%3A%2F%2Fx%2F%23%2Fy", "redirect_to"), "http://x/#/y");
+  EXPECT_EQ(http::query_param("/v?a=1", "b"), "");
+  EXPECT_EQ(http::query_param("/v?a=%zz", "a"), "");
+  EXPECT_EQ(http::decoded_path("/storage/v1/public/b/m%201.jpg?x=1"), "/storage/v1/public/b/m 1.jpg");
+  EXPECT_EQ(http::decoded_path("/bad%2"), "");
+}
+
+TEST(StaticSite, ReplacesThePagesConfigBlock) {
+  const std::string page =
+      "<head><script>\n  window.__DANTRO_CONFIG__ = {\n    url: \"https://x\",\n    anonKey: \"\",\n  };\n</script></head>";
+  const auto out = web::StaticSite::inject_config(page, R"({"url":"http://127.0.0.1:1"})");
+  EXPECT_EQ(out, "<head><script>\n  window.__DANTRO_CONFIG__ = {\"url\":\"http://127.0.0.1:1\"};\n</script></head>");
+  const auto added = web::StaticSite::inject_config("<html><head></head></html>", "{}");
+  EXPECT_EQ(added, "<html><head><script>window.__DANTRO_CONFIG__ = {};</script></head></html>");
+}
+
+}  // namespace
+}  // namespace vorel

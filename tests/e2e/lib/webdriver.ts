@@ -1,0 +1,122 @@
+// A small W3C WebDriver client over fetch, enough to drive the desktop shell through WebKitWebDriver.
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+export interface ElementRef {
+  [ELEMENT_KEY]: string;
+}
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(`${code}: ${message}`);
+  }
+}
+
+async function call<T>(method: string, url: string, body?: unknown): Promise<T> {
+  const response = await fetch(url, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const payload = (await response.json()) as { value: T & { error?: string; message?: string } };
+  if (!response.ok) throw new WebDriverError(payload.value?.error ?? String(response.status), payload.value?.message ?? "");
+  return payload.value;
+}
+
+export class Session {
+  constructor(
+    readonly base: string,
+    readonly id: string,
+  ) {}
+
+  static async create(driverUrl: string, capabilities: Record<string, unknown>): Promise<Session> {
+    const value = await call<{ sessionId: string }>("POST", `${driverUrl}/session`, {
+      capabilities: { alwaysMatch: capabilities },
+    });
+    return new Session(driverUrl, value.sessionId);
+  }
+
+  private url(path: string): string {
+    return `${this.base}/session/${this.id}${path}`;
+  }
+
+  /** Runs a function body in the current window; `arguments` carries the given values. */
+  execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return call<T>("POST", this.url("/execute/sync"), { script, args });
+  }
+
+  /** Like execute, with an async function body whose returned promise is awaited. */
+  executeAsync<T>(body: string, ...args: unknown[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
+    return call<{ value?: T; error?: string }>("POST", this.url("/execute/async"), { script, args }).then(
+      (result) => {
+        if (result.error !== undefined) throw new Error(result.error);
+        return result.value as T;
+      },
+    );
+  }
+
+  windowHandles(): Promise<string[]> {
+    return call<string[]>("GET", this.url("/window/handles"));
+  }
+
+  switchToWindow(handle: string): Promise<null> {
+    return call<null>("POST", this.url("/window"), { handle });
+  }
+
+  navigate(url: string): Promise<null> {
+    return call<null>("POST", this.url("/url"), { url });
+  }
+
+  currentUrl(): Promise<string> {
+    return call<string>("GET", this.url("/url"));
+  }
+
+  refresh(): Promise<null> {
+    return call<null>("POST", this.url("/refresh"), {});
+  }
+
+  findElement(css: string): Promise<ElementRef> {
+    return call<ElementRef>("POST", this.url("/element"), { using: "css selector", value: css });
+  }
+
+  click(element: ElementRef): Promise<null> {
+    return call<null>("POST", this.url(`/element/${element[ELEMENT_KEY]}/click`), {});
+  }
+
+  /** Clicks the element's centre with the given modifier keys held (WebDriver key codes). */
+  async clickWithKeys(element: ElementRef, keys: string[]): Promise<void> {
+    const origin = element;
+    await call("POST", this.url("/actions"), {
+      actions: [
+        { type: "key", id: "keyboard", actions: keys.map((value) => ({ type: "keyDown", value })) },
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            ...keys.map(() => ({ type: "pause", duration: 0 })),
+            { type: "pointerMove", origin, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await call("DELETE", this.url("/actions"));
+  }
+
+  screenshot(): Promise<string> {
+    return call<string>("GET", this.url("/screenshot"));
+  }
+
+  async delete(): Promise<void> {
+    await call("DELETE", this.url("")).catch(() => undefined);
+  }
+}
+
+export const Keys = { alt: "\uE00A", control: "\uE009", shift: "\uE008" } as const;

@@ -1,0 +1,87 @@
+// The console's data layer in Chromium against the local stack: a full pull into IndexedDB, a diner's
+// order arriving over the gateway with its alert, and the alert sounds themselves.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+// @ts-expect-error plain ES module shared with the sync benchmark
+import { call, createStore, openHarness, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+
+interface Harness {
+  page: import("playwright-core").Page;
+  errors: Error[];
+  close(): Promise<void>;
+}
+
+describe("data layer in Chromium", () => {
+  let harness: Harness;
+  let env: Record<string, string>;
+  let store: { email: string; password: string; merchantId: string; token: string };
+
+  beforeAll(async () => {
+    env = stackEnv();
+    store = await createStore(env, "e2e-data");
+    harness = await openHarness();
+    await harness.page.evaluate((s) => (window as never as { bench: { setup(s: unknown): Promise<void> } }).bench.setup(s), {
+      url: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, ...store,
+    });
+  }, 120_000);
+  afterAll(async () => {
+    await harness?.close();
+  });
+
+  const bench = <T>(name: string, ...args: unknown[]) =>
+    harness.page.evaluate(([n, a]) => (window as never as { bench: Record<string, (...x: unknown[]) => Promise<unknown>> }).bench[n as string]!(...(a as unknown[])), [name, args] as const) as Promise<T>;
+
+  it("pulls the whole store into IndexedDB", async () => {
+    const result = await bench<{ counts: Record<string, number> }>("fullSync", store.merchantId);
+    expect(result.counts.items).toBeGreaterThan(10);
+    expect(result.counts.tables).toBeGreaterThan(0);
+    expect(result.counts.modifierOptions).toBeGreaterThan(0);
+    expect(harness.errors).toEqual([]);
+  });
+
+  it("stores a diner's order pushed by the gateway and plays the new-order chime", async () => {
+    await bench("startLive", store.merchantId, env.VOREL_GATEWAY_URL);
+    const tables = await fetch(`${env.VOREL_BACKEND_URL}/db/v1/query`, {
+      method: "POST",
+      headers: { apikey: env.VOREL_ANON_KEY, Authorization: `Bearer ${store.token}`, "Content-Type": "application/json" },
+      body: JSON.stringify({ op: "select", table: "tables", columns: ["qr_code_token"], where: [{ col: "merchant_id", op: "eq", value: store.merchantId }], limit: 1 }),
+    }).then((r) => r.json());
+    const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: tables.data[0].qr_code_token });
+    const plain = findPlainItem(menu);
+    // Give the socket time to authenticate before the event is raised.
+    await harness.page.waitForTimeout(1_500);
+    const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tables.data[0].qr_code_token, p_items: [{ item_id: plain, quantity: 1 }] });
+    expect(round.success).toBe(true);
+    const orderId = round.order_id ?? round.id;
+
+    await expect.poll(async () => (await bench<{ order: { order_items?: unknown[] } | null }>("liveState", orderId)).order?.order_items?.length, { timeout: 15_000 }).toBe(1);
+    const state = await bench<{ played: string[] }>("liveState", orderId);
+    expect(state.played.some((src) => src.includes("new_order"))).toBe(true);
+    await bench("endLive");
+  });
+
+  it("ships two distinct short chimes that decode as audio", async () => {
+    const { lengths } = await bench<{ lengths: Record<string, number> }>("decodeSounds");
+    for (const seconds of Object.values(lengths)) {
+      expect(seconds).toBeGreaterThan(0.4);
+      expect(seconds).toBeLessThan(3);
+    }
+    expect(lengths["new_order.mp3"]).not.toBeCloseTo(lengths["service_request.mp3"]!, 1);
+  });
+});
+
+/** The id of a menu item that needs no modifier choice, from the diner's view of the table. */
+function findPlainItem(menu: unknown): string {
+  const found: string[] = [];
+  const walk = (value: unknown) => {
+    if (Array.isArray(value)) value.forEach(walk);
+    else if (value && typeof value === "object") {
+      const v = value as Record<string, unknown>;
+      const groups = v.modifier_groups as unknown[] | undefined;
+      if (typeof v.id === "string" && "price" in v && Array.isArray(groups) && groups.length === 0) found.push(v.id);
+      Object.values(v).forEach(walk);
+    }
+  };
+  walk(menu);
+  if (!found[0]) throw new Error(`no plain item in ${JSON.stringify(menu).slice(0, 300)}`);
+  return found[0];
+}

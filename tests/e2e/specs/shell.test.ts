@@ -1,0 +1,134 @@
+import { statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { Keys, type Session } from "../lib/webdriver";
+import { DesktopHarness, waitFor, type TraceEvent } from "./shellDesktop";
+
+const harness = new DesktopHarness();
+const at = (trace: TraceEvent[], event: string) => trace.find((e) => e.event === event)?.ms;
+
+beforeAll(() => harness.start(), 60_000);
+afterAll(() => harness.stop());
+
+describe("desktop shell", () => {
+  let session: Session;
+  let trace: string;
+
+  beforeAll(async () => {
+    trace = join(harness.home, "startup.trace");
+    const config = join(harness.home, "deployment.json");
+    writeFileSync(config, JSON.stringify({ url: "https://backend.test.invalid", webSocketUrl: "" }));
+    session = await harness.openShell(trace, ["--config", config]);
+  }, 90_000);
+  afterAll(() => session?.delete());
+
+  it("shows the splash, then reveals the main window no earlier than 2 s after start", async () => {
+    const early = harness.readTrace(trace);
+    if (at(early, "main-shown") === undefined) {
+      expect((await session.windowHandles()).length).toBe(2);
+    }
+    const events = await waitFor("the splash to close", () => {
+      const now = harness.readTrace(trace);
+      return at(now, "splashscreen-closed") !== undefined ? now : undefined;
+    });
+    const started = events[0].ms;
+    const shown = at(events, "main-shown")!;
+    const hidden = at(events, "splashscreen-hidden")!;
+    const closed = at(events, "splashscreen-closed")!;
+    expect(events[0].event).toMatch(/^started \d+$/);
+    expect(at(events, "command set_complete")).toBeLessThanOrEqual(shown);
+    expect(shown - started).toBeGreaterThanOrEqual(2000);
+    expect(hidden).toBeGreaterThanOrEqual(shown);
+    expect(closed - hidden).toBeGreaterThanOrEqual(50);
+    expect(closed - hidden).toBeLessThan(1000);
+    expect(await session.windowHandles()).toHaveLength(1);
+    const state = await session.execute<[string, string, boolean]>(
+      "return [document.visibilityState, location.href, window.isSecureContext]",
+    );
+    expect(state).toEqual(["visible", "vorel://app/index.html", true]);
+  });
+
+  it("merges the deployment file over the page's configuration block", async () => {
+    const config = await session.execute<Record<string, string>>("return window.__DANTRO_CONFIG__");
+    expect(config.url).toBe("https://backend.test.invalid");
+    expect(config.webSocketUrl).toBe("");
+    expect(config.name).toBe("North America");
+  });
+
+  it("publishes a frozen bridge whose commands check their arguments", async () => {
+    const result = await session.executeAsync<[boolean, string, string]>(`
+      const shell = window.__DESKTOP_SHELL__;
+      const refused = (p) => p.then(() => "resolved", (message) => message);
+      return [Object.isFrozen(shell), await refused(shell.invoke("set_complete", {})),
+              await refused(shell.invoke("no_such_command"))];`);
+    expect(result[0]).toBe(true);
+    expect(result[1]).toMatch(/`task`.*set_complete|set_complete.*`task`/);
+    expect(result[2]).toBe("command no_such_command not found");
+  });
+
+  it("toggle_maximize_window maximises, then restores, and tells resize listeners", async () => {
+    const maximized = (expected: boolean) =>
+      waitFor(`maximised = ${expected}`, async () =>
+        (await session.executeAsync<boolean>("return window.__DESKTOP_SHELL__.isMaximized()")) === expected
+          ? true
+          : undefined,
+      );
+    await session.executeAsync(`
+      window.__resizes = 0;
+      window.__DESKTOP_SHELL__.onResized(() => { window.__resizes += 1; });
+      await window.__DESKTOP_SHELL__.invoke("toggle_maximize_window");`);
+    await maximized(true);
+    await session.executeAsync(`await window.__DESKTOP_SHELL__.invoke("toggle_maximize_window");`);
+    await maximized(false);
+    expect(await session.execute<number>("return window.__resizes")).toBeGreaterThanOrEqual(2);
+  });
+
+  it("hands _blank https links to the URL opener, but not when Alt is held", async () => {
+    await session.execute(`
+      const link = document.createElement("a");
+      link.id = "external-link";
+      link.href = "https://127.0.0.1:9/help";
+      link.target = "_blank";
+      link.textContent = "Help";
+      link.style.cssText = "position:fixed;top:120px;left:120px;z-index:2147483647;padding:20px;background:#fff";
+      document.body.appendChild(link);`);
+    const link = await session.findElement("#external-link");
+    await session.click(link);
+    await waitFor("the opener", () => (harness.opened().length > 0 ? true : undefined), 15_000);
+    await session.clickWithKeys(link, [Keys.alt]);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    expect(harness.opened()).toEqual(["https://127.0.0.1:9/help"]);
+    expect(await session.currentUrl()).toBe("vorel://app/index.html");
+  });
+
+  it("serves index.html for a client-side route on reload", async () => {
+    await session.navigate("vorel://app/orders");
+    await waitFor("the console page", async () =>
+      (await session.execute<boolean>("return document.getElementById('root') !== null")) || undefined,
+    );
+    expect(await session.execute<string>("return document.title")).toBe("Vorel Merchant");
+  });
+});
+
+describe("desktop shell storage", () => {
+  it("keeps local storage in a private folder across a restart", async () => {
+    const first = await harness.openShell(join(harness.home, "first.trace"));
+    const marker = `kept-${Date.now()}`;
+    await first.execute("localStorage.setItem('vorel_e2e_marker', arguments[0])", marker);
+    const firstTrace = join(harness.home, "first.trace");
+    await waitFor("the hand-off", () => at(harness.readTrace(firstTrace), "splashscreen-closed"));
+    await first.executeAsync(`await window.__DESKTOP_SHELL__.invoke("close_window").catch(() => null);`).catch(
+      () => undefined,
+    );
+    await waitFor("the first shell to close", () => at(harness.readTrace(firstTrace), "main-closed"));
+    await first.delete();
+
+    const second = await harness.openShell(join(harness.home, "second.trace"));
+    try {
+      expect(await second.execute("return localStorage.getItem('vorel_e2e_marker')")).toBe(marker);
+      expect(statSync(harness.dataDir()).mode & 0o777).toBe(0o700);
+    } finally {
+      await second.delete();
+    }
+  }, 120_000);
+});

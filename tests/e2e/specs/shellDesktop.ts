@@ -1,0 +1,154 @@
+// Runs the real desktop shell under its own Xvfb display (with a window manager, so maximise and
+// focus behave as on a desktop) and drives it through WebKitWebDriver.
+import { spawn, type ChildProcess } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Session } from "../lib/webdriver";
+
+export const SHELL_BINARY =
+  process.env.VOREL_SHELL_BINARY ??
+  fileURLToPath(new URL("../../../build/asan/src/lib/vorel-merchant", import.meta.url));
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor<T>(what: string, probe: () => T | undefined | Promise<T | undefined>, timeoutMs = 60_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined && value !== false) return value as T;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function freeDisplay(): number {
+  for (let n = 90; n < 200; n++) {
+    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
+  }
+  throw new Error("no free X display number");
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export interface TraceEvent {
+  ms: number;
+  event: string;
+}
+
+export class DesktopHarness {
+  readonly home = mkdtempSync(join(tmpdir(), "vorel-shell-e2e-"));
+  readonly openedUrls = join(this.home, "opened-urls.txt");
+  private processes: ChildProcess[] = [];
+  private traces: string[] = [];
+  private driverUrl = "";
+  private env: NodeJS.ProcessEnv = {};
+
+  async start(): Promise<void> {
+    const display = `:${freeDisplay()}`;
+    this.launch("Xvfb", [display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"], process.env);
+    await waitFor("the X display", () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 15_000);
+    this.env = {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: join(this.home, "data"),
+      XDG_CACHE_HOME: join(this.home, "cache"),
+      XDG_CONFIG_HOME: join(this.home, "config"),
+      // No GPU under Xvfb: let WebKit draw in shared memory instead of probing for one.
+      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      NO_AT_BRIDGE: "1",
+    };
+    this.installUrlRecorder();
+    this.launch("openbox", ["--sm-disable"], this.env);
+    const port = await freePort();
+    this.launch("WebKitWebDriver", [`--port=${port}`, "--host=local"], this.env);
+    this.driverUrl = `http://127.0.0.1:${port}`;
+    await waitFor("WebKitWebDriver", () =>
+      fetch(`${this.driverUrl}/status`).then(
+        (r) => r.ok,
+        () => false,
+      ),
+    );
+  }
+
+  /** Starts the shell for a WebDriver session; its start-up timeline goes to `trace`. */
+  async openShell(trace: string, extraArgs: string[] = []): Promise<Session> {
+    this.traces.push(trace);
+    return Session.create(this.driverUrl, {
+      "webkitgtk:browserOptions": { binary: SHELL_BINARY, args: ["--automation", "--trace", trace, ...extraArgs] },
+    });
+  }
+
+  readTrace(trace: string): TraceEvent[] {
+    if (!existsSync(trace)) return [];
+    return readFileSync(trace, "utf8")
+      .trim()
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => {
+        const space = line.indexOf(" ");
+        return { ms: Number(line.slice(0, space)), event: line.slice(space + 1) };
+      });
+  }
+
+  opened(): string[] {
+    return existsSync(this.openedUrls) ? readFileSync(this.openedUrls, "utf8").trim().split("\n").filter(Boolean) : [];
+  }
+
+  dataDir(): string {
+    return join(this.home, "data", "com.dantro.m");
+  }
+
+  async stop(): Promise<void> {
+    // A shell the driver did not end (a failed test) must not outlive the suite.
+    for (const trace of this.traces) {
+      const pid = Number(this.readTrace(trace)[0]?.event.split(" ")[1]);
+      try {
+        if (pid > 0) process.kill(pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    for (const child of this.processes.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await new Promise((resolve) => child.once("exit", resolve));
+      }
+    }
+    rmSync(this.home, { recursive: true, force: true });
+  }
+
+  private launch(command: string, args: string[], env: NodeJS.ProcessEnv): void {
+    const child = spawn(command, args, { env, stdio: "ignore" });
+    this.processes.push(child);
+  }
+
+  // The desktop's default handler for web addresses records them instead of starting a browser.
+  private installUrlRecorder(): void {
+    const applications = join(this.home, "data", "applications");
+    mkdirSync(applications, { recursive: true });
+    mkdirSync(join(this.home, "config"), { recursive: true });
+    const recorder = join(this.home, "record-url.sh");
+    writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${this.openedUrls}'\n`);
+    chmodSync(recorder, 0o755);
+    writeFileSync(
+      join(applications, "vorel-test-recorder.desktop"),
+      `[Desktop Entry]\nType=Application\nName=URL recorder\nExec=${recorder} %u\n` +
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+    );
+    const defaults = "[Default Applications]\nx-scheme-handler/http=vorel-test-recorder.desktop\n" +
+      "x-scheme-handler/https=vorel-test-recorder.desktop\n";
+    writeFileSync(join(this.home, "config", "mimeapps.list"), defaults);
+  }
+}

@@ -1,0 +1,136 @@
+// make bench-shell: cold starts of the desktop shell and of a minimal WebKitGTK program under one
+// Xvfb display, in turn. Prints time to first paint, idle PSS of each process tree, and for the
+// shell the times to `set_complete` and to the main window shown, and the stripped size.
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const root = new URL("../../", import.meta.url).pathname;
+const build = process.env.VOREL_BENCH_BUILD ?? join(root, "build/release");
+const programs = {
+  shell: join(build, "src/lib/vorel-merchant"),
+  minimal: join(build, "tools/bench-shell/vorel-bench-minimal-webview"),
+};
+const RUNS = Number(process.env.VOREL_BENCH_RUNS ?? 5);
+const IDLE_MS = Number(process.env.VOREL_BENCH_IDLE_MS ?? 30_000);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the traces
+
+function freeDisplay() {
+  for (let n = 150; n < 250; n++) if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
+  throw new Error("no free display");
+}
+
+function readTrace(file) {
+  if (!existsSync(file)) return [];
+  return readFileSync(file, "utf8").trim().split("\n").filter(Boolean).map((line) => {
+    const space = line.indexOf(" ");
+    return { ms: Number(line.slice(0, space)), event: line.slice(space + 1) };
+  });
+}
+
+async function waitForEvent(file, prefix, timeoutMs = 60_000) {
+  const deadline = nowMs() + timeoutMs;
+  for (;;) {
+    const hit = readTrace(file).find((e) => e.event.startsWith(prefix));
+    if (hit) return hit.ms;
+    if (nowMs() > deadline) throw new Error(`no "${prefix}" in ${file}`);
+    await sleep(10);
+  }
+}
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // the process ended while listing
+    }
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+function pssKiB(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
+      total += match ? Number(match[1]) : 0;
+    } catch {
+      // gone
+    }
+  }
+  return total;
+}
+
+async function coldStart(name, env, home, run, measureMemory) {
+  const trace = join(home, `${name}-${run}.trace`);
+  const runEnv = { ...env, XDG_DATA_HOME: join(home, `${name}-${run}-data`), XDG_CACHE_HOME: join(home, `${name}-${run}-cache`) };
+  const spawnedAt = nowMs();
+  const child = spawn(programs[name], ["--trace", trace], { env: runEnv, stdio: "ignore" });
+  const result = { paint: (await waitForEvent(trace, "first-paint")) - spawnedAt };
+  if (name === "shell") {
+    result.setComplete = (await waitForEvent(trace, "command set_complete")) - spawnedAt;
+    result.mainShown = (await waitForEvent(trace, "main-shown")) - spawnedAt;
+  }
+  if (measureMemory) {
+    await sleep(IDLE_MS);
+    result.pssKiB = pssKiB(descendants(child.pid));
+  }
+  child.kill("SIGTERM");
+  await new Promise((resolve) => child.once("exit", resolve));
+  await sleep(500);
+  return result;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const fmt = (ms) => `${ms.toFixed(0)} ms`;
+
+async function main() {
+  for (const [name, file] of Object.entries(programs)) if (!existsSync(file)) throw new Error(`${name} missing: ${file}`);
+  const home = mkdtempSync(join(tmpdir(), "vorel-bench-shell-"));
+  const display = `:${freeDisplay()}`;
+  const xvfb = spawn("Xvfb", [display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  const env = { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: join(home, "config"), WEBKIT_DISABLE_DMABUF_RENDERER: "1", NO_AT_BRIDGE: "1" };
+  await sleep(1000);
+  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  await sleep(500);
+  const results = { shell: [], minimal: [] };
+  try {
+    for (let run = 0; run < RUNS; run++) {
+      for (const name of ["minimal", "shell"]) {
+        results[name].push(await coldStart(name, env, home, run, run === 0));
+        process.stdout.write(".");
+      }
+    }
+  } finally {
+    wm.kill();
+    xvfb.kill();
+  }
+  process.stdout.write("\n");
+  const stripped = join(home, "vorel-merchant.stripped");
+  copyFileSync(programs.shell, stripped);
+  execFileSync("strip", [stripped]);
+  const paint = { shell: median(results.shell.map((r) => r.paint)), minimal: median(results.minimal.map((r) => r.paint)) };
+  const pss = { shell: results.shell[0].pssKiB, minimal: results.minimal[0].pssKiB };
+  console.log(`bench-shell: ${RUNS} cold starts each, medians; PSS after ${IDLE_MS / 1000} s idle (process + web processes)`);
+  console.log(`  minimal program: first paint ${fmt(paint.minimal)}, PSS ${(pss.minimal / 1024).toFixed(1)} MiB`);
+  console.log(`  shell:           first paint ${fmt(paint.shell)}, PSS ${(pss.shell / 1024).toFixed(1)} MiB`);
+  console.log(`  shell: set_complete ${fmt(median(results.shell.map((r) => r.setComplete)))}, main window shown ${fmt(median(results.shell.map((r) => r.mainShown)))} after start`);
+  console.log(`  shell: stripped executable with embedded assets ${(statSync(stripped).size / 1024).toFixed(0)} KiB`);
+  console.log(`  ratios: first paint ${(paint.shell / paint.minimal).toFixed(2)}x, PSS ${(pss.shell / pss.minimal).toFixed(2)}x (target <= 1.15x)`);
+  rmSync(home, { recursive: true, force: true });
+}
+
+main().catch((error) => {
+  console.error(`bench-shell: ${error.message}`);
+  process.exit(1);
+});

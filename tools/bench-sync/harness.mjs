@@ -1,0 +1,100 @@
+// Builds the data-layer harness page, serves it on a loopback port and opens it in Chromium.
+// Used by the sync benchmark and by the end-to-end suite.
+import { spawn } from "node:child_process";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { build } from "vite";
+
+export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
+const outDir = join(repoRoot, "build/bench-sync");
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mp3": "audio/mpeg" };
+
+/** The local stack's settings (.local/stack.env); a missing stack is an error. */
+export function stackEnv() {
+  const file = join(repoRoot, ".local/stack.env");
+  if (!existsSync(file)) throw new Error(`${file} is missing: run scripts/stack up first`);
+  const env = {};
+  for (const line of readFileSync(file, "utf8").split("\n")) {
+    const m = line.match(/^\s*(?:export\s+)?([A-Z0-9_]+)=(.*)$/);
+    if (m) env[m[1]] = m[2].replace(/^(['"])(.*)\1$/, "$2");
+  }
+  return env;
+}
+
+/** Runs SQL as the cluster's superuser in the stack's database. */
+export function sql(text) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(join(repoRoot, "scripts/pg"), ["psql", "-d", "vorel", "-At", "-q", "-f", "-"], { cwd: repoRoot });
+    let out = "";
+    let err = "";
+    child.stdout.on("data", (d) => (out += d));
+    child.stderr.on("data", (d) => (err += d));
+    child.on("close", (code) => (code === 0 ? resolve(out.trim()) : reject(new Error(`psql: ${err}`))));
+    child.stdin.end(text);
+  });
+}
+
+export async function call(env, path, body, token) {
+  const response = await fetch(`${env.VOREL_BACKEND_URL}${path}`, {
+    method: "POST",
+    headers: { apikey: env.VOREL_ANON_KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${path}: ${JSON.stringify(json)}`);
+  return json;
+}
+
+/** A new account with a store made from the fast-food template; answers its sign-in details. */
+export async function createStore(env, label) {
+  const email = `${label}-${Date.now()}-${Math.random().toString(36).slice(2, 7)}@example.test`;
+  const password = `${label}-${Math.random().toString(36).slice(2)}-Aa1!`;
+  await call(env, "/auth/v1/signup", { email, password, data: { restaurant_name: `${label} bistro`, region: "na" } });
+  await sql(`UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()) WHERE email = '${email}';`);
+  const session = await call(env, "/auth/v1/token?grant_type=password", { email, password });
+  const store = await call(env, "/db/v1/rpc/apply_merchant_template", { p_template_id: "e1b10000-0000-4000-a000-000000000001" }, session.access_token);
+  if (!store.success) throw new Error(`store: ${JSON.stringify(store)}`);
+  const fresh = await call(env, "/auth/v1/token?grant_type=password", { email, password });
+  return { email, password, merchantId: store.merchant_id, token: fresh.access_token };
+}
+
+function serve(dir) {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
+    let file = join(dir, path);
+    if (!file.startsWith(dir) || !existsSync(file) || path.endsWith("/")) file = join(dir, "index.html");
+    res.setHeader("Content-Type", TYPES[extname(file)] ?? "application/octet-stream");
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+/** The harness page in a fresh Chromium profile; `close` removes everything again. */
+export async function openHarness() {
+  await build({ root: join(repoRoot, "tools/bench-sync/page"), logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  const server = await serve(outDir);
+  const profile = mkdtempSync(join(tmpdir(), "vorel-data-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => !!window.bench);
+  return {
+    page,
+    errors,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}

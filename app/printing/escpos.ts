@@ -32,6 +32,11 @@ export function isCancelled(line: PrintOrderLine): boolean {
   return String(line.preparation_status ?? "").toUpperCase() === "CANCELLED";
 }
 
+/** Ordering round of a line; a missing or zero round is the first one. */
+export function lineRound(line: PrintOrderLine): number {
+  return Number(line.submission_round) || 1;
+}
+
 /** The current moment in the runtime's default locale format, as printed on tickets. */
 export function printTimestamp(): string {
   return new Date().toLocaleString();

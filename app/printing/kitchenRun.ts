@@ -1,4 +1,5 @@
-import { lineRound, printKitchenTicket } from "./kitchenTicket";
+import { lineRound } from "./escpos";
+import { printKitchenTicket } from "./kitchenTicket";
 import { selectKitchenPrinters } from "./routing";
 import type { Printer, PrintOrder } from "./types";
 

@@ -1,4 +1,4 @@
-import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
+import { ESC_POS as P, SEPARATOR, isCancelled, lineRound, printTimestamp, shortOrderNumber } from "./escpos";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
@@ -6,11 +6,6 @@ import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
 export interface KitchenTicketOptions {
   targetRound?: number | null;
   printer: TicketPrinter;
-}
-
-/** Ordering round of a line; a missing or zero round is the first one. */
-export function lineRound(line: PrintOrderLine): number {
-  return Number(line.submission_round) || 1;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {

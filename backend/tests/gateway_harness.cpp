@@ -44,14 +44,16 @@ std::string returned_id(const sqltest::Store& store, const std::string& sql, con
 
 }  // namespace
 
+// Consoles cannot insert orders themselves (diners and procedures do), so this one is the owner's.
 std::string new_order(const sqltest::Store& store, int lines) {
-  return returned_id(store,
-                     "WITH o AS (INSERT INTO orders (merchant_id, order_number, business_date) "
-                     "  VALUES ($1::uuid, gen_random_uuid()::text, current_date) RETURNING id), "
-                     "l AS (INSERT INTO order_items (order_id, item_name, quantity, unit_price, line_total) "
-                     "  SELECT o.id, 'Dish ' || n, 1, 5, 5 FROM o, generate_series(1, $2::int) n) "
-                     "SELECT id FROM o",
-                     {store.merchant_id, std::to_string(lines)});
+  return sqltest::admin()
+      .value("WITH o AS (INSERT INTO orders (merchant_id, order_number, business_date) "
+             "  VALUES ($1::uuid, gen_random_uuid()::text, current_date) RETURNING id), "
+             "l AS (INSERT INTO order_items (order_id, item_name, quantity, unit_price, line_total) "
+             "  SELECT o.id, 'Dish ' || n, 1, 5, 5 FROM o, generate_series(1, $2::int) n) "
+             "SELECT id FROM o",
+             {store.merchant_id, std::to_string(lines)})
+      .value_or("");
 }
 
 std::string new_table(const sqltest::Store& store) {

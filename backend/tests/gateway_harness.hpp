@@ -30,8 +30,8 @@ inline constexpr const char* kSecret = "gateway-test-secret-0123456789abcdef";
 // The throwaway database of the SQL test harness, as the gateway's login role sees it.
 std::string app_conninfo();
 
-// Rows written as a signed-in console writes them (its role, its claims, row security on).
 std::string new_order(const sqltest::Store& store, int lines = 0);
+// Rows written as a signed-in console writes them (its role, its claims, row security on).
 std::string new_table(const sqltest::Store& store);
 std::string new_service_request(const sqltest::Store& store);
 void run_as(const sqltest::Store& store, const std::string& sql, const sqltest::Params& params);

@@ -25,7 +25,8 @@ TEST_P(AssetLookup, FollowsLookupOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AssetLookup,
-                         testing::Values(Case{"/logo.png", "/logo.png"}, Case{"/splashscreen", "/splashscreen.html"},
+                         testing::Values(Case{"/logo.png", "/logo.png"},
+                                         Case{"/splashscreen", "/splashscreen.html"},
                                          Case{"/help", "/help/index.html"}, Case{"/orders", "/index.html"},
                                          Case{"/", "/index.html"}));
 

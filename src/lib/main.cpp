@@ -56,8 +56,8 @@ int run_shell(int argc, char** argv, const app::Options& options, app::Trace& tr
                                             .cache_dir = user_dir(g_get_user_cache_dir()),
                                             .page_scripts = page_scripts(options),
                                             .automation = options.automation};
-  auto shell = platform::create_platform(argc, argv, settings,
-                                         {commands, tasks, trace, assets::find_embedded_asset});
+  auto shell =
+      platform::create_platform(argc, argv, settings, {commands, tasks, trace, assets::find_embedded_asset});
   auto opener = platform::create_url_opener();
   startup::Handoff handoff(setup_state, tasks, *shell, runtime::Clock::now);
   bridge::register_shell_commands(commands, handoff, *shell);

@@ -54,7 +54,8 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (options.out.empty() || options.sources.empty()) {
-    throw std::runtime_error("usage: vorel-asset-packer --out DIR --source DIR... [--skip FILE]... [--quality N]");
+    throw std::runtime_error(
+        "usage: vorel-asset-packer --out DIR --source DIR... [--skip FILE]... [--quality N]");
   }
   return options;
 }
@@ -73,8 +74,8 @@ std::string compress(const std::string& bytes, int quality) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   std::size_t size = out.size();
   const auto* input = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (out.empty() || !BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(), input,
-                                            &size, reinterpret_cast<std::uint8_t*>(out.data()))) {
+  if (out.empty() || !BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                                            input, &size, reinterpret_cast<std::uint8_t*>(out.data()))) {
     throw std::runtime_error("Brotli compression failed");
   }
   out.resize(size);
@@ -84,7 +85,8 @@ std::string compress(const std::string& bytes, int quality) {
 // Keys go into gperf's keyword list inside double quotes; refuse names that would break it.
 std::string key_for(const fs::path& root, const fs::path& file) {
   const std::string key = "/" + fs::relative(file, root).generic_string();
-  if (std::ranges::any_of(key, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == ','; })) {
+  if (std::ranges::any_of(key,
+                          [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == ','; })) {
     throw std::runtime_error("unsupported character in asset name " + key);
   }
   return key;
@@ -102,8 +104,8 @@ std::map<std::string, fs::path> collect(const Options& options) {
       }
       const auto key = key_for(root, item.path());
       if (!files.emplace(key, item.path()).second) {
-        throw std::runtime_error("two files would be served as " + key + ": " + files[key].string() + " and " +
-                                 item.path().string());
+        throw std::runtime_error("two files would be served as " + key + ": " + files[key].string() +
+                                 " and " + item.path().string());
       }
     }
   }
@@ -125,8 +127,9 @@ void write_if_changed(const fs::path& file, const std::string& content) {
 }
 
 std::string blob_source(std::span<const char> blob) {
-  std::string text = "#include <cstdint>\n\nnamespace vorel::assets {\n\nextern const std::uint8_t kAssetBlob[];\n"
-                     "alignas(16) const std::uint8_t kAssetBlob[] = {\n";
+  std::string text =
+      "#include <cstdint>\n\nnamespace vorel::assets {\n\nextern const std::uint8_t kAssetBlob[];\n"
+      "alignas(16) const std::uint8_t kAssetBlob[] = {\n";
   text.reserve(text.size() + blob.size() * 4 + 64);
   for (std::size_t i = 0; i < blob.size(); ++i) {
     text += std::to_string(static_cast<unsigned char>(blob[i]));
@@ -142,11 +145,12 @@ std::string keyword_source(const std::map<std::string, Entry>& entries) {
       "namespace vorel::assets {\nextern const std::uint8_t kAssetBlob[];\n}\n%}\n"
       "%language=C++\n%readonly-tables\n%struct-type\n%define class-name AssetIndex\n"
       "%define lookup-function-name find\n%define initializer-suffix ,0,0,0\n"
-      "struct AssetSlot { const char* name; std::size_t offset; std::size_t compressed_size; std::size_t size; };\n"
+      "struct AssetSlot { const char* name; std::size_t offset; std::size_t compressed_size; std::size_t "
+      "size; };\n"
       "%%\n";
   for (const auto& [key, entry] : entries) {
-    text += "\"" + key + "\", " + std::to_string(entry.offset) + ", " + std::to_string(entry.compressed_size) + ", " +
-            std::to_string(entry.size) + "\n";
+    text += "\"" + key + "\", " + std::to_string(entry.offset) + ", " +
+            std::to_string(entry.compressed_size) + ", " + std::to_string(entry.size) + "\n";
   }
   text +=
       "%%\n"

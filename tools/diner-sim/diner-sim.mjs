@@ -65,7 +65,7 @@ class Backend {
       op: 'select',
       table: 'tables',
       columns: ['id', 'table_number', 'local', 'status', 'qr_code_token'],
-      where: [{ col: 'is_active', op: 'eq', value: true }],
+      where: [{ col: 'is_active', op: 'is', value: true }],
       order: [{ col: 'table_number', dir: 'asc' }],
     });
     return answer.data;

@@ -144,11 +144,6 @@ export class AuthClient {
     return { data: { subscription: { unsubscribe: () => this.listeners.delete(listener) } } };
   }
 
-  /** The access token to send now, without waiting for a refresh. */
-  currentAccessToken(): string | null {
-    return this.session?.access_token ?? null;
-  }
-
   /** Stops the refresh timer (tests and page unload). */
   stopAutoRefresh(): void {
     if (this.timer) clearTimeout(this.timer);

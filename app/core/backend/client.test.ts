@@ -67,9 +67,10 @@ describe("answers are values, never exceptions", () => {
     expect(await client.rpc("cancel_order", {})).toMatchObject({ data: null, error });
   });
 
-  it("a malformed column list is an error answer without a request", async () => {
+  it("a malformed column list or an unencodable argument is an error answer without a request", async () => {
     const { client, seen } = clientWith(ok({ data: [] }));
     expect((await client.from("orders").select("*, order_items(*")).error?.message).toMatch(/Unbalanced/);
+    expect((await client.rpc("cancel_order", { p_order_id: 1n })).error?.message).toMatch(/BigInt/);
     expect(seen).toHaveLength(0);
   });
 });

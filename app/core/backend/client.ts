@@ -31,6 +31,15 @@ export interface StorageObject {
 
 const encodePath = (path: string) => path.split("/").map(encodeURIComponent).join("/");
 
+/** Whatever goes wrong on the way (a body that cannot be encoded, say) becomes an error value. */
+async function safely<T>(work: () => Promise<BackendResult<T>>): Promise<BackendResult<T>> {
+  try {
+    return await work();
+  } catch (err) {
+    return { data: null, error: { message: err instanceof Error ? err.message : String(err) } };
+  }
+}
+
 export function createBackendClient(opts: BackendClientOptions) {
   const baseUrl = opts.url.replace(/\/+$/, "");
   const fetchImpl: FetchLike = opts.fetch ?? ((input, init) => fetch(input, init));
@@ -64,7 +73,7 @@ export function createBackendClient(opts: BackendClientOptions) {
   }
 
   async function runQuery(query: WireQuery, options: RequestOptions): Promise<BackendResult<unknown>> {
-    const result = await postJson("/db/v1/query", query, options);
+    const result = await safely(() => postJson("/db/v1/query", query, options));
     if (result.error) return { data: null, error: result.error, count: null, status: result.status };
     const body = (result.data ?? {}) as { data?: unknown; count?: number };
     return { data: body.data ?? null, error: null, count: body.count ?? null, status: result.status };
@@ -78,18 +87,18 @@ export function createBackendClient(opts: BackendClientOptions) {
   /** Calls a remote procedure with named arguments; its JSON answer is `data`. */
   // eslint-disable-next-line @typescript-eslint/no-explicit-any
   async function rpc<T = any>(name: string, args: object = {}, options: RequestOptions = {}): Promise<BackendResult<T>> {
-    return (await postJson(`/db/v1/rpc/${encodeURIComponent(name)}`, args, options)) as BackendResult<T>;
+    return (await safely(() => postJson(`/db/v1/rpc/${encodeURIComponent(name)}`, args, options))) as BackendResult<T>;
   }
 
   const functions = {
     // eslint-disable-next-line @typescript-eslint/no-explicit-any
     async invoke<T = any>(name: string, options: InvokeOptions = {}): Promise<BackendResult<T>> {
-      const result = await send(fetchImpl, {
+      const result = await safely(async () => send(fetchImpl, {
         method: options.method ?? "POST",
         url: `${baseUrl}/functions/v1/${name.split("/").map(encodeURIComponent).join("/")}`,
         headers: await headers({ "Content-Type": "application/json", ...options.headers }),
         body: options.body === undefined ? undefined : JSON.stringify(options.body),
-      });
+      }));
       const data = result.data ? (result.data.body === undefined ? result.data.text : result.data.body) : null;
       return { data: data as T, error: result.error, status: result.status };
     },

@@ -4,4 +4,3 @@ export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
 export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
 export { onChangeRefused, type RefusedChange } from "./notices";
-export * as syncConstants from "./constants";

@@ -71,8 +71,3 @@ export async function applyRemoteRow(table: LocalTableName, row: BaseRecord | nu
     if (!row.updated_at || !local?.updated_at || row.updated_at >= local.updated_at) await target.put(row);
   });
 }
-
-/** Stores the server's copy of an order whatever the local state (after the server refused a local change). */
-export async function restoreServerOrder(order: Order): Promise<void> {
-  await getDb().orders.put({ ...order, sync_status: "SYNCED" });
-}

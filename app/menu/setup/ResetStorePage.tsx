@@ -135,7 +135,7 @@ export default function ResetStorePage({ isActive = true, embedded = false }: Re
       )}
 
       <div className="flex flex-col items-end gap-2 border-t border-slate-200 pt-5 dark:border-slate-800">
-        <Button variant="danger" className="h-11 px-6" disabled={running || (mode === "template" && !template)} onClick={() => setConfirmOpen(true)}>
+        <Button variant="danger" data-testid="reset-store-button" className="h-11 px-6" disabled={running || (mode === "template" && !template)} onClick={() => setConfirmOpen(true)}>
           {running ? <Spinner size="sm" color="white" /> : <RotateCcw className="size-4" />}
           {running ? t("reset_store.resetting") : t("reset_store.button_reset")}
         </Button>

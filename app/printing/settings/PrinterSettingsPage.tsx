@@ -19,7 +19,7 @@ function HeaderButtons({ onRefresh, onAdd }: { onRefresh: () => void; onAdd: () 
   const { t } = useI18n();
   return (
     <div className="flex items-center gap-2">
-      <Button variant="ghost" className="w-10 px-0" onClick={onRefresh} aria-label={t("common.refresh")} title={t("common.refresh")}>
+      <Button variant="secondary" className="w-10 px-0" onClick={onRefresh} aria-label={t("common.refresh")} title={t("common.refresh")}>
         <RefreshCw className="size-4" />
       </Button>
       <Button onClick={onAdd}>+ {t("common.add_button")}</Button>

@@ -1,6 +1,7 @@
 #include "http/server.hpp"
 
 #include <iostream>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>

@@ -30,8 +30,9 @@ class Server {
   void stop();
   boost::asio::ip::tcp::endpoint local_endpoint() const;
 
+  struct State;  // shared with the connections, which may outlive a stopped server
+
  private:
-  struct State;
   std::shared_ptr<State> state_;
 };
 

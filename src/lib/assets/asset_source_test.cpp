@@ -26,9 +26,7 @@ std::vector<std::uint8_t> brotli(std::string_view text) {
 // A small table built the way the packer builds the real one.
 class AssetTable : public ::testing::Test {
  protected:
-  void add(const std::string& key, std::string_view text) {
-    packed[key] = {brotli(text), text.size()};
-  }
+  void add(const std::string& key, std::string_view text) { packed[key] = {brotli(text), text.size()}; }
   std::optional<PackedAsset> find(std::string_view key) const {
     const auto it = packed.find(key);
     if (it == packed.end()) return std::nullopt;
@@ -67,11 +65,16 @@ TEST_F(AssetTable, ReportsADamagedEntryInsteadOfServingGarbage) {
 
 TEST(ContentTypes, FollowTheExtension) {
   const std::vector<std::pair<const char*, const char*>> cases{
-      {"/index.html", "text/html"},          {"/assets/index-D1.js", "text/javascript"},
-      {"/assets/index-D1.CSS", "text/css"},  {"/new_order.mp3", "audio/mpeg"},
-      {"/logo.png", "image/png"},            {"/no-image.svg", "image/svg+xml"},
-      {"/favicon.ico", "image/x-icon"},      {"/region.json", "application/json"},
-      {"/fonts/inter.woff2", "font/woff2"},  {"/README", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-D1.js", "text/javascript"},
+      {"/assets/index-D1.CSS", "text/css"},
+      {"/new_order.mp3", "audio/mpeg"},
+      {"/logo.png", "image/png"},
+      {"/no-image.svg", "image/svg+xml"},
+      {"/favicon.ico", "image/x-icon"},
+      {"/region.json", "application/json"},
+      {"/fonts/inter.woff2", "font/woff2"},
+      {"/README", "application/octet-stream"},
       {"/v1.2/LICENSE", "application/octet-stream"},
   };
   for (const auto& [key, type] : cases) {

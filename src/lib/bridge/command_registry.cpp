@@ -14,8 +14,8 @@ const Json* Args::member(std::string_view name) const {
 }
 
 void Args::fail(std::string_view name, std::string_view problem) const {
-  throw ArgumentError("invalid args `" + std::string(name) + "` for command `" + command_ + "`: " +
-                      std::string(problem));
+  throw ArgumentError("invalid args `" + std::string(name) + "` for command `" + command_ +
+                      "`: " + std::string(problem));
 }
 
 std::string Args::required_string(std::string_view name) const {
@@ -47,14 +47,17 @@ void CommandRegistry::add(std::string name, Handler handler, RunOn where) {
   handlers_.emplace(std::move(name), Entry{std::move(handler), where});
 }
 
-bool CommandRegistry::contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+bool CommandRegistry::contains(std::string_view name) const {
+  return handlers_.find(name) != handlers_.end();
+}
 
 RunOn CommandRegistry::runs_on(std::string_view name) const {
   const auto it = handlers_.find(name);
   return it == handlers_.end() ? RunOn::ui_thread : it->second.where;
 }
 
-Reply CommandRegistry::dispatch(std::string_view name, const Json& arguments, const std::string& caller) const {
+Reply CommandRegistry::dispatch(std::string_view name, const Json& arguments,
+                                const std::string& caller) const {
   const auto it = handlers_.find(name);
   if (it == handlers_.end()) {
     return Reply::failure("command " + std::string(name) + " not found");

@@ -25,8 +25,8 @@ class Bridge : public testing::Test {
 };
 
 TEST_F(Bridge, DecodesArgumentsByNameAndIgnoresUnknownMembers) {
-  const auto reply = registry.dispatch("print_to_network",
-                                       Json{{"ip", "127.0.0.1"}, {"port", "9100"}, {"encoding", nullptr}, {"x", 1}});
+  const auto reply = registry.dispatch(
+      "print_to_network", Json{{"ip", "127.0.0.1"}, {"port", "9100"}, {"encoding", nullptr}, {"x", 1}});
   EXPECT_TRUE(reply.ok);
   EXPECT_EQ(reply.value, "127.0.0.1:9100");
 }
@@ -55,7 +55,8 @@ TEST_F(Bridge, RejectsBadArgumentsBeforeRunning) {
 
 TEST_F(Bridge, UnknownCommandIsRejectedAndDuplicatesThrow) {
   EXPECT_FALSE(registry.dispatch("Print_To_Network", Json::object()).ok);
-  EXPECT_THROW(registry.add("print_to_network", [](const Args&) { return Reply::success(); }), std::logic_error);
+  EXPECT_THROW(registry.add("print_to_network", [](const Args&) { return Reply::success(); }),
+               std::logic_error);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 namespace vorel::bridge {
 
-void register_shell_commands(CommandRegistry& registry, startup::Handoff& handoff, window::WindowHost& windows) {
+void register_shell_commands(CommandRegistry& registry, startup::Handoff& handoff,
+                             window::WindowHost& windows) {
   registry.add(
       "set_complete",
       [&handoff](const Args& args) {
@@ -28,7 +29,8 @@ void register_shell_features(CommandRegistry& registry, window::WindowHost& wind
   registry.add("open_url", [&opener](const Args& args) {
     const auto url = args.required_string("url");
     if (!is_openable_url(url)) {
-      return Reply::failure("refused to open " + url + ": only http, https, mailto and tel addresses are opened");
+      return Reply::failure("refused to open " + url +
+                            ": only http, https, mailto and tel addresses are opened");
     }
     const auto error = opener.open(url);
     return error ? Reply::failure(*error) : Reply::success();

@@ -48,7 +48,9 @@ std::string config_override_script(const nlohmann::json& override_object) {
   // dump() escapes every character that could end the literal; non-ASCII is escaped too.
   const auto literal = override_object.dump(-1, ' ', true);
   return "(() => {\n"
-         "  const override = " + literal + ";\n"
+         "  const override = " +
+         literal +
+         ";\n"
          "  let current = Object.assign({}, override);\n"
          "  Object.defineProperty(window, '__DANTRO_CONFIG__', {\n"
          "    configurable: true,\n"

@@ -27,7 +27,8 @@ class ConfigFiles : public ::testing::Test {
 };
 
 TEST_F(ConfigFiles, LoadsAnObjectOfTexts) {
-  const auto loaded = load_config_override(write("c.json", R"({"url":"https://api.example","webSocketUrl":""})"));
+  const auto loaded =
+      load_config_override(write("c.json", R"({"url":"https://api.example","webSocketUrl":""})"));
   ASSERT_TRUE(std::holds_alternative<nlohmann::json>(loaded));
   EXPECT_EQ(std::get<nlohmann::json>(loaded)["webSocketUrl"], "");
 }
@@ -41,9 +42,11 @@ TEST_F(ConfigFiles, RejectsWhatIsNotAnObjectOfTexts) {
   for (const auto& [text, message] : cases) {
     const auto loaded = load_config_override(write("bad.json", text));
     ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << text;
-    EXPECT_NE(std::get<std::string>(loaded).find(message), std::string::npos) << std::get<std::string>(loaded);
+    EXPECT_NE(std::get<std::string>(loaded).find(message), std::string::npos)
+        << std::get<std::string>(loaded);
   }
-  EXPECT_NE(std::get<std::string>(load_config_override(dir / "missing.json")).find("cannot read"), std::string::npos);
+  EXPECT_NE(std::get<std::string>(load_config_override(dir / "missing.json")).find("cannot read"),
+            std::string::npos);
 }
 
 TEST_F(ConfigFiles, OptionBeatsEnvironmentBeatsUserFile) {

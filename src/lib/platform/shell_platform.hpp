@@ -31,10 +31,10 @@ struct WindowSpec {
 };
 
 struct PlatformSettings {
-  std::filesystem::path data_dir;   // the web view's storage; created private to the user
+  std::filesystem::path data_dir;  // the web view's storage; created private to the user
   std::filesystem::path cache_dir;
   std::vector<std::string> page_scripts;  // run before every page's own scripts, in order
-  bool automation = false;               // accept WebDriver sessions
+  bool automation = false;                // accept WebDriver sessions
 };
 
 // The windowing and web-view layer. The GTK + WebKitGTK implementation lives under gtk/; a

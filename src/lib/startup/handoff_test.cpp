@@ -100,7 +100,8 @@ TEST_F(HandoffTest, SplashClosedDuringTheDelayIsNotClosedTwice) {
 }
 
 TEST_F(HandoffTest, PoisonedLockRejectsSetCompleteAndLeavesTheSplash) {
-  EXPECT_THROW(state.with_lock([](auto&, auto) { throw std::runtime_error("holder failed"); }), std::runtime_error);
+  EXPECT_THROW(state.with_lock([](auto&, auto) { throw std::runtime_error("holder failed"); }),
+               std::runtime_error);
   EXPECT_EQ(handoff.set_complete("frontend"), "poisoned lock: another task failed inside");
   tasks.advance_to(at(10s));
   EXPECT_EQ(windows.events.size(), 1U);

@@ -59,7 +59,9 @@ class RecordingWindows final : public window::WindowHost {
   std::vector<Event> events;
 
   bool exists(std::string_view label) const override { return open.contains(label); }
-  void set_decorations(std::string_view label, bool on) override { record(label, on ? "decorated" : "frameless"); }
+  void set_decorations(std::string_view label, bool on) override {
+    record(label, on ? "decorated" : "frameless");
+  }
   void show(std::string_view label) override { record(label, "show"); }
   void focus(std::string_view label) override { record(label, "focus"); }
   void hide(std::string_view label) override { record(label, "hide"); }
@@ -85,7 +87,8 @@ class RecordingWindows final : public window::WindowHost {
 
  private:
   void record(std::string_view label, std::string_view what) {
-    events.push_back({clock_.now() - runtime::Clock::time_point{}, std::string(what) + " " + std::string(label)});
+    events.push_back(
+        {clock_.now() - runtime::Clock::time_point{}, std::string(what) + " " + std::string(label)});
   }
   const ManualTasks& clock_;
 };

@@ -60,6 +60,10 @@ export class Session {
     );
   }
 
+  currentWindow(): Promise<string> {
+    return call<string>("GET", this.url("/window"));
+  }
+
   windowHandles(): Promise<string[]> {
     return call<string[]>("GET", this.url("/window/handles"));
   }

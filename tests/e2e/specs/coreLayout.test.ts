@@ -46,12 +46,12 @@ describe("signed-in layout", () => {
     await page.locator("[data-settings-entry=reset-store]").click();
     await page.getByRole("radio", { name: /Use a Template/ }).click();
     await page.getByRole("radio", { name: /Steakhouse/ }).click();
-    await page.getByRole("button", { name: "Reset Store" }).click();
+    await page.getByTestId("reset-store-button").click();
     const dialog = page.getByRole("dialog");
     await dialog.getByText("re-initialize with: Steakhouse").waitFor();
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog.count()).toBe(0);
-    await page.getByRole("button", { name: "Reset Store" }).click();
+    await page.getByTestId("reset-store-button").click();
     await page.getByRole("dialog").getByRole("button", { name: "Reset", exact: true }).click();
     await expect.poll(() => page.getByRole("alert").filter({ hasText: "Store reset successfully" }).count(), { timeout: 20_000 }).toBe(1);
     await page.context().close();

@@ -1,10 +1,16 @@
-import { statSync, writeFileSync } from "node:fs";
+import { mkdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Keys, type Session } from "../lib/webdriver";
 import { DesktopHarness, waitFor, type TraceEvent } from "./shellDesktop";
 
 const harness = new DesktopHarness();
+const artifacts = fileURLToPath(new URL("../artifacts", import.meta.url));
+const saveScreenshot = (name: string, png: string) => {
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(join(artifacts, name), Buffer.from(png, "base64"));
+};
 const at = (trace: TraceEvent[], event: string) => trace.find((e) => e.event === event)?.ms;
 
 beforeAll(() => harness.start(), 60_000);
@@ -25,7 +31,13 @@ describe("desktop shell", () => {
   it("shows the splash, then reveals the main window no earlier than 2 s after start", async () => {
     const early = harness.readTrace(trace);
     if (at(early, "main-shown") === undefined) {
-      expect((await session.windowHandles()).length).toBe(2);
+      const main = await session.currentWindow();
+      const handles = await session.windowHandles();
+      expect(handles.length).toBe(2);
+      await session.switchToWindow(handles.find((handle) => handle !== main)!);
+      expect(await session.currentUrl()).toBe("vorel://app/splashscreen.html");
+      saveScreenshot("shell-splash.png", await session.screenshot());
+      await session.switchToWindow(main);
     }
     const events = await waitFor("the splash to close", () => {
       const now = harness.readTrace(trace);
@@ -107,6 +119,25 @@ describe("desktop shell", () => {
       (await session.execute<boolean>("return document.getElementById('root') !== null")) || undefined,
     );
     expect(await session.execute<string>("return document.title")).toBe("Vorel Merchant");
+  });
+
+  it("moves the frameless window from drag regions but leaves their controls alone", async () => {
+    await session.execute(`
+      const bar = document.createElement("div");
+      bar.id = "drag-bar";
+      bar.setAttribute("data-window-drag", "");
+      bar.style.cssText = "position:fixed;top:300px;left:100px;width:400px;height:60px;z-index:2147483647;background:#eee";
+      const button = document.createElement("button");
+      button.id = "drag-bar-button";
+      button.textContent = "Close";
+      bar.appendChild(button);
+      document.body.appendChild(bar);`);
+    const drags = () => harness.readTrace(trace).filter((e) => e.event === "command start_window_drag").length;
+    await session.click(await session.findElement("#drag-bar-button"));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(drags()).toBe(0);
+    await session.click(await session.findElement("#drag-bar"));
+    await waitFor("a window drag", () => (drags() === 1 ? true : undefined), 10_000);
   });
 });
 

@@ -48,13 +48,14 @@ struct PendingReply {
 
 void BridgeTransport::attach(WebKitUserContentManager* content, const std::string& label) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "vorelShell", nullptr);
-  g_signal_connect_data(content, "script-message-with-reply-received::vorelShell", G_CALLBACK(on_message),
-                        new Caller{this, label}, [](gpointer data, GClosure*) { delete static_cast<Caller*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::vorelShell", G_CALLBACK(on_message),
+      new Caller{this, label}, [](gpointer data, GClosure*) { delete static_cast<Caller*>(data); },
+      GConnectFlags{});
 }
 
-gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                     gpointer data) {
+gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
   const auto& caller = *static_cast<Caller*>(data);
   caller.transport->handle(caller.label, message, reply);
   return TRUE;

@@ -41,7 +41,8 @@ struct Window {
 void make_private_dir(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
   // The web view keeps the signed-in session and the offline database here: user-only access.
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
 }
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -59,8 +60,9 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& asset = std::get<assets::ServedAsset>(result);
   const auto size = static_cast<gint64>(asset.bytes.size());
   auto* bytes = new std::vector<std::uint8_t>(std::move(asset.bytes));
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, std::string(asset.content_type).c_str());
@@ -89,8 +91,10 @@ std::optional<GdkWindowEdge> edge_at(GtkWindow* window, double x, double y) {
   const bool right = x >= width - kResizeBorder;
   const bool top = y < kResizeBorder;
   const bool bottom = y >= height - kResizeBorder;
-  if (top) return left ? GDK_WINDOW_EDGE_NORTH_WEST : right ? GDK_WINDOW_EDGE_NORTH_EAST : GDK_WINDOW_EDGE_NORTH;
-  if (bottom) return left ? GDK_WINDOW_EDGE_SOUTH_WEST : right ? GDK_WINDOW_EDGE_SOUTH_EAST : GDK_WINDOW_EDGE_SOUTH;
+  if (top)
+    return left ? GDK_WINDOW_EDGE_NORTH_WEST : right ? GDK_WINDOW_EDGE_NORTH_EAST : GDK_WINDOW_EDGE_NORTH;
+  if (bottom)
+    return left ? GDK_WINDOW_EDGE_SOUTH_WEST : right ? GDK_WINDOW_EDGE_SOUTH_EAST : GDK_WINDOW_EDGE_SOUTH;
   if (left) return GDK_WINDOW_EDGE_WEST;
   if (right) return GDK_WINDOW_EDGE_EAST;
   return std::nullopt;
@@ -98,14 +102,22 @@ std::optional<GdkWindowEdge> edge_at(GtkWindow* window, double x, double y) {
 
 const char* cursor_for(GdkWindowEdge edge) {
   switch (edge) {
-    case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
-    case GDK_WINDOW_EDGE_NORTH: return "n-resize";
-    case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
-    case GDK_WINDOW_EDGE_WEST: return "w-resize";
-    case GDK_WINDOW_EDGE_EAST: return "e-resize";
-    case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
-    case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
-    case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+      return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+      return "n-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+      return "ne-resize";
+    case GDK_WINDOW_EDGE_WEST:
+      return "w-resize";
+    case GDK_WINDOW_EDGE_EAST:
+      return "e-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+      return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+      return "s-resize";
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+      return "se-resize";
   }
   return "default";
 }
@@ -116,7 +128,8 @@ bool can_resize_from_edges(const Window& w) {
 
 class GtkPlatform final : public ShellPlatform {
  public:
-  GtkPlatform(const PlatformSettings& settings, PlatformParts parts) : settings_(settings), parts_(std::move(parts)) {
+  GtkPlatform(const PlatformSettings& settings, PlatformParts parts)
+      : settings_(settings), parts_(std::move(parts)) {
     gtk::claim_ui_thread();
     make_private_dir(settings.data_dir);
     make_private_dir(settings.cache_dir);
@@ -229,7 +242,8 @@ class GtkPlatform final : public ShellPlatform {
   void start_move_drag(std::string_view label) override {
     on_window(label, [](Window& w) {
       if (w.last_press.button != 0) {
-        gtk_window_begin_move_drag(w.window, static_cast<gint>(w.last_press.button), static_cast<gint>(w.last_press.x_root),
+        gtk_window_begin_move_drag(w.window, static_cast<gint>(w.last_press.button),
+                                   static_cast<gint>(w.last_press.x_root),
                                    static_cast<gint>(w.last_press.y_root), w.last_press.time);
       }
     });
@@ -267,9 +281,9 @@ class GtkPlatform final : public ShellPlatform {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, settings_.automation);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              content, "settings", settings, "is-controlled-by-automation",
-                                              settings_.automation ? TRUE : FALSE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings", settings,
+        "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -278,7 +292,8 @@ class GtkPlatform final : public ShellPlatform {
 
   static void add_script(WebKitUserContentManager* content, const std::string& source,
                          WebKitUserScriptInjectionTime when) {
-    auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
+    auto* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -302,9 +317,10 @@ class GtkPlatform final : public ShellPlatform {
   }
 
   static void on_active_changed(GtkWindow* window, GParamSpec*, gpointer data) {
-    emit(*static_cast<Window*>(data), gtk_window_is_active(window)
-                                          ? "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', true)"
-                                          : "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', false)");
+    emit(*static_cast<Window*>(data),
+         gtk_window_is_active(window)
+             ? "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', true)"
+             : "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', false)");
   }
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
@@ -336,8 +352,9 @@ class GtkPlatform final : public ShellPlatform {
     w.last_press = {event->button, event->x_root, event->y_root, event->time};
     const auto edge = edge_at(w.window, event->x, event->y);
     if (event->button == GDK_BUTTON_PRIMARY && edge && can_resize_from_edges(w)) {
-      gtk_window_begin_resize_drag(w.window, *edge, static_cast<gint>(event->button), static_cast<gint>(event->x_root),
-                                   static_cast<gint>(event->y_root), event->time);
+      gtk_window_begin_resize_drag(w.window, *edge, static_cast<gint>(event->button),
+                                   static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+                                   event->time);
       return TRUE;
     }
     return FALSE;

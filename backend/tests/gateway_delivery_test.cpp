@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <regex>
 
 namespace gwtest {
@@ -57,7 +58,7 @@ TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
       {"new order", [&] { return order = new_order(a, 2); }, "ORDER_NEW", ""},
       {"order status",
        [&] {
-         run_as(a, "UPDATE orders SET status = 'CONFIRMED' WHERE id = $1::uuid", {order});
+         run_as(a, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {order});
          return order;
        },
        "ORDER_UPDATED", ""},
@@ -94,12 +95,12 @@ TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
   }
 
   const Json order_message = [&] {
-    run_as(a, "UPDATE orders SET paid = true WHERE id = $1::uuid", {order});
+    run_as(a, "UPDATE orders SET kitchen_notes = 'No onions' WHERE id = $1::uuid", {order});
     return expect_event(*a1, a, "ORDER_UPDATED", order);
   }();
   const Json& record = order_message["record"];
   EXPECT_EQ(record.value("status", ""), "CONFIRMED");
-  EXPECT_EQ(record.value("paid", false), true);
+  EXPECT_EQ(record.value("kitchen_notes", ""), "No onions");
   ASSERT_EQ(record["order_items"].size(), 2u);
   EXPECT_EQ(record["order_items"][0].value("order_id", ""), order);
 
@@ -150,6 +151,59 @@ TEST_F(GatewayDelivery, TransactionsAnnounceEachRecordOnceAndOnlyAfterCommit) {
   db.rows("UPDATE orders SET status = 'CANCELLED' WHERE id = $1::uuid", {*order});
   db.rows("ROLLBACK");
   marker();
+}
+
+// (type, record id) of every message up to a marker event, which shows that nothing else is queued.
+std::multiset<std::pair<std::string, std::string>> events_until_marker(Client& client, const sqltest::Store& store) {
+  const std::string marker = new_table(store);
+  std::multiset<std::pair<std::string, std::string>> seen;
+  for (int i = 0; i < 20; ++i) {
+    const Json message = client.next_json();
+    const std::string id = message.value("record", Json::object()).value("id", "");
+    if (id == marker || message.is_null()) break;
+    std::string type = message.value("type", "");
+    if (message.contains("event_type")) type += ":" + message.value("event_type", "");
+    seen.emplace(type, id);
+  }
+  return seen;
+}
+
+TEST_F(GatewayDelivery, DinerProceduresAnnounceEachChangedRecordOnce) {
+  auto& db = sqltest::admin();
+  const std::string qr = "gw" + *db.value("SELECT substr(md5(random()::text), 1, 12)");
+  const auto table = db.value("INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ($1::uuid, 'D1', $2) "
+                              "RETURNING id",
+                              {a.merchant_id, qr});
+  const auto item = db.value(
+      "WITH c AS (INSERT INTO categories (merchant_id, default_name) VALUES ($1::uuid, 'Mains') RETURNING id) "
+      "INSERT INTO items (merchant_id, category_id, default_name, base_price) SELECT $1::uuid, c.id, 'Stew', 11 FROM c "
+      "RETURNING id",
+      {a.merchant_id});
+  ASSERT_TRUE(table && item);
+  auto client = signed_in(a);
+  const auto diner = [&](const std::string& sql, const sqltest::Params& params) {
+    return sqltest::call(sqltest::anonymous(), sql, params);
+  };
+  const std::string lines = Json::array({{{"item_id", *item}, {"quantity", 2}}}).dump();
+  using Seen = std::multiset<std::pair<std::string, std::string>>;
+
+  const Json first = diner("SELECT public.diner_submit_round($1, $2::jsonb)", {qr, lines});
+  ASSERT_EQ(first.value("success", false), true) << first.dump();
+  const std::string order = first.value("order_id", "");
+  EXPECT_EQ(events_until_marker(*client, a), (Seen{{"ORDER_NEW", order}, {"TABLE_STATUS_CHANGED", *table}}));
+
+  const Json second = diner("SELECT public.diner_submit_round($1, $2::jsonb)", {qr, lines});
+  ASSERT_EQ(second.value("order_id", ""), order) << second.dump();
+  const Seen after_second = events_until_marker(*client, a);
+  EXPECT_EQ(after_second.count({"ORDER_UPDATED", order}), 1u);
+  EXPECT_EQ(after_second.count({"ORDER_NEW", order}), 0u);
+
+  const Json call = diner("SELECT public.diner_call_staff($1, 'WATER')", {qr});
+  ASSERT_EQ(call.value("success", false), true) << call.dump();
+  const Seen after_call = events_until_marker(*client, a);
+  ASSERT_EQ(after_call.size(), 2u);
+  EXPECT_EQ(after_call.begin()->first, "SERVICE_REQUEST:INSERT");
+  EXPECT_EQ(after_call.count({"TABLE_STATUS_CHANGED", *table}), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -25,10 +27,16 @@ TEST_P(AssetLookup, FollowsLookupOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AssetLookup,
-                         testing::Values(Case{"/logo.png", "/logo.png"},
-                                         Case{"/splashscreen", "/splashscreen.html"},
+                         testing::Values(Case{"/logo.png", "/logo.png"}, Case{"/splashscreen", "/splashscreen.html"},
                                          Case{"/help", "/help/index.html"}, Case{"/orders", "/index.html"},
-                                         Case{"/", "/index.html"}));
+                                         Case{"/", "/index.html"}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = "request";
+                           for (const char c : std::string_view(info.param.request)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
 
 TEST(AssetLookupMissing, EmptyTableFindsNothing) {
   EXPECT_EQ(resolve_asset_key("/orders", [](std::string_view) { return false; }), std::nullopt);

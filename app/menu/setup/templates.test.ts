@@ -15,5 +15,4 @@ describe("store reset request", () => {
     const steakhouse = BUILT_IN_TEMPLATES.find((t) => t.name === "Steakhouse")!;
     expect(resetRequest(steakhouse)).toMatchObject({ templateId: "e1b10000-0000-4000-a000-000000000005", restaurantType: "Steakhouse" });
   });
-
 });

@@ -1,6 +1,8 @@
 // The printer commands as the shell's bridge runs them, against a private CUPS scheduler whose raw queue
 // delivers to the fake printer's listener.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +26,10 @@ class Jobs {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
     changed_.notify_all();
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
   }
   std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
@@ -51,6 +57,9 @@ class PrinterCommands : public ::testing::Test {
     cups_->admin("lpadmin -d Kitchen");
     register_printer_commands(registry_);
   }
+  // Each test waits for the jobs it sends, so none is left over for the next.
+  void SetUp() override { jobs_->clear(); }
+
   static void TearDownTestSuite() {
     cups_.reset();
     printer_.reset();

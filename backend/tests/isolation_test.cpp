@@ -1,0 +1,156 @@
+// Two stores side by side: neither can see or change the other's rows, through tables or procedures;
+// and the database itself refuses to let the server's role step around row-level security.
+#include <gtest/gtest.h>
+
+#include "db/pool.hpp"
+#include "support/api_fixture.hpp"
+#include "support/stack_env.hpp"
+
+namespace vorel::test {
+namespace {
+
+using nlohmann::json;
+
+struct ExposedTable {
+  std::string name;
+  std::string key;  // first primary-key column
+};
+
+std::vector<ExposedTable> exposed_tables() {
+  db::Connection admin(stack_env().database_admin_url);
+  const auto r = admin.exec(
+      "SELECT c.relname, (SELECT a.attname FROM pg_constraint k JOIN pg_attribute a ON a.attrelid = k.conrelid "
+      "AND a.attnum = k.conkey[1] WHERE k.conrelid = c.oid AND k.contype = 'p') "
+      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = 'public' AND c.relkind = 'r' "
+      "AND has_table_privilege('vorel_authenticated', c.oid, 'SELECT') ORDER BY 1");
+  std::vector<ExposedTable> out;
+  for (int i = 0; i < r.rows(); ++i) out.push_back({r.get(i, 0), r.get(i, 1)});
+  return out;
+}
+
+// Tables every signed-in user may read.
+bool shared_reference(const std::string& t) { return t == "merchant_templates" || t == "languages"; }
+
+struct Isolation : ::testing::Test {
+  static void SetUpTestSuite() {
+    Api api;
+    a = new Account(api.new_store("iso-a"));
+    b = new Account(api.new_store("iso-b"));
+    // Give store A some operational rows too: an order with a line, a service request, a printer.
+    const auto table = api.query(a->token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0];
+    const auto item = api.query(a->token(), {{"table", "items"}, {"limit", 1},
+                                             {"where", {{{"col", "is_active"}, {"op", "is"}, {"value", true}}}}})
+                          .json()["data"][0];
+    const auto order = api.rpc(a->token(), "merchant_create_order",
+                               {{"p_table_id", table["id"]}, {"p_items", {{{"item_id", item["id"]}, {"quantity", 1}}}}});
+    a_order = new std::string(order.json().value("order_id", ""));
+    a_table = new std::string(table["id"]);
+    api.rpc("", "diner_call_staff", {{"p_token", table["qr_code_token"]}, {"p_request_type", "CALL_WAITER"}});
+    api.query(a->token(), {{"op", "insert"}, {"table", "printers"},
+                           {"values", {{"merchant_id", a->merchant_id()}, {"name", "Kitchen"}}}});
+  }
+  static void TearDownTestSuite() {
+    delete a;
+    delete b;
+    delete a_order;
+    delete a_table;
+  }
+  static Account *a, *b;
+  static std::string *a_order, *a_table;
+  Api api;
+};
+Account* Isolation::a = nullptr;
+Account* Isolation::b = nullptr;
+std::string* Isolation::a_order = nullptr;
+std::string* Isolation::a_table = nullptr;
+
+TEST_F(Isolation, NoExposedTableLeaksOrChangesTheOtherStoresRows) {
+  ASSERT_FALSE(a_order->empty());
+  const auto tables = exposed_tables();
+  ASSERT_GE(tables.size(), 15u);
+  int tables_with_rows = 0;
+  for (const auto& t : tables) {
+    if (shared_reference(t.name) || t.key.empty()) continue;
+    SCOPED_TRACE(t.name);
+    const auto mine = api.query(a->token(), {{"table", t.name}, {"columns", {t.key}}, {"limit", 1000}});
+    ASSERT_EQ(mine.status, 200) << mine.body;
+    json ids = json::array();
+    for (const auto& row : mine.json()["data"]) ids.push_back(row[t.key]);
+    if (ids.empty()) continue;
+    ++tables_with_rows;
+    const json where = {{{"col", t.key}, {"op", "in"}, {"value", ids}}};
+    EXPECT_EQ(api.query(b->token(), {{"op", "count"}, {"table", t.name}, {"where", where}}).json()["count"], 0);
+    const auto del = api.query(b->token(), {{"op", "delete"}, {"table", t.name}, {"where", where}});
+    EXPECT_EQ(del.json().value("count", -1), 0) << del.body;
+    EXPECT_EQ(api.query(a->token(), {{"op", "count"}, {"table", t.name}, {"where", where}}).json()["count"], ids.size());
+  }
+  EXPECT_GE(tables_with_rows, 10);
+}
+
+TEST_F(Isolation, WritesIntoTheOtherStoreAreRefused) {
+  const auto cat = api.query(b->token(), {{"op", "insert"}, {"table", "categories"},
+                                          {"values", {{"merchant_id", a->merchant_id()}, {"default_name", "Intruder"}}}});
+  EXPECT_EQ(cat.status, 403) << cat.body;
+  const auto upd = api.query(b->token(), {{"op", "update"}, {"table", "merchants"}, {"values", {{"name", "Pwned"}}},
+                                          {"where", {{{"col", "id"}, {"op", "eq"}, {"value", a->merchant_id()}}}}});
+  EXPECT_EQ(upd.json()["count"], 0);
+  const auto moved = api.query(b->token(), {{"op", "update"}, {"table", "tables"},
+                                            {"values", {{"merchant_id", a->merchant_id()}}},
+                                            {"where", {{{"col", "merchant_id"}, {"op", "eq"}, {"value", b->merchant_id()}}}}});
+  EXPECT_EQ(moved.status, 403) << "rows cannot be handed over to another store: " << moved.body;
+}
+
+TEST_F(Isolation, ProceduresRefuseTheOtherStoresRows) {
+  const std::vector<std::pair<std::string, json>> calls = {
+      {"update_order_status_safe", {{"p_order_id", *a_order}, {"p_status", "CONFIRMED"}}},
+      {"cancel_order", {{"p_order_id", *a_order}, {"p_reason", "not yours"}}},
+      {"process_order_payment", {{"p_order_id", *a_order}, {"p_method", "CASH"}}},
+      {"update_order_last_printed_round", {{"p_order_id", *a_order}, {"p_round", 5}}},
+      {"reset_table_full", {{"p_table_id", *a_table}}},
+      {"merchant_create_order", {{"p_table_id", *a_table}, {"p_items", json::array({{{"item_id", *a_table}, {"quantity", 1}}})}}},
+      {"get_merchant_init_data", {{"p_auth_user_id", a->user_id()}}},
+  };
+  for (const auto& [name, args] : calls) {
+    SCOPED_TRACE(name);
+    const auto r = api.rpc(b->token(), name, args);
+    EXPECT_TRUE(r.status != 200 || r.json().value("success", true) == false) << r.body;
+  }
+  const auto order = api.query(a->token(), {{"table", "orders"}, {"single", "one"},
+                                            {"where", {{{"col", "id"}, {"op", "eq"}, {"value", *a_order}}}}});
+  EXPECT_EQ(order.json()["data"]["status"], "PENDING");
+  EXPECT_EQ(order.json()["data"]["last_printed_round"], 0);
+  const auto table = api.query(a->token(), {{"table", "tables"}, {"single", "one"},
+                                            {"where", {{{"col", "id"}, {"op", "eq"}, {"value", *a_table}}}}});
+  EXPECT_EQ(table.json()["data"]["status"], "ACTIVE");
+}
+
+TEST(RowSecurity, EveryPublicTableForcesItAndTheServerRoleCannotBypassIt) {
+  db::Connection admin(stack_env().database_admin_url);
+  const auto loose = admin.exec(
+      "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND NOT (c.relrowsecurity AND c.relforcerowsecurity)");
+  std::vector<std::string> names;
+  for (int i = 0; i < loose.rows(); ++i) names.push_back(loose.get(i, 0));
+  EXPECT_TRUE(names.empty()) << "tables without forced row-level security: " << ::testing::PrintToString(names);
+
+  const auto role = admin.exec(
+      "SELECT rolsuper, rolbypassrls, (SELECT count(*) FROM pg_class c JOIN pg_roles o ON o.oid = c.relowner "
+      "WHERE o.rolname = 'vorel_app') FROM pg_roles WHERE rolname = 'vorel_app'");
+  ASSERT_EQ(role.rows(), 1);
+  EXPECT_EQ(role.get(0, 0), "f");
+  EXPECT_EQ(role.get(0, 1), "f");
+  EXPECT_EQ(role.get(0, 2), "0") << "vorel_app owns tables";
+
+  db::Connection app(stack_env().database_url);
+  EXPECT_THROW(app.exec("SELECT count(*) FROM public.orders"), db::DbError) << "the login role itself has no grants";
+  app.exec_script("BEGIN; SET LOCAL ROLE vorel_authenticated");
+  EXPECT_EQ(app.exec("SELECT count(*) FROM public.orders").get(0, 0), "0") << "no claims, no rows";
+  EXPECT_THROW(app.exec("ALTER TABLE public.orders DISABLE ROW LEVEL SECURITY"), db::DbError);
+  app.exec_script("ROLLBACK; BEGIN; SET LOCAL ROLE vorel_authenticated; SET LOCAL row_security = off");
+  EXPECT_THROW(app.exec("SELECT count(*) FROM public.orders"), db::DbError) << "switching it off only makes queries fail";
+  app.exec_script("ROLLBACK");
+}
+
+}  // namespace
+}  // namespace vorel::test

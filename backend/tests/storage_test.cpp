@@ -1,0 +1,101 @@
+// Image storage: own folder only, checked paths and types, size cap, per-store quota with overwrite.
+#include <gtest/gtest.h>
+
+#include "db/pool.hpp"
+#include "support/api_fixture.hpp"
+#include "support/stack_env.hpp"
+
+namespace vorel::test {
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + "fake image body";
+
+struct Storage : ::testing::Test {
+  static void SetUpTestSuite() {
+    Api api;
+    owner = new Account(api.new_store("img-a"));
+    other = new Account(api.new_store("img-b"));
+  }
+  static void TearDownTestSuite() {
+    delete owner;
+    delete other;
+  }
+  static Account *owner, *other;
+  HttpClient client{"127.0.0.1", shared_backend().port()};
+
+  HttpAnswer put(const std::string& path, const std::string& body, const Account* who, const std::string& type = "image/png",
+                 bool upsert = true) {
+    std::map<std::string, std::string> h = {{"apikey", stack_env().anon_key}, {"content-type", type}, {"cache-control", "3600"}};
+    if (who) h["authorization"] = "Bearer " + who->token();
+    if (upsert) h["x-upsert"] = "true";
+    return client.request("PUT", "/storage/v1/object/merchant-images/" + path, body, h);
+  }
+};
+Account* Storage::owner = nullptr;
+Account* Storage::other = nullptr;
+
+TEST_F(Storage, UploadListReadAndOverwrite) {
+  const std::string path = owner->merchant_id() + "/logo_" + owner->merchant_id();
+  const auto up = put(path, kPng, owner);
+  ASSERT_EQ(up.status, 200) << up.body;
+  const auto pub = client.request("GET", "/storage/v1/public/merchant-images/" + path);
+  EXPECT_EQ(pub.status, 200);
+  EXPECT_EQ(pub.body, kPng);
+  EXPECT_EQ(pub.headers.at("content-type"), "image/png");
+  EXPECT_EQ(pub.headers.at("cache-control"), "max-age=3600");
+
+  EXPECT_EQ(put(path, kPng, owner, "image/png", false).status, 409) << "no silent overwrite";
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "new";
+  EXPECT_EQ(put(path, jpeg, owner, "image/jpeg").status, 200);
+  EXPECT_EQ(client.request("GET", "/storage/v1/public/merchant-images/" + path).body, jpeg);
+
+  const auto list = client.request("GET", "/storage/v1/list/merchant-images/" + owner->merchant_id() + "?limit=201",
+                                   "", {{"apikey", stack_env().anon_key}, {"authorization", "Bearer " + owner->token()}});
+  ASSERT_EQ(list.status, 200) << list.body;
+  ASSERT_EQ(list.json().size(), 1u);
+  EXPECT_EQ(list.json()[0]["name"], "logo_" + owner->merchant_id());
+  EXPECT_EQ(list.json()[0]["metadata"]["mimetype"], "image/jpeg");
+}
+
+TEST_F(Storage, RefusesForeignFoldersBadPathsTypesAndSizes) {
+  const std::string mine = owner->merchant_id() + "/";
+  struct Case {
+    const char* name;
+    std::string path, body, type;
+    const Account* who;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"other store's folder", other->merchant_id() + "/x.png", kPng, "image/png", owner, 403},
+      {"bucket root", "x.png", kPng, "image/png", owner, 403},
+      {"dot-dot", mine + "../" + other->merchant_id() + "/x.png", kPng, "image/png", owner, 400},
+      {"odd characters", mine + "x$(id).png", kPng, "image/png", owner, 400},
+      {"not an image", mine + "x.html", "<script>alert(1)</script>", "text/html", owner, 415},
+      {"type and bytes disagree", mine + "x.png", "<svg/>", "image/png", owner, 415},
+      {"over 1 MiB", mine + "big.png", kPng + std::string(1024 * 1024, 'x'), "image/png", owner, 413},
+      {"signed out", mine + "x.png", kPng, "image/png", nullptr, 401},
+  };
+  for (const auto& c : cases) EXPECT_EQ(put(c.path, c.body, c.who, c.type).status, c.status) << c.name;
+  const auto list = client.request("GET", "/storage/v1/list/merchant-images/" + other->merchant_id(), "",
+                                   {{"apikey", stack_env().anon_key}, {"authorization", "Bearer " + owner->token()}});
+  EXPECT_EQ(list.status, 403);
+  EXPECT_EQ(client.request("GET", "/storage/v1/public/merchant-images/" + mine + "missing.png").status, 404);
+  EXPECT_EQ(client.request("GET", "/storage/v1/public/other-bucket/" + mine + "x.png").status, 404);
+}
+
+TEST_F(Storage, QuotaOf200AllowsOverwritingButNoNewObject) {
+  const std::string folder = other->merchant_id();
+  ASSERT_EQ(put(folder + "/item_0", kPng, other).status, 200);
+  db::Connection admin(stack_env().database_admin_url);
+  admin.exec("INSERT INTO storage.objects (bucket, name, folder, merchant_id, content_type, size, cache_control) "
+             "SELECT 'merchant-images', $1 || '/item_' || g, $1, $1::uuid, 'image/png', 10, 'max-age=3600' "
+             "FROM generate_series(1, 199) g",
+             {folder});
+  EXPECT_EQ(put(folder + "/item_0", kPng, other).status, 200) << "overwriting at the quota is allowed";
+  const auto refused = put(folder + "/item_new", kPng, other);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.json()["error"]["message"], "Image quota exceeded (max 200 images per merchant)");
+}
+
+}  // namespace
+}  // namespace vorel::test

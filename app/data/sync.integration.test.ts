@@ -147,8 +147,9 @@ describe("up-sync against the stack", SLOW, () => {
     return (await db.orders.get(orderId))!;
   }
 
-  const serverStatus = async (orderId: string) =>
-    ((await store.client.from("orders").select("status").eq("id", orderId).single()).data as { status: string }).status;
+  // Read straight from the database: the store's own client may be cut off.
+  const serverStatus = (orderId: string) => sql(`SELECT status FROM public.orders WHERE id = '${orderId}';`);
+  const serverOrders = async () => Number(await sql(`SELECT count(*) FROM public.orders WHERE merchant_id = '${store.merchantId}';`));
 
   const queueEmpty = () => vi.waitFor(async () => expect(await db.syncQueue.count()).toBe(0), { timeout: 15_000 });
 
@@ -172,7 +173,9 @@ describe("up-sync against the stack", SLOW, () => {
   });
 
   it("a call whose answer was lost is replayed without creating a second order", async () => {
-    const before = await serverCount(store.client, "orders", store.merchantId);
+    const before = await serverOrders();
+    const refused: string[] = [];
+    const stop = onChangeRefused((r) => refused.push(r.message));
     proxy.setMode("lose-answers");
     vi.stubGlobal("navigator", { onLine: false });
     await api.merchantCreateOrder({ tableId, items: [{ item_id: itemId, quantity: 2 }] });
@@ -185,7 +188,9 @@ describe("up-sync against the stack", SLOW, () => {
     await triggerUpSync();
     await queueEmpty();
 
-    expect(await serverCount(store.client, "orders", store.merchantId)).toBe(before + 1);
+    stop();
+    expect(refused).toEqual([]);
+    expect(await serverOrders()).toBe(before + 1);
   });
 
   it("a transition the server refuses leaves the queue and restores the server's copy", async () => {

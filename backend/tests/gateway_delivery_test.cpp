@@ -169,6 +169,7 @@ std::multiset<std::pair<std::string, std::string>> events_until_marker(Client& c
 }
 
 TEST_F(GatewayDelivery, DinerProceduresAnnounceEachChangedRecordOnce) {
+  auto client = signed_in(a);
   auto& db = sqltest::admin();
   const std::string qr = "gw" + *db.value("SELECT substr(md5(random()::text), 1, 12)");
   const auto table = db.value("INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ($1::uuid, 'D1', $2) "
@@ -180,12 +181,12 @@ TEST_F(GatewayDelivery, DinerProceduresAnnounceEachChangedRecordOnce) {
       "RETURNING id",
       {a.merchant_id});
   ASSERT_TRUE(table && item);
-  auto client = signed_in(a);
+  using Seen = std::multiset<std::pair<std::string, std::string>>;
+  EXPECT_EQ(events_until_marker(*client, a), (Seen{{"TABLE_STATUS_CHANGED", *table}}));
   const auto diner = [&](const std::string& sql, const sqltest::Params& params) {
     return sqltest::call(sqltest::anonymous(), sql, params);
   };
   const std::string lines = Json::array({{{"item_id", *item}, {"quantity", 2}}}).dump();
-  using Seen = std::multiset<std::pair<std::string, std::string>>;
 
   const Json first = diner("SELECT public.diner_submit_round($1, $2::jsonb)", {qr, lines});
   ASSERT_EQ(first.value("success", false), true) << first.dump();

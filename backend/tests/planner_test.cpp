@@ -3,41 +3,13 @@
 
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
+#include "support/fixture_catalog.hpp"
 
 namespace vorel::query {
 namespace {
 
-Catalog fixture() {
-  Catalog c;
-  auto table = [&](const std::string& name, std::vector<Column> cols, bool anon = false) {
-    Table t{name, std::move(cols), {"id"}, true, anon};
-    c.tables[name] = t;
-  };
-  const Column id{"id", "uuid"};
-  const Column merchant{"merchant_id", "uuid"};
-  const Column created{"created_at", "timestamp with time zone", true};
-  table("orders", {id, merchant, {"status", "text"}, {"total_amount", "numeric(12,2)"}, created,
-                   {"tax_details", "jsonb", false, true}, {"session_id", "uuid"}});
-  table("order_items", {id, {"order_id", "uuid"}, {"quantity", "integer"}, created});
-  table("tables", {id, merchant, {"table_number", "text"}, {"current_session_id", "uuid"}});
-  table("table_sessions", {id, {"table_id", "uuid"}, {"started_at", "timestamp with time zone", true}});
-  table("item_modifier_groups", {{"item_id", "uuid"}, {"modifier_group_id", "uuid"}, {"sort_order", "integer"}});
-  c.tables["item_modifier_groups"].primary_key = {"item_id", "modifier_group_id"};
-  c.tables["secret_table"] = Table{"secret_table", {id}, {"id"}, false, false};
-  c.foreign_keys = {{"order_items", {"order_id"}, "orders", {"id"}},
-                    {"tables", {"current_session_id"}, "table_sessions", {"id"}},
-                    {"table_sessions", {"table_id"}, "tables", {"id"}}};
-  Function f{"update_order_status_safe", {{"p_order_id", "uuid"}, {"p_status", "text"}}, 0, true, false};
-  c.functions.emplace(f.name, f);
-  Function g{"apply_merchant_template",
-             {{"p_template_id", "text"}, {"p_supported_languages", "text[]", false, true}, {"p_items", "jsonb", true}},
-             2, true, false};
-  c.functions.emplace(g.name, g);
-  return c;
-}
-
 Statement plan_of(const std::string& json, Role role = Role::authenticated) {
-  return plan(parse_query(std::string_view(json)), fixture(), role, Limits{1000});
+  return plan(parse_query(std::string_view(json)), fixture_catalog(), role, Limits{1000});
 }
 
 const std::string kTs = "to_char(t0.\"created_at\" AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') AS \"created_at\"";
@@ -155,7 +127,7 @@ TEST(Planner, AnonymousCallersSeeOnlyTablesExposedToThem) {
 TEST(RpcCall, BindsNamedArgumentsWithTheirTypes) {
   const auto st = rpc::plan_call("apply_merchant_template",
                                  nlohmann::json::parse(R"({"p_template_id":"t","p_supported_languages":["en-US","fr-FR"]})"),
-                                 fixture(), Role::authenticated);
+                                 fixture_catalog(), Role::authenticated);
   EXPECT_EQ(st.sql,
             "SELECT coalesce(public.\"apply_merchant_template\"(\"p_template_id\" => $1::text, "
             "\"p_supported_languages\" => ARRAY(SELECT jsonb_array_elements_text($2::jsonb))::text[])::text, 'null'), 1");
@@ -163,7 +135,7 @@ TEST(RpcCall, BindsNamedArgumentsWithTheirTypes) {
 }
 
 TEST(RpcCall, RefusesUnknownFunctionsArgumentsAndShapes) {
-  const auto cat = fixture();
+  const auto cat = fixture_catalog();
   auto refuse = [&](const std::string& name, const std::string& args, Role role = Role::authenticated) {
     EXPECT_THROW(rpc::plan_call(name, nlohmann::json::parse(args), cat, role), QueryError) << name << " " << args;
   };

@@ -51,6 +51,7 @@ export async function startCutProxy(target: string): Promise<CutProxy> {
   return {
     url: `http://127.0.0.1:${own}`,
     setMode(next) {
+      if (next === mode) return;
       mode = next;
       // Pooled keep-alive connections would otherwise carry on in the old mode.
       for (const s of sockets) s.destroy();

@@ -1,4 +1,6 @@
 import { mkdirSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -65,6 +67,28 @@ describe("desktop shell", () => {
     expect(config.url).toBe("https://backend.test.invalid");
     expect(config.webSocketUrl).toBe("");
     expect(config.name).toBe("North America");
+  });
+
+  it("reaches a loopback backend over HTTP from its own origin, with CORS", async () => {
+    const origins: string[] = [];
+    const server = createServer((req, res) => {
+      origins.push(String(req.headers.origin));
+      res.setHeader("Access-Control-Allow-Origin", String(req.headers.origin ?? "*"));
+      res.setHeader("Content-Type", "application/json");
+      res.end(JSON.stringify({ ok: true }));
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      const { port } = server.address() as AddressInfo;
+      const body = await session.executeAsync<{ ok: boolean }>(
+        "return (await fetch(args[0])).json();",
+        `http://127.0.0.1:${port}/rest/v1/ping`,
+      );
+      expect(body).toEqual({ ok: true });
+      expect(origins).toEqual(["vorel://app"]);
+    } finally {
+      server.close();
+    }
   });
 
   it("publishes a frozen bridge whose commands check their arguments", async () => {

@@ -136,8 +136,6 @@ class GtkPlatform final : public ShellPlatform {
     auto* data = webkit_website_data_manager_new("base-data-directory", settings.data_dir.c_str(),
                                                  "base-cache-directory", settings.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
-    // One page that never navigates back: no back/forward page cache, a small memory cache.
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_object_unref(data);
     webkit_web_context_register_uri_scheme(context_, kScheme, serve_request, &parts_.assets, nullptr);
     auto* security = webkit_web_context_get_security_manager(context_);

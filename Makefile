@@ -39,3 +39,36 @@ bench-shell: deps
 .PHONY: bench-gateway
 bench-gateway: deps
 	@tools/bench-gateway/run
+
+# Printing benchmark: loopback TCP and CUPS raw-queue delivery of a 4 KB ticket, encoder throughput.
+.PHONY: bench-printing fake-printer
+bench-printing: deps
+	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build build/release --target vorel-bench-printing
+	@build/release/tools/bench-printing/vorel-bench-printing
+
+# A network receipt printer on 127.0.0.1:9100 that saves each job as .bin, .txt and .png in build/printed.
+fake-printer: deps
+	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build build/release --target fake-printer
+	@build/release/tools/fake-printer/fake-printer --port 9100 --out build/printed
+
+# The local stack: PostgreSQL under .local/, migrated and seeded, and the backend on 127.0.0.1:54321.
+stack: deps
+	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build build/release --target vorel-backend
+	@scripts/stack up
+
+stack-down:
+	@scripts/stack down
+
+# Backend figures: reads, counts and a procedure at 16 keep-alive connections against direct libpq.
+.PHONY: bench-backend fuzz-backend
+bench-backend: deps
+	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build build/release --target vorel-backend vorel-bench-backend
+	@tools/bench-backend/run
+
+# The query parser fuzzer for ten minutes (a 45-second run is part of `make test`).
+fuzz-backend:
+	@tools/fuzz/run.sh 600

@@ -149,7 +149,9 @@ describe("up-sync against the stack", SLOW, () => {
 
   // Read straight from the database: the store's own client may be cut off.
   const serverStatus = (orderId: string) => sql(`SELECT status FROM public.orders WHERE id = '${orderId}';`);
-  const serverOrders = async () => Number(await sql(`SELECT count(*) FROM public.orders WHERE merchant_id = '${store.merchantId}';`));
+  // Staff orders for a table with an open order add a round to it, so lines are what is counted.
+  const serverLines = async () =>
+    Number(await sql(`SELECT count(*) FROM public.order_items l JOIN public.orders o ON o.id = l.order_id WHERE o.merchant_id = '${store.merchantId}';`));
 
   const queueEmpty = () => vi.waitFor(async () => expect(await db.syncQueue.count()).toBe(0), { timeout: 15_000 });
 
@@ -173,7 +175,7 @@ describe("up-sync against the stack", SLOW, () => {
   });
 
   it("a call whose answer was lost is replayed without creating a second order", async () => {
-    const before = await serverOrders();
+    const before = await serverLines();
     const refused: string[] = [];
     const stop = onChangeRefused((r) => refused.push(r.message));
     proxy.setMode("lose-answers");
@@ -182,6 +184,7 @@ describe("up-sync against the stack", SLOW, () => {
     vi.unstubAllGlobals();
     await triggerUpSync();
     expect(proxy.lostAnswers()).toBeGreaterThan(0);
+    expect(await serverLines()).toBe(before + 1);
     expect(await db.syncQueue.count()).toBe(1);
 
     proxy.setMode("pass");
@@ -190,7 +193,7 @@ describe("up-sync against the stack", SLOW, () => {
 
     stop();
     expect(refused).toEqual([]);
-    expect(await serverOrders()).toBe(before + 1);
+    expect(await serverLines()).toBe(before + 1);
   });
 
   it("a transition the server refuses leaves the queue and restores the server's copy", async () => {

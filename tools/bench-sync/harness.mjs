@@ -13,9 +13,9 @@ export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
 const outDir = join(repoRoot, "build/bench-sync");
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mp3": "audio/mpeg" };
 
-/** The local stack's settings (.local/stack.env); a missing stack is an error. */
+/** The local stack's settings (.local/stack.env, or the file VOREL_STACK_ENV names); a missing stack is an error. */
 export function stackEnv() {
-  const file = join(repoRoot, ".local/stack.env");
+  const file = process.env.VOREL_STACK_ENV ?? join(repoRoot, ".local/stack.env");
   if (!existsSync(file)) throw new Error(`${file} is missing: run scripts/stack up first`);
   const env = {};
   for (const line of readFileSync(file, "utf8").split("\n")) {

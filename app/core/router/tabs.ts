@@ -30,12 +30,17 @@ type Page<P> = LazyExoticComponent<ComponentType<P>>;
  * exists; until then its route is not served and its sidebar entry is disabled.
  */
 export const TAB_PAGES: Readonly<Record<string, Page<TabPageProps>>> = {
+  "/home": lazy(() => import("../../orders/home/HomePage")),
+  "/orders": lazy(() => import("../../orders/list/OrdersPage")),
+  "/services": lazy(() => import("../../orders/services/ServicesPage")),
   "/settings": lazy(() => import("../settings/SettingsPage")),
 };
 
 /** Other signed-in pages, rendered in the content area and loaded on demand. */
 export const SIGNED_IN_PAGES: Readonly<Record<string, Page<Record<string, never>>>> = {
+  "/orders/kanban": lazy(() => import("../../orders/kanban/KanbanPage")),
   "/reset-store": lazy(() => import("../../menu/setup/ResetStorePage")),
+  "/printer-settings": lazy(() => import("../../printing/settings/PrinterSettingsPage")),
 };
 
 export const isSignedInRoute = (path: string): boolean => path in TAB_PAGES || path in SIGNED_IN_PAGES;

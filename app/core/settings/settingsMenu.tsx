@@ -32,7 +32,12 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
   {
     titleKey: "settings.integration_tools",
     entries: [
-      { id: "printer-settings", labelKey: "settings.printer_settings", icon: Printer },
+      {
+        id: "printer-settings",
+        labelKey: "settings.printer_settings",
+        icon: Printer,
+        page: lazy(() => import("../../printing/settings/PrinterSettingsPage")),
+      },
       { id: "square", labelKey: "settings.square_pos", icon: "square" },
     ],
   },

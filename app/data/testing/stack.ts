@@ -6,7 +6,8 @@ import { fileURLToPath } from "node:url";
 import { createBackendClient, memoryStorage, setBackendClient, type BackendClient } from "../../core/backend";
 
 export const repoRoot = fileURLToPath(new URL("../../../", import.meta.url));
-const envFile = `${repoRoot}.local/stack.env`;
+// VOREL_STACK_ENV points the tests at another running stack.
+const envFile = process.env.VOREL_STACK_ENV ?? `${repoRoot}.local/stack.env`;
 
 export interface StackEnv {
   VOREL_BACKEND_URL: string;

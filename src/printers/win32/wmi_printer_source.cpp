@@ -97,7 +97,7 @@ bool read_printer(IWbemClassObject* object, QueriedPrinter& printer) {
                             {L"PrinterStatus", {}}, {L"Shared", {}}, {L"Local", {}}, {L"Network", {}}};
   for (auto& property : properties) {
     const HRESULT result = object->Get(property.name, 0, property.value.out(), nullptr, nullptr);
-    if (FAILED(result) && result != WBEM_E_NOT_FOUND) return false;
+    if (FAILED(result) && result != static_cast<HRESULT>(WBEM_E_NOT_FOUND)) return false;
   }
   printer.name = properties[0].value.text();
   printer.driver_name = properties[1].value.text();
@@ -122,7 +122,8 @@ Listing<QueriedPrinter> run_query(IWbemServices* services, const wchar_t* wql) {
   for (;;) {
     ComPtr<IWbemClassObject> row;
     ULONG returned = 0;
-    status = rows->Next(WBEM_INFINITE, 1, row.out(), &returned);
+    // WBEM_INFINITE: the query was started with return-immediately, so rows arrive as they are ready.
+    status = rows->Next(static_cast<LONG>(-1), 1, row.out(), &returned);
     if (FAILED(status)) {
       result.error = hresult("reading the query's results", status);
       return result;

@@ -35,7 +35,7 @@ describe("signed-in layout", () => {
     await page.context().close();
   });
 
-  it("navigates with Ctrl+5 but not while typing, and resets the store only after confirmation", async () => {
+  it("navigates with Ctrl+5, and resets the store only after confirmation", async () => {
     const { page } = await openConsole(await browser.newContext(), stack);
     await registerStore(page, uniqueEmail("keys"));
     await page.goto(page.url().replace(/#.*$/, "#/reset-store"));

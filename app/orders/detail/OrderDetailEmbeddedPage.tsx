@@ -1,0 +1,156 @@
+import { Printer, StickyNote, Trash2, X } from "lucide-react";
+import { useNavigate } from "react-router";
+import { Button, cx, useI18n } from "../../core";
+import type { Order, OrderItem } from "../../data";
+import {
+  embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, statusLabel,
+} from "../model";
+import { checkoutOffered, checkoutPath } from "../shared/checkout";
+import { AmountRows, IconButton, Pill } from "../shared/pieces";
+import { LIST_TONES } from "../shared/tones";
+import { useOrderDetail } from "./useOrderDetail";
+
+export interface OrderDetailEmbeddedPageProps {
+  order: Order;
+  onClose: () => void;
+  onUpdated?: () => void;
+  currencySymbol: string;
+}
+
+function useRoundAge() {
+  const { t, lang } = useI18n();
+  return (iso: string) =>
+    relativeAge(iso, {
+      justNow: t("tables.just_now"),
+      minutes: (n) => t("tables.min_ago").replace("{n}", String(n)),
+      hours: (n) => t("tables.hour_ago").replace("{n}", String(n)),
+      days: (n) => t("tables.day_ago").replace("{n}", String(n)),
+      date: (at) => at.toLocaleDateString(lang, { month: "short", day: "numeric", year: "numeric" }),
+    });
+}
+
+function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: {
+  line: OrderItem; cancelled: boolean; canCancel: boolean; onCancel: () => void; symbol: string; cancelLabel: string;
+}) {
+  return (
+    <li data-line={line.id} data-cancelled={cancelled || undefined} className={cx("py-3", cancelled && "opacity-40")}>
+      <div className="flex items-start gap-3">
+        <div className="min-w-0 flex-1">
+          <p className={cx("text-base font-semibold", cancelled && "line-through")}>{line.item_name}</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">
+            {line.quantity ?? 1}x {formatMoney(line.unit_price, symbol)}
+          </p>
+        </div>
+        {canCancel && (
+          <button type="button" title={cancelLabel} aria-label={cancelLabel} onClick={onCancel}
+            className="grid size-8 place-items-center rounded-lg text-slate-400 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
+            <Trash2 className="size-4" />
+          </button>
+        )}
+        <span className="font-semibold tabular-nums">{formatMoney(line.line_total, symbol)}</span>
+      </div>
+      {(line.selected_modifiers ?? []).map((m: { name?: string }, i: number) => (
+        <p key={i} className="text-sm text-slate-500 dark:text-slate-400">+ {m?.name}</p>
+      ))}
+      {line.special_instructions && (
+        <p className="mt-1.5 flex items-center gap-1.5 rounded-lg bg-orange-50 px-2.5 py-1.5 text-sm text-orange-700 dark:bg-orange-500/10 dark:text-orange-300">
+          <StickyNote className="size-3.5 shrink-0" />
+          {line.special_instructions}
+        </p>
+      )}
+    </li>
+  );
+}
+
+/** The selected order in the orders list's right pane, its lines grouped by ordering round. */
+export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySymbol: symbol }: OrderDetailEmbeddedPageProps) {
+  const navigate = useNavigate();
+  const detail = useOrderDetail(order, "embedded", { onClose, onUpdated });
+  const { t, locked } = detail;
+  const roundAge = useRoundAge();
+  const status = normalizeOrderStatus(order.status);
+  const lines = order.order_items ?? [];
+  const subtotal = liveSubtotal(lines, detail.cancelledIds);
+  const primary = orderPrimaryAction(order);
+  const inert = primary.disabled || (primary.action === "go_to_checkout" && !checkoutOffered());
+  const runPrimary = () => {
+    if (inert) return;
+    if (primary.action === "confirm") void detail.changeStatus("CONFIRMED");
+    else if (primary.action === "go_to_checkout") navigate(checkoutPath(order.id));
+  };
+  const title = order.table_number ? `${t("home.table")} #${order.table_number}` : `${t("home.table")} #${String(order.order_number ?? "").slice(-3)}`;
+
+  return (
+    <div data-testid="order-detail-embedded" className="flex h-full min-h-0 flex-col gap-4 p-5">
+      <div className="flex items-start gap-3">
+        <div className="min-w-0 flex-1">
+          <div className="flex flex-wrap items-center gap-2">
+            <h2 className="text-2xl font-bold tracking-tight">{title}</h2>
+            <Pill tone={LIST_TONES[status] ?? "slate"}>{statusLabel(order.status, t)}</Pill>
+            {order.paid && <Pill tone="green">{t("orders.paid")}</Pill>}
+          </div>
+          <p className="mt-0.5 text-sm font-medium text-slate-500 dark:text-slate-400">{fullNumber(order.order_number)}</p>
+        </div>
+        <button type="button" aria-label={t("order_detail.close")} title={t("common.close")} onClick={onClose}
+          className="grid size-9 place-items-center rounded-xl text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
+          <X className="size-5" />
+        </button>
+      </div>
+
+      <div className="max-h-[55vh] min-h-0 overflow-y-auto rounded-2xl border border-slate-200 bg-white px-4 dark:border-slate-800 dark:bg-slate-900">
+        {lines.length === 0 ? (
+          <p className="py-8 text-center text-sm text-slate-500">{t("orders.no_items")}</p>
+        ) : (
+          roundGroups(lines).map((group) => (
+            <section key={group.round} data-round={group.round} className="border-b border-slate-100 last:border-b-0 dark:border-slate-800">
+              <header className="flex items-center justify-between pt-3 text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
+                <span>{t("tables.round").replace("{n}", String(group.round))}</span>
+                <span className="font-medium normal-case">{roundAge(group.time)}</span>
+              </header>
+              <ul className="divide-y divide-slate-100 dark:divide-slate-800">
+                {group.lines.map((line) => {
+                  const cancelled = detail.isCancelled(line);
+                  return (
+                    <Line key={line.id} line={line} cancelled={cancelled} canCancel={!locked && !cancelled}
+                      onCancel={() => detail.cancelLine(line)} symbol={symbol} cancelLabel={t("orders.cancel")} />
+                  );
+                })}
+              </ul>
+            </section>
+          ))
+        )}
+      </div>
+
+      <div className="rounded-2xl border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
+        <AmountRows subtotalLabel={t("tables.subtotal")} subtotal={subtotal} taxLines={embeddedTaxLines(order, detail.merchant?.taxes, subtotal)}
+          totalLabel={t("tables.total_amount")} total={order.total_amount} symbol={symbol} />
+      </div>
+
+      <div className="space-y-2 rounded-2xl border border-slate-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
+        <div className="flex gap-2">
+          <IconButton label={t("common.print_button")} onClick={() => void detail.print()}>
+            <Printer className="size-5" />
+          </IconButton>
+          <button
+            type="button"
+            data-primary-action={primary.action}
+            aria-disabled={inert || undefined}
+            onClick={runPrimary}
+            className={cx(
+              "h-10 flex-1 rounded-xl text-sm font-bold transition-colors",
+              inert ? "cursor-default bg-slate-200 text-slate-500 dark:bg-slate-800 dark:text-slate-400" : "bg-emerald-600 text-white hover:bg-emerald-700",
+            )}
+          >
+            {labelText(primary.label, t)}
+          </button>
+        </div>
+        {(status === "PENDING" || status === "CONFIRMED") && (
+          <Button variant="danger" className="w-full" onClick={detail.cancelOrder}>
+            {t("orders.cancel_order")}
+          </Button>
+        )}
+      </div>
+      {detail.confirmDialog}
+    </div>
+  );
+}

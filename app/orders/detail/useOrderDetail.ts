@@ -1,0 +1,113 @@
+import { useEffect, useMemo, useState } from "react";
+import { toastStore, useI18n } from "../../core";
+import { api, invalidate, useMerchant, type InvalidationList, type Order, type OrderItem } from "../../data";
+import { printKitchenOrder } from "../../printing";
+import { changeOrderStatus, isFinalStatus, isLineCancelled, type OrderStatus } from "../model";
+import { failureText, statusChangeDeps } from "../shared/statusDeps";
+import { useConfirmRequest } from "../shared/useConfirmRequest";
+
+export type DetailView = "modal" | "embedded";
+
+interface Callbacks {
+  onUpdated?: () => void;
+  onClose: () => void;
+}
+
+/** Identity of the shown lines: a refreshed copy of the order starts the view afresh. */
+const linesKey = (order: Order): string =>
+  order.id + "|" + (order.order_items ?? []).map((l) => `${l.id}:${l.preparation_status ?? ""}:${l.updated_at ?? ""}`).join(",");
+
+/**
+ * What both detail views do to an order. The modal reports the backend's messages and refreshes the
+ * dashboard too; the embedded page reports fixed texts and refreshes only the orders.
+ */
+export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onClose }: Callbacks) {
+  const { t } = useI18n();
+  const { merchant } = useMerchant();
+  const { ask, dialog } = useConfirmRequest();
+  const [cancelledIds, setCancelledIds] = useState<ReadonlySet<string>>(new Set());
+  const key = linesKey(order);
+  useEffect(() => setCancelledIds(new Set()), [key]);
+
+  const locked = isFinalStatus(order.status);
+  const merchantId = merchant?.id ?? null;
+  const events: InvalidationList[] = view === "modal" ? ["orders", "home-stats"] : ["orders"];
+  const toast = toastStore.show;
+  const failed = (failure: unknown, fallbackKey: string) =>
+    toast((view === "modal" && failureText(failure)) || t(fallbackKey), "error");
+  const warnLocked = () => toast(t("order_detail.cannot_edit"), "warning");
+  const finish = () => {
+    events.forEach(invalidate);
+    onUpdated?.();
+  };
+
+  const cancelLine = (line: OrderItem) => {
+    if (locked || isLineCancelled(line, cancelledIds)) return;
+    ask({
+      title: t("orders.cancel_item_confirm_title"),
+      description: t("orders.cancel_item_confirm_desc").replace("{name}", line.item_name || t("orders.this_item")),
+      confirmText: t("orders.cancel"),
+      variant: "danger",
+      run: async () => {
+        try {
+          const { error } = await api.cancelOrderItem(line.id);
+          if (error) throw error;
+          setCancelledIds((ids) => new Set(ids).add(line.id));
+          toast(t("orders.item_cancelled_success"), "success");
+          finish();
+        } catch (failure) {
+          failed(failure, "orders.failed_cancel_item");
+        }
+      },
+    });
+  };
+
+  const cancelWhole = (description: string, confirmText: string, write: () => Promise<{ error?: unknown }>) => {
+    if (locked) return warnLocked();
+    ask({
+      title: t("orders.cancel_confirm_title"),
+      description,
+      confirmText,
+      variant: "danger",
+      run: async () => {
+        try {
+          const { error } = await write();
+          if (error) throw error;
+          toast(t("orders.cancelled_success"), "success");
+          finish();
+          onClose();
+        } catch (failure) {
+          failed(failure, "orders.failed_cancel");
+        }
+      },
+    });
+  };
+
+  const voidOrder = () => cancelWhole(t("order_detail.cancel_confirm_desc_void"), t("order_detail.void_order"), () => api.updateOrderStatus(order.id, "CANCELLED"));
+  const cancelOrder = () => cancelWhole(t("orders.cancel_confirm_desc"), t("orders.cancel"), () => api.cancelOrder(order.id));
+
+  const print = async () => {
+    if (!merchantId) return;
+    toast(t("printer.getting_printers"), "info");
+    const result = await printKitchenOrder(order.id, { merchantId, isAuto: false }).catch((e: unknown) => ({ success: false, error: failureText(e) ?? undefined }));
+    if (result.success) toast(t("printer.sent_to_all"), "success");
+    else failed(result.error, "printer.failed");
+  };
+
+  const changeStatus = (target: OrderStatus) => {
+    if (locked) return warnLocked();
+    const deps = statusChangeDeps({
+      merchantId,
+      t,
+      confirm: ask,
+      onChanged: () => {
+        onUpdated?.();
+        onClose();
+      },
+    });
+    return changeOrderStatus(order, target, view, deps);
+  };
+
+  const isCancelled = useMemo(() => (line: OrderItem) => isLineCancelled(line, cancelledIds), [cancelledIds]);
+  return { t, merchant, locked, cancelledIds, isCancelled, cancelLine, voidOrder, cancelOrder, print, changeStatus, confirmDialog: dialog };
+}

@@ -1,0 +1,173 @@
+// Orders and service calls in the console (Chromium against the local stack): a diner's order arriving
+// live on every order page, confirmed, re-opened by a second round, confirmed offline, and a call for
+// help answered; every page is captured in both themes for review.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "../lib/browser";
+import { openConsole, screenshot, signIn } from "../lib/console";
+import { readStack } from "../lib/stack";
+// @ts-expect-error plain ES module shared with the sync benchmark
+import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+
+interface Store {
+  email: string;
+  password: string;
+  merchantId: string;
+  token: string;
+}
+
+let browser: Browser;
+let env: Record<string, string>;
+let store: Store;
+let page: Page;
+let tableToken: string;
+let itemId: string;
+
+function findPlainItem(menu: unknown): string {
+  const found: string[] = [];
+  const walk = (value: unknown) => {
+    if (Array.isArray(value)) value.forEach(walk);
+    else if (value && typeof value === "object") {
+      const v = value as Record<string, unknown>;
+      if (typeof v.id === "string" && "price" in v && Array.isArray(v.modifier_groups) && v.modifier_groups.length === 0) found.push(v.id);
+      Object.values(v).forEach(walk);
+    }
+  };
+  walk(menu);
+  if (!found[0]) throw new Error("no item without modifiers on the menu");
+  return found[0];
+}
+
+const submitRound = async (): Promise<string> => {
+  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity: 2 }] });
+  expect(round.success).toBe(true);
+  return round.order_id ?? round.id;
+};
+
+const serverStatus = (orderId: string): Promise<string> => sql(`SELECT status FROM orders WHERE id = '${orderId}';`).then((s: string) => s.trim());
+
+const go = async (route: string, testId: string) => {
+  await page.goto(page.url().replace(/#.*$/, `#${route}`));
+  await page.getByTestId(testId).waitFor();
+};
+
+const played = () => page.evaluate(() => (window as unknown as { playedSounds?: string[] }).playedSounds ?? []);
+
+beforeAll(async () => {
+  env = stackEnv();
+  store = await createStore(env, "e2e-orders");
+  const [token] = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
+  tableToken = token!.trim();
+  itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tableToken }));
+  browser = await launchBrowser();
+  const context = await browser.newContext();
+  // Records what the console plays, so the alert sound can be checked without speakers.
+  await context.addInitScript(() => {
+    const w = window as unknown as { playedSounds: string[] };
+    w.playedSounds = [];
+    HTMLMediaElement.prototype.play = function play(this: HTMLMediaElement) {
+      w.playedSounds.push(this.currentSrc || this.src);
+      return Promise.resolve();
+    };
+  });
+  ({ page } = await openConsole(context, readStack()));
+  await signIn(page, store.email, store.password);
+  await page.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
+  await go("/home", "home-page");
+  // Give the live socket time to authenticate before the diner orders.
+  await page.waitForTimeout(2_000);
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+describe("a service shift", () => {
+  let orderId: string;
+
+  it("shows a diner's order live with its alert on the dashboard, the list and the board", async () => {
+    orderId = await submitRound();
+    await page.getByRole("alert").filter({ hasText: "New order received!" }).waitFor({ timeout: 15_000 });
+    expect((await played()).some((src) => src.includes("new_order"))).toBe(true);
+
+    const card = page.locator(`[data-order-id="${orderId}"]`);
+    await card.getByText("PENDING").waitFor();
+    await go("/orders", "orders-page");
+    await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor();
+    await go("/orders/kanban", "kanban-board");
+    await page.locator(`[data-column=pending] [data-order-id="${orderId}"]`).waitFor();
+  });
+
+  it("confirms from the order page, and a new round brings the order back to PENDING", async () => {
+    await go("/orders", "orders-page");
+    await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
+    const detail = page.getByTestId("order-detail-embedded");
+    await detail.locator("[data-round]").first().waitFor();
+    await detail.getByRole("button", { name: "Confirm" }).click();
+    await page.getByRole("alert").filter({ hasText: "Order marked as CONFIRMED" }).waitFor();
+    await expect.poll(() => serverStatus(orderId), { timeout: 15_000 }).toBe("CONFIRMED");
+    await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("CONFIRMED").waitFor();
+
+    await submitRound();
+    await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor({ timeout: 15_000 });
+    await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
+    await expect.poll(() => page.getByTestId("order-detail-embedded").locator("[data-round]").count()).toBe(2);
+    expect(await page.getByTestId("order-detail-embedded").locator("[data-round]").first().getAttribute("data-round")).toBe("2");
+  });
+
+  it("confirms while offline at once and reaches the server when the connection returns", async () => {
+    await go("/home", "home-page");
+    const card = page.locator(`[data-order-id="${orderId}"]`);
+    await card.getByText("PENDING").waitFor();
+    await page.context().setOffline(true);
+    await card.getByRole("button", { name: "Confirm" }).click();
+    await card.getByText("CONFIRMED").waitFor();
+    expect(await serverStatus(orderId)).toBe("PENDING");
+    await page.context().setOffline(false);
+    await expect.poll(() => serverStatus(orderId), { timeout: 20_000 }).toBe("CONFIRMED");
+  });
+
+  it("lists a call for help as urgent with its sound and moves it to History when completed", async () => {
+    await go("/services", "services-page");
+    const before = (await played()).length;
+    await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "assistance" });
+    const card = page.locator("[data-request-id][data-urgent]");
+    await card.getByText("URGENT").waitFor({ timeout: 15_000 });
+    await expect.poll(async () => (await played()).length).toBeGreaterThan(before);
+    await card.getByRole("button", { name: "Complete" }).click();
+    await page.getByRole("alert").filter({ hasText: "Request completed" }).waitFor();
+    await page.getByText("No active requests").waitFor();
+    await page.locator("[data-tab=history]").click();
+    await page.locator("[data-request-id]").getByText("Done").waitFor();
+  });
+});
+
+describe("screens for review", () => {
+  it("captures every order page in both themes at both window sizes", async () => {
+    await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "bill" });
+    const pages: [string, string, (() => Promise<void>)?][] = [
+      ["/home", "home-page"],
+      ["/orders", "orders-page", () => page.locator("[data-testid=orders-list] [data-order-id]").first().click()],
+      ["/orders/kanban", "kanban-board"],
+      ["/services", "services-page"],
+    ];
+    for (const size of [{ width: 1200, height: 800 }, { width: 960, height: 680 }]) {
+      await page.setViewportSize(size);
+      for (const theme of ["light", "dark"]) {
+        await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+        await page.reload();
+        await page.getByTestId("merchant-layout").waitFor();
+        for (const [route, testId, prepare] of pages) {
+          await go(route, testId);
+          await prepare?.();
+          await screenshot(page, `orders${route.replace(/\//g, "-")}-${size.width}x${size.height}-${theme}`);
+        }
+        await go("/orders/kanban", "kanban-board");
+        await page.locator("[data-column] [data-order-id]").first().click();
+        await page.getByRole("dialog").getByText("Order Details").waitFor();
+        await screenshot(page, `orders-detail-modal-${size.width}x${size.height}-${theme}`);
+        await page.keyboard.press("Escape");
+      }
+    }
+  }, 180_000);
+});

@@ -1,0 +1,216 @@
+// Backend benchmark: a store with 10,000 orders of 5 lines, measured at 16 keep-alive connections
+// through the server, and the same statements run directly through libpq as the floor.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "db/pool.hpp"
+#include "db/scope.hpp"
+#include "query/catalog.hpp"
+#include "query/planner.hpp"
+#include "rpc/call.hpp"
+#include "support/api_fixture.hpp"
+#include "support/stack_env.hpp"
+
+namespace {
+
+using namespace vorel;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConnections = 16;
+constexpr int kOrders = 10000;
+constexpr auto kDuration = std::chrono::seconds(8);
+
+struct Figures {
+  double rps = 0, p50_ms = 0, p99_ms = 0;
+  long errors = 0;
+};
+
+// Runs `work(thread, i)` on 16 threads for kDuration; each call returns false on failure.
+template <typename MakeWorker>
+Figures measure(MakeWorker make_worker) {
+  std::vector<std::vector<double>> lat(kConnections);
+  std::atomic<long> errors{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (int t = 0; t < kConnections; ++t) {
+    threads.emplace_back([&, t] {
+      auto work = make_worker(t);
+      while (!stop) {
+        const auto t0 = Clock::now();
+        if (!work()) ++errors;
+        lat[t].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      }
+    });
+  }
+  std::this_thread::sleep_for(kDuration);
+  stop = true;
+  for (auto& th : threads) th.join();
+  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  Figures f;
+  f.rps = static_cast<double>(all.size()) / secs;
+  f.p50_ms = all.empty() ? 0 : all[all.size() / 2];
+  f.p99_ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  f.errors = errors;
+  return f;
+}
+
+long rss_kib(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+std::string backend_pid() {
+  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/.local/backend.pid");
+  std::string pid;
+  in >> pid;
+  return pid;
+}
+
+void seed_orders(const std::string& merchant) {
+  db::Connection admin(test::stack_env().database_admin_url);
+  admin.exec(R"(
+    WITH o AS (
+      INSERT INTO public.orders (merchant_id, order_number, status, business_date, subtotal, total_amount, created_at)
+      SELECT $1::uuid, 'BENCH-' || g,
+             (ARRAY['PENDING','CONFIRMED','COMPLETED','CANCELLED'])[1 + g % 4],
+             (now() AT TIME ZONE 'UTC')::date - (g % 10), 50, 50, now() - make_interval(mins => g)
+      FROM generate_series(1, $2::int) g RETURNING id)
+    INSERT INTO public.order_items (order_id, item_name, quantity, unit_price, line_total)
+    SELECT o.id, 'Item ' || n, 1 + n % 3, 10, 10 * (1 + n % 3) FROM o, generate_series(1, 5) n)",
+             {merchant, std::to_string(kOrders)});
+  admin.exec("ANALYZE public.orders; ");
+  admin.exec("ANALYZE public.order_items");
+}
+
+std::vector<std::string> pending_orders(const std::string& merchant) {
+  db::Connection admin(test::stack_env().database_admin_url);
+  const auto r = admin.exec("SELECT id::text FROM public.orders WHERE merchant_id = $1::uuid AND status = 'PENDING'",
+                            {merchant});
+  std::vector<std::string> ids;
+  for (int i = 0; i < r.rows(); ++i) ids.push_back(r.get(i, 0));
+  return ids;
+}
+
+void print(const char* name, const Figures& http, const Figures& floor) {
+  std::printf("%-34s %9.0f %9.2f %9.2f %7ld | %9.0f %9.2f %9.2f | %5.0f%%\n", name, http.rps, http.p50_ms, http.p99_ms,
+              http.errors, floor.rps, floor.p50_ms, floor.p99_ms, 100.0 * http.rps / std::max(1.0, floor.rps));
+}
+
+}  // namespace
+
+int main() {
+  const auto& env = test::stack_env();
+  const std::string pid = backend_pid();
+  const long idle_rss = rss_kib(pid);
+  const std::string url = env.backend_url;
+  const auto colon = url.rfind(':');
+  const std::string host = url.substr(7, colon - 7);
+  const auto port = static_cast<unsigned short>(std::stoi(url.substr(colon + 1)));
+
+  std::cout << "bench-backend: seeding a store with " << kOrders << " orders of 5 lines..." << std::endl;
+  test::HttpClient c(host, port);
+  auto post = [&](test::HttpClient& cl, const std::string& path, const json& body, const std::string& token) {
+    return cl.request("POST", path, body.dump(),
+                      {{"apikey", env.anon_key}, {"content-type", "application/json"}, {"authorization", "Bearer " + token}});
+  };
+  const std::string email = test::unique_email("bench");
+  auto up = c.request("POST", "/auth/v1/signup", json{{"email", email}, {"password", "bench-password"}}.dump(),
+                      {{"apikey", env.anon_key}, {"content-type", "application/json"}});
+  std::string token = up.json()["session"]["access_token"];
+  post(c, "/db/v1/rpc/apply_merchant_template", {{"p_template_id", "e1b10000-0000-4000-a000-000000000000"}}, token);
+  const auto refreshed = c.request("POST", "/auth/v1/token?grant_type=refresh_token",
+                                   json{{"refresh_token", up.json()["session"]["refresh_token"]}}.dump(),
+                                   {{"apikey", env.anon_key}, {"content-type", "application/json"}});
+  const json session = refreshed.json();
+  token = session["access_token"];
+  const std::string merchant = session["user"]["app_metadata"]["merchant_id"];
+  seed_orders(merchant);
+
+  const std::string today = [] {
+    db::Connection admin(test::stack_env().database_admin_url);
+    return admin.exec("SELECT (now() AT TIME ZONE 'UTC')::date::text").get(0, 0);
+  }();
+  const json newest = {{"table", "orders"}, {"embed", {{{"table", "order_items"}}}},
+                       {"where", {{{"col", "merchant_id"}, {"op", "eq"}, {"value", merchant}}}},
+                       {"order", {{{"col", "created_at"}, {"dir", "desc"}}}}, {"limit", 30}};
+  const json open_today = {{"op", "count"}, {"table", "orders"},
+                           {"where", {{{"col", "merchant_id"}, {"op", "eq"}, {"value", merchant}},
+                                      {{"col", "business_date"}, {"op", "eq"}, {"value", today}},
+                                      {{"col", "status"}, {"op", "in"}, {"value", {"PENDING", "CONFIRMED"}}}}}};
+  const auto pending = pending_orders(merchant);
+  std::atomic<std::size_t> next_http{0}, next_sql{0};
+
+  // The direct floor runs exactly what the server would: the same transaction, role, claims and SQL.
+  db::Connection catalog_conn(env.database_url);
+  const auto catalog = query::load_catalog(catalog_conn);
+  const std::string claims =
+      json{{"sub", session["user"]["id"]}, {"role", "authenticated"}, {"app_metadata", {{"merchant_id", merchant}}}}.dump();
+  auto direct = [&](const std::function<query::Statement(std::size_t)>& statement, std::atomic<std::size_t>& counter) {
+    return [&, statement](int) {
+      auto conn = std::make_shared<db::Connection>(env.database_url);
+      return [conn, statement, &counter, &claims]() {
+        try {
+          db::Transaction tx(*conn);
+          db::become(*conn, "vorel_authenticated", claims, 5000);
+          const auto st = statement(counter++);
+          conn->exec(st.sql, st.params);
+          tx.commit();
+          return true;
+        } catch (const std::exception&) {
+          return false;
+        }
+      };
+    };
+  };
+  auto over_http = [&](const std::function<std::pair<std::string, json>(std::size_t)>& request,
+                       std::atomic<std::size_t>& counter) {
+    return [&, request](int) {
+      auto client = std::make_shared<test::HttpClient>(host, port);
+      return [client, request, &counter, &post, &token]() {
+        const auto [path, body] = request(counter++);
+        return post(*client, path, body, token).status == 200;
+      };
+    };
+  };
+  const query::Limits limits{10000};
+  auto status_args = [&](std::size_t i) {
+    return json{{"p_order_id", pending[i % pending.size()]}, {"p_status", "CONFIRMED"}};
+  };
+
+  std::printf("\n%-34s %9s %9s %9s %7s | %9s %9s %9s | %6s\n", "16 connections, 8 s each", "http r/s", "p50 ms",
+              "p99 ms", "errors", "libpq r/s", "p50 ms", "p99 ms", "ratio");
+  const auto a_http = measure(over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http));
+  const auto a_sql = measure(direct([&](std::size_t) {
+    return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
+  print("(a) newest 30 orders with lines", a_http, a_sql);
+  const auto b_http = measure(over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http));
+  const auto b_sql = measure(direct([&](std::size_t) {
+    return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
+  print("(b) exact count of today's open", b_http, b_sql);
+  next_http = 0;
+  next_sql = pending.size() / 2;
+  const auto c_http = measure(over_http([&](std::size_t i) {
+    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http));
+  const auto c_sql = measure(direct([&](std::size_t i) {
+    return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
+  print("(c) update_order_status_safe", c_http, c_sql);
+
+  std::printf("\nserver resident memory: %.1f MiB idle before the run, %.1f MiB after it (pid %s)\n",
+              idle_rss / 1024.0, rss_kib(pid) / 1024.0, pid.c_str());
+  return 0;
+}

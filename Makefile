@@ -19,7 +19,7 @@ clean:
 # Front-end size and first-render figures (needs the local stack: `scripts/stack up`).
 .PHONY: bench-frontend
 bench-frontend:
-	@cd app && npx vite build >/dev/null
+	@cd app && npx vite build --logLevel error
 	@node tools/bench-frontend/run.mjs
 
 # Sync engine figures in Chromium against a large seeded store (needs the local stack: `scripts/stack up`).

@@ -13,7 +13,8 @@ export default defineConfig({
   publicDir: false,
   base: "./",
   plugins: [react(), tailwindcss()],
-  build: { outDir, emptyOutDir: true },
+  // The first chunk carries React, the router and the local database; pages load on demand.
+  build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 700 },
   server: { fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
   test: {
     root: fileURLToPath(new URL(".", import.meta.url)),

@@ -153,6 +153,30 @@ TEST_F(GatewayDelivery, TransactionsAnnounceEachRecordOnceAndOnlyAfterCommit) {
   marker();
 }
 
+TEST(GatewayBackpressure, AReaderThatFallsBehindIsClosedAndOthersKeepReceiving) {
+  const auto store = sqltest::new_store(sqltest::kEmptyTemplate);
+  auto config = Host::config_for_tests();
+  config.max_queued_messages = 8;
+  Host host(config);
+  ASSERT_TRUE(host.wait_listening());
+  Client reader(host.port());
+  reader.sign_in(token(store.merchant_id));
+  Client stalled(host.port(), 4096);
+  stalled.sign_in(token(store.merchant_id));
+
+  // Large orders, so that socket buffers fill and messages queue up in the gateway.
+  constexpr int kOrders = 120;
+  for (int i = 0; i < kOrders; ++i) new_order(store, 150);
+  for (int i = 0; i < kOrders; ++i) {
+    ASSERT_EQ(reader.next_json(10s).value("type", ""), "ORDER_NEW") << "event " << i;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (host.gateway().stats().sockets > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(host.gateway().stats().sockets, 1u);
+}
+
 // (type, record id) of every message up to a marker event, which shows that nothing else is queued.
 std::multiset<std::pair<std::string, std::string>> events_until_marker(Client& client, const sqltest::Store& store) {
   const std::string marker = new_table(store);

@@ -151,7 +151,12 @@ bool Host::wait_listening(std::chrono::milliseconds timeout, bool listening) {
 
 // --- Client ---
 
-Client::Client(std::uint16_t port) : ws_(io_) {
+Client::Client(std::uint16_t port, int receive_buffer) : ws_(io_) {
+  if (receive_buffer > 0) {
+    auto& socket = beast::get_lowest_layer(ws_).socket();
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(receive_buffer));
+  }
   beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws");
 }

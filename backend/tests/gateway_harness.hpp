@@ -74,7 +74,8 @@ struct Received {
 
 class Client {
  public:
-  explicit Client(std::uint16_t port);
+  // A small `receive_buffer` (bytes) makes a reader that falls behind quickly.
+  explicit Client(std::uint16_t port, int receive_buffer = 0);
   void send(const std::string& text);
   Received next(std::chrono::milliseconds timeout = 5s);
   // The next message as JSON; fails the test on anything else.

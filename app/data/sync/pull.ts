@@ -30,33 +30,40 @@ async function fetchPage(query: ReturnType<typeof baseQuery>): Promise<Page> {
   return (data as Page | null) ?? [];
 }
 
+/** One page after the cursor: first the rest of the rows sharing the cursor's `updated_at`, then later ones. */
+async function fetchAfter(spec: PullSpec, cursor: { at: string; id: string } | null): Promise<Page> {
+  let rows: Page = [];
+  if (cursor) {
+    rows = await fetchPage(baseQuery(spec).eq("updated_at", cursor.at).gt("id", cursor.id).order("id").limit(PULL_PAGE_SIZE));
+  }
+  if (rows.length < PULL_PAGE_SIZE) {
+    let later = baseQuery(spec);
+    const after = cursor?.at ?? spec.after;
+    if (after) later = later.gt("updated_at", after);
+    rows = rows.concat(await fetchPage(later.order("updated_at").order("id").limit(PULL_PAGE_SIZE - rows.length)));
+  }
+  return rows;
+}
+
 /**
  * Pages through the rows in (`updated_at`, `id`) order so no answer exceeds the server's row cap; rows
  * sharing one `updated_at` (a single transaction) are walked by id before moving past that time.
- * Each complete page is handed to `onPage` before the next is asked for, so a failure keeps the work done.
+ * The next page is fetched while the current one is stored, but pages are handed to `onPage` strictly
+ * in order, each before the next, so a failure keeps the work of every complete page.
  */
 export async function pullPaged(spec: PullSpec, onPage: (rows: Page) => Promise<void>): Promise<void> {
-  let cursor: { at: string; id: string } | null = null;
+  let next = fetchAfter(spec, null);
   for (;;) {
-    let rows: Page = [];
-    if (cursor) {
-      rows = await fetchPage(
-        baseQuery(spec).eq("updated_at", cursor.at).gt("id", cursor.id).order("id").limit(PULL_PAGE_SIZE),
-      );
-    }
-    if (rows.length < PULL_PAGE_SIZE) {
-      let later = baseQuery(spec);
-      const after = cursor?.at ?? spec.after;
-      if (after) later = later.gt("updated_at", after);
-      const more = await fetchPage(
-        later.order("updated_at").order("id").limit(PULL_PAGE_SIZE - rows.length),
-      );
-      rows = rows.concat(more);
+    const rows = await next;
+    const last = rows[rows.length - 1];
+    const more = rows.length === PULL_PAGE_SIZE && !!last?.updated_at;
+    if (more) {
+      next = fetchAfter(spec, { at: last!.updated_at!, id: last!.id });
+      // Observed here so a failure while the current page is stored is not reported as unhandled.
+      next.catch(() => undefined);
     }
     if (rows.length > 0) await onPage(rows);
-    const last = rows[rows.length - 1];
-    if (rows.length < PULL_PAGE_SIZE || !last?.updated_at) return;
-    cursor = { at: last.updated_at, id: last.id };
+    if (!more) return;
   }
 }
 

@@ -72,7 +72,8 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
   const lines = order.order_items ?? [];
   const subtotal = liveSubtotal(lines, detail.cancelledIds);
   const primary = orderPrimaryAction(order);
-  const inert = primary.disabled || (primary.action === "go_to_checkout" && !checkoutOffered());
+  const offered = primary.action !== "go_to_checkout" || checkoutOffered();
+  const inert = primary.disabled;
   const runPrimary = () => {
     if (inert) return;
     if (primary.action === "confirm") void detail.changeStatus("CONFIRMED");
@@ -131,18 +132,20 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
           <IconButton label={t("common.print_button")} onClick={() => void detail.print()}>
             <Printer className="size-5" />
           </IconButton>
-          <button
-            type="button"
-            data-primary-action={primary.action}
-            aria-disabled={inert || undefined}
-            onClick={runPrimary}
-            className={cx(
-              "h-10 flex-1 rounded-xl text-sm font-bold transition-colors",
-              inert ? "cursor-default bg-slate-200 text-slate-500 dark:bg-slate-800 dark:text-slate-400" : "bg-emerald-600 text-white hover:bg-emerald-700",
-            )}
-          >
-            {labelText(primary.label, t)}
-          </button>
+          {offered && (
+            <button
+              type="button"
+              data-primary-action={primary.action}
+              aria-disabled={inert || undefined}
+              onClick={runPrimary}
+              className={cx(
+                "h-10 flex-1 rounded-xl text-sm font-bold transition-colors",
+                inert ? "cursor-default bg-slate-200 text-slate-500 dark:bg-slate-800 dark:text-slate-400" : "bg-emerald-600 text-white hover:bg-emerald-700",
+              )}
+            >
+              {labelText(primary.label, t)}
+            </button>
+          )}
         </div>
         {(status === "PENDING" || status === "CONFIRMED") && (
           <Button variant="danger" className="w-full" onClick={detail.cancelOrder}>

@@ -226,14 +226,14 @@ export default function HomePage({ isActive }: TabPageProps) {
 
   return (
     <div data-testid="home-page" data-theme={theme} className="min-h-full space-y-5 p-5" style={{ background: theme === "dark" ? "#0B1120" : "#F3F4F6" }}>
-      <div className="grid grid-cols-4 gap-4">
+      <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         {COUNTERS.map(({ field, key, icon: Icon, tile }) => (
           <div key={field} data-counter={field} className={cx(card, "flex items-center gap-4 p-4")}>
             <span className={cx("grid size-12 shrink-0 place-items-center rounded-xl text-white shadow-sm", tile)}>
               <Icon className="size-6" />
             </span>
             <div className="min-w-0">
-              <p className="truncate text-sm font-medium text-slate-500 dark:text-slate-400">{t(key)}</p>
+              <p className="text-sm leading-tight font-medium text-slate-500 dark:text-slate-400">{t(key)}</p>
               <p data-value className="text-2xl font-bold tabular-nums">{stats.isLoading && !stats.data ? "..." : (stats.data?.[field] ?? 0)}</p>
             </div>
           </div>

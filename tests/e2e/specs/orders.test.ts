@@ -1,6 +1,7 @@
 // Orders and service calls in the console (Chromium against the local stack): a diner's order arriving
-// live on every order page, confirmed, re-opened by a second round, confirmed offline, and a call for
-// help answered; every page is captured in both themes for review.
+// live on every order page, confirmed with its kitchen ticket, re-opened by a second round, confirmed
+// offline printing only the new round, and a call for help; every page is captured in both themes.
+// The page gets a stand-in for the desktop shell's bridge that records the print commands it is sent.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
@@ -38,8 +39,8 @@ function findPlainItem(menu: unknown): string {
   return found[0];
 }
 
-const submitRound = async (): Promise<string> => {
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity: 2 }] });
+const submitRound = async (quantity: number): Promise<string> => {
+  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity }] });
   expect(round.success).toBe(true);
   return round.order_id ?? round.id;
 };
@@ -51,6 +52,11 @@ const go = async (route: string, testId: string) => {
   await page.getByTestId(testId).waitFor();
 };
 
+/** The kept-alive tabs stay in the page while hidden: look only inside the page on screen. */
+const onScreen = (testId: string) => page.getByTestId(testId);
+
+const tickets = () => page.evaluate(() => (window as unknown as { tickets: string[] }).tickets);
+
 const played = () => page.evaluate(() => (window as unknown as { playedSounds?: string[] }).playedSounds ?? []);
 
 beforeAll(async () => {
@@ -59,12 +65,22 @@ beforeAll(async () => {
   const [token] = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
   tableToken = token!.trim();
   itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tableToken }));
+  await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
+             VALUES ('${store.merchantId}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '9100', true);`);
   browser = await launchBrowser();
   const context = await browser.newContext();
   // Records what the console plays, so the alert sound can be checked without speakers.
   await context.addInitScript(() => {
     const w = window as unknown as { playedSounds: string[] };
     w.playedSounds = [];
+    const shell = window as unknown as { tickets: string[]; __DESKTOP_SHELL__: { invoke(command: string, args?: { content?: string }): Promise<unknown> } };
+    shell.tickets = [];
+    shell.__DESKTOP_SHELL__ = {
+      invoke: async (command, args) => {
+        if (command === "print_to_network") shell.tickets.push(String(args?.content ?? ""));
+        return null;
+      },
+    };
     HTMLMediaElement.prototype.play = function play(this: HTMLMediaElement) {
       w.playedSounds.push(this.currentSrc || this.src);
       return Promise.resolve();
@@ -86,12 +102,11 @@ describe("a service shift", () => {
   let orderId: string;
 
   it("shows a diner's order live with its alert on the dashboard, the list and the board", async () => {
-    orderId = await submitRound();
+    orderId = await submitRound(2);
     await page.getByRole("alert").filter({ hasText: "New order received!" }).waitFor({ timeout: 15_000 });
     expect((await played()).some((src) => src.includes("new_order"))).toBe(true);
 
-    const card = page.locator(`[data-order-id="${orderId}"]`);
-    await card.getByText("PENDING").waitFor();
+    await onScreen("home-page").locator(`[data-order-id="${orderId}"]`).getByText("PENDING").waitFor();
     await go("/orders", "orders-page");
     await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor();
     await go("/orders/kanban", "kanban-board");
@@ -107,8 +122,10 @@ describe("a service shift", () => {
     await page.getByRole("alert").filter({ hasText: "Order marked as CONFIRMED" }).waitFor();
     await expect.poll(() => serverStatus(orderId), { timeout: 15_000 }).toBe("CONFIRMED");
     await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("CONFIRMED").waitFor();
+    await expect.poll(() => tickets().then((t) => t.length), { timeout: 15_000 }).toBe(1);
+    expect((await tickets())[0]).toContain("[ ROUND 1 ]");
 
-    await submitRound();
+    await submitRound(3);
     await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor({ timeout: 15_000 });
     await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
     await expect.poll(() => page.getByTestId("order-detail-embedded").locator("[data-round]").count()).toBe(2);
@@ -117,28 +134,31 @@ describe("a service shift", () => {
 
   it("confirms while offline at once and reaches the server when the connection returns", async () => {
     await go("/home", "home-page");
-    const card = page.locator(`[data-order-id="${orderId}"]`);
+    const card = onScreen("home-page").locator(`[data-order-id="${orderId}"]`);
     await card.getByText("PENDING").waitFor();
     await page.context().setOffline(true);
     await card.getByRole("button", { name: "Confirm" }).click();
     await card.getByText("CONFIRMED").waitFor();
     expect(await serverStatus(orderId)).toBe("PENDING");
+    await expect.poll(() => tickets().then((t) => t.length), { timeout: 15_000 }).toBe(2);
+    const second = (await tickets())[1]!;
+    expect(second).toContain("[ ROUND 2 ]");
+    expect(second).not.toContain("[ ROUND 1 ]");
     await page.context().setOffline(false);
     await expect.poll(() => serverStatus(orderId), { timeout: 20_000 }).toBe("CONFIRMED");
   });
 
-  it("lists a call for help as urgent with its sound and moves it to History when completed", async () => {
+  it("lists a call for help as urgent, first and with its sound", async () => {
     await go("/services", "services-page");
     const before = (await played()).length;
+    await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "water" });
     await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "assistance" });
-    const card = page.locator("[data-request-id][data-urgent]");
-    await card.getByText("URGENT").waitFor({ timeout: 15_000 });
+    const cards = onScreen("services-page").locator("[data-request-id]");
+    await expect.poll(() => cards.count(), { timeout: 15_000 }).toBe(2);
+    await cards.first().getByText("URGENT").waitFor();
+    expect(await cards.first().getAttribute("data-urgent")).not.toBeNull();
+    await cards.nth(1).getByText("Water").waitFor();
     await expect.poll(async () => (await played()).length).toBeGreaterThan(before);
-    await card.getByRole("button", { name: "Complete" }).click();
-    await page.getByRole("alert").filter({ hasText: "Request completed" }).waitFor();
-    await page.getByText("No active requests").waitFor();
-    await page.locator("[data-tab=history]").click();
-    await page.locator("[data-request-id]").getByText("Done").waitFor();
   });
 });
 

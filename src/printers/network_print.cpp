@@ -34,9 +34,10 @@ std::string describe_label(const std::optional<std::string>& label) {
 
 }  // namespace
 
-std::optional<std::string> print_to_network(TcpConnection& connection, const NetworkJob& job, std::ostream& log) {
-  log << "Attempting to print to " << job.ip << ":" << job.port << " with encoding " << describe_label(job.encoding)
-      << std::endl;
+std::optional<std::string> print_to_network(TcpConnection& connection, const NetworkJob& job,
+                                            std::ostream& log) {
+  log << "Attempting to print to " << job.ip << ":" << job.port << " with encoding "
+      << describe_label(job.encoding) << std::endl;
   const std::string bytes = encode_text(job.content, job.encoding);
   const std::string address_text = job.ip + ":" + job.port;
   const auto address = parse_socket_address(address_text);

@@ -16,7 +16,8 @@ inline constexpr std::chrono::seconds k_connect_limit{5};
 class TcpConnection {
  public:
   virtual ~TcpConnection() = default;
-  virtual std::optional<std::string> connect(const SocketAddress& address, std::chrono::milliseconds limit) = 0;
+  virtual std::optional<std::string> connect(const SocketAddress& address,
+                                             std::chrono::milliseconds limit) = 0;
   virtual std::optional<std::string> send_all(std::string_view bytes) = 0;
   virtual void close() = 0;
 };
@@ -30,6 +31,7 @@ struct NetworkJob {
 
 // Encodes the ticket and writes it to the printer's raw port; nothing is read back. Progress lines go to
 // `log`. Answers nullopt on success, otherwise the message for the page.
-std::optional<std::string> print_to_network(TcpConnection& connection, const NetworkJob& job, std::ostream& log);
+std::optional<std::string> print_to_network(TcpConnection& connection, const NetworkJob& job,
+                                            std::ostream& log);
 
 }  // namespace vorel::printers

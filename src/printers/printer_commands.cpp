@@ -12,7 +12,9 @@ using bridge::Args;
 using bridge::Json;
 using bridge::Reply;
 
-Reply reply(const std::optional<std::string>& error) { return error ? Reply::failure(*error) : Reply::success(); }
+Reply reply(const std::optional<std::string>& error) {
+  return error ? Reply::failure(*error) : Reply::success();
+}
 
 template <typename Keep, typename Convert>
 Reply listing_reply(std::string_view query_failure_prefix, Keep keep, Convert convert) {
@@ -27,18 +29,21 @@ Reply listing_reply(std::string_view query_failure_prefix, Keep keep, Convert co
 }
 
 Reply get_printer_details(const Args&) {
-  return listing_reply("Failed to get printers: ", [](const SystemPrinter&) { return true; },
-                       [](const SystemPrinter& p) { return to_json(p); });
+  return listing_reply(
+      "Failed to get printers: ", [](const SystemPrinter&) { return true; },
+      [](const SystemPrinter& p) { return to_json(p); });
 }
 
 Reply list_usb_printers(const Args&) {
-  return listing_reply("Failed to get printers: ", [](const SystemPrinter& p) { return is_usb_port(p.port_name); },
-                       [](const SystemPrinter& p) { return to_json(p); });
+  return listing_reply(
+      "Failed to get printers: ", [](const SystemPrinter& p) { return is_usb_port(p.port_name); },
+      [](const SystemPrinter& p) { return to_json(p); });
 }
 
 Reply list_printers(const Args&) {
-  return listing_reply("Failed to get printers via WMI: ", [](const SystemPrinter&) { return true; },
-                       [](const SystemPrinter& p) { return p.name; });
+  return listing_reply(
+      "Failed to get printers via WMI: ", [](const SystemPrinter&) { return true; },
+      [](const SystemPrinter& p) { return p.name; });
 }
 
 Reply print_to_usb(const Args& args) {

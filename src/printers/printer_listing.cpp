@@ -54,9 +54,11 @@ Listing<SystemPrinter> list_system_printers(PrinterSource& source, std::string_v
     return result;
   }
   std::transform(names.items.begin(), names.items.end(), std::back_inserter(result.items),
-                 [](std::string& name) { SystemPrinter printer;
+                 [](std::string& name) {
+                   SystemPrinter printer;
                    printer.name = std::move(name);
-                   return printer; });
+                   return printer;
+                 });
   return result;
 }
 

@@ -15,7 +15,8 @@ std::string error_code(std::uint32_t code) {
 
 }  // namespace
 
-std::optional<std::string> print_raw(SpoolerSession& spooler, const std::string& printer_name, std::string_view bytes) {
+std::optional<std::string> print_raw(SpoolerSession& spooler, const std::string& printer_name,
+                                     std::string_view bytes) {
   if (is_blank(printer_name)) return "Printer name is required";
   if (const auto code = spooler.open_printer(printer_name)) {
     return "Failed to open printer '" + printer_name + "'" + error_code(code);

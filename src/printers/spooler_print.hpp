@@ -25,6 +25,7 @@ class SpoolerSession {
 
 // Sends already encoded bytes as one raw job; nullopt on success, otherwise the message for the page.
 // Whatever fails, a started job is ended and the printer closed before returning.
-std::optional<std::string> print_raw(SpoolerSession& spooler, const std::string& printer_name, std::string_view bytes);
+std::optional<std::string> print_raw(SpoolerSession& spooler, const std::string& printer_name,
+                                     std::string_view bytes);
 
 }  // namespace vorel::printers

@@ -8,7 +8,8 @@ namespace vorel::printers {
 
 std::string_view output_encoding(std::optional<std::string_view> label) {
   const auto encoding = label ? encoding::encoding_for_label(*label) : std::nullopt;
-  if (!encoding || *encoding == "UTF-16LE" || *encoding == "UTF-16BE" || *encoding == "replacement") return "UTF-8";
+  if (!encoding || *encoding == "UTF-16LE" || *encoding == "UTF-16BE" || *encoding == "replacement")
+    return "UTF-8";
   return *encoding;
 }
 
@@ -27,7 +28,8 @@ std::string encode_text(std::string_view text, std::optional<std::string_view> l
     // UTF-8: re-encoded so that ill-formed input reaches the printer as U+FFFD, as the Standard's decoder
     // would have produced it.
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) encoding::append_utf8(out, encoding::next_code_point(text, at));
+    for (std::size_t at = 0; at < text.size();)
+      encoding::append_utf8(out, encoding::next_code_point(text, at));
   }
   return out;
 }

@@ -23,12 +23,23 @@ using namespace vorel::printers;
 constexpr int k_runs = 100;
 
 std::string kitchen_ticket() {
-  std::string ticket = "\x1B@\x1B" "a\x01\x1D!\x11" "KITCHEN\n\x1D!" + std::string(1, '\0') + "Table 12\n\x1B" "a" +
-                       std::string(1, '\0');
+  std::string ticket =
+      "\x1B@\x1B"
+      "a\x01\x1D!\x11"
+      "KITCHEN\n\x1D!" +
+      std::string(1, '\0') +
+      "Table 12\n\x1B"
+      "a" +
+      std::string(1, '\0');
   ticket += std::string(48, '-') + "\n";
   for (int line = 1; ticket.size() < 4000; ++line) {
-    ticket += "\x1B" "E\x01" + std::to_string(line % 4 + 1) + " x Crème brûlée n°" + std::to_string(line) +
-              "\x1B" "E" + std::string(1, '\0') + "\n  + extra sauce, no nuts\n";
+    ticket +=
+        "\x1B"
+        "E\x01" +
+        std::to_string(line % 4 + 1) + " x Crème brûlée n°" + std::to_string(line) +
+        "\x1B"
+        "E" +
+        std::string(1, '\0') + "\n  + extra sauce, no nuts\n";
   }
   return ticket + "\n\n\n\x1DV" + std::string(1, '\0');
 }
@@ -91,7 +102,8 @@ int main() {
     delivered.wait_for(run);
   });
   std::printf("ticket: %zu bytes of text\n", ticket.size());
-  std::printf("loopback TCP, encode + deliver: median %.3f ms over %d tickets (target < 5 ms)\n", tcp, k_runs);
+  std::printf("loopback TCP, encode + deliver: median %.3f ms over %d tickets (target < 5 ms)\n", tcp,
+              k_runs);
 
   vorel::printers::testing::PrivateCups cups;
   cups.admin("lpadmin -p Bench -E -v socket://127.0.0.1:" + std::to_string(printer.port()) + " -m raw");

@@ -18,8 +18,8 @@ std::string to_utf8(std::string_view bytes, std::string_view code_page) {
   const std::string name = encoding ? std::string(*encoding) : "UTF-8";
   UErrorCode status = U_ZERO_ERROR;
   std::string out(bytes.size() * 4 + 4, '\0');
-  int32_t length = ucnv_convert("UTF-8", name.c_str(), out.data(), static_cast<int32_t>(out.size()), bytes.data(),
-                                static_cast<int32_t>(bytes.size()), &status);
+  int32_t length = ucnv_convert("UTF-8", name.c_str(), out.data(), static_cast<int32_t>(out.size()),
+                                bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::string(bytes);
   out.resize(static_cast<std::size_t>(length));
   return out;
@@ -40,7 +40,9 @@ class Interpreter {
   // Handles the byte at `i` and answers where the next element starts.
   std::size_t step(std::string_view job, std::size_t i) {
     const char c = job[i];
-    const auto arg = [&](std::size_t k) { return i + k < job.size() ? static_cast<unsigned char>(job[i + k]) : 0; };
+    const auto arg = [&](std::size_t k) {
+      return i + k < job.size() ? static_cast<unsigned char>(job[i + k]) : 0;
+    };
     if (c == '\n') {
       flush_text();
       end_line();
@@ -49,10 +51,17 @@ class Interpreter {
     if (c == k_esc && i + 1 < job.size()) {
       flush_text();
       switch (job[i + 1]) {
-        case '@': bold_ = false, double_ = false, align_ = Align::left; return i + 2;
-        case 'a': align_ = arg(2) % 48 == 1 ? Align::centre : arg(2) % 48 == 2 ? Align::right : Align::left; return i + 3;
-        case 'E': bold_ = (arg(2) & 1) != 0; return i + 3;
-        default: return i + 3;
+        case '@':
+          bold_ = false, double_ = false, align_ = Align::left;
+          return i + 2;
+        case 'a':
+          align_ = arg(2) % 48 == 1 ? Align::centre : arg(2) % 48 == 2 ? Align::right : Align::left;
+          return i + 3;
+        case 'E':
+          bold_ = (arg(2) & 1) != 0;
+          return i + 3;
+        default:
+          return i + 3;
       }
     }
     if (c == k_gs && i + 1 < job.size()) {

@@ -13,8 +13,18 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string k_ticket = "\x1B@\x1B" "a\x01\x1D!\x11" "KITCHEN\n\x1D!\x00\x1B" "E\x01" "Table 7\x1B" "E\x00\n"
-                             "\x1B" "a\x00" "2 x \xB9\xAC\xB1\xA3\n\x1B" "a\x02" "12.50\n\n\n\n\x1DV\x00"s;
+const std::string k_ticket =
+    "\x1B@\x1B"
+    "a\x01\x1D!\x11"
+    "KITCHEN\n\x1D!\x00\x1B"
+    "E\x01"
+    "Table 7\x1B"
+    "E\x00\n"
+    "\x1B"
+    "a\x00"
+    "2 x \xB9\xAC\xB1\xA3\n\x1B"
+    "a\x02"
+    "12.50\n\n\n\n\x1DV\x00"s;
 
 TEST(Escpos, InterpretsAlignmentStylesAndCuts) {
   const auto paper = interpret(k_ticket, "GBK");
@@ -35,7 +45,8 @@ TEST(Escpos, RendersReadableText) {
 }
 
 TEST(Escpos, DrawsThePaperRollAsPng) {
-  const auto path = std::filesystem::temp_directory_path() / ("vorel-paper-" + std::to_string(::getpid()) + ".png");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("vorel-paper-" + std::to_string(::getpid()) + ".png");
   render_png(interpret(k_ticket, "GBK"), path.string());
   std::ifstream in(path, std::ios::binary);
   std::string header(8, '\0');

@@ -15,11 +15,14 @@ namespace {
 
 constexpr int k_idle_limit_ms = 30000;
 
-[[noreturn]] void throw_errno(const char* what) { throw std::system_error(errno, std::system_category(), what); }
+[[noreturn]] void throw_errno(const char* what) {
+  throw std::system_error(errno, std::system_category(), what);
+}
 
 }  // namespace
 
-JobListener::JobListener(std::uint16_t port, std::function<void(std::string)> on_job) : on_job_(std::move(on_job)) {
+JobListener::JobListener(std::uint16_t port, std::function<void(std::string)> on_job)
+    : on_job_(std::move(on_job)) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw_errno("socket");
   const int yes = 1;
@@ -29,7 +32,8 @@ JobListener::JobListener(std::uint16_t port, std::function<void(std::string)> on
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listen_fd_, 16) != 0 ||
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listen_fd_, 16) != 0 ||
       ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
     const int error = errno;

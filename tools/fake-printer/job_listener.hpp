@@ -8,7 +8,8 @@
 namespace vorel::fake_printer {
 
 // A raw-port printer on 127.0.0.1: every connection is one job, whose exact bytes are handed to `on_job`
-// once the sender closes (or falls silent for the idle limit). Jobs are taken one at a time, as a printer does.
+// once the sender closes (or falls silent for the idle limit). Jobs are taken one at a time, as a printer
+// does.
 class JobListener {
  public:
   // Port 0 picks a free port. Throws std::system_error when the port cannot be bound.

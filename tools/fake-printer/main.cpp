@@ -68,21 +68,22 @@ int serve(const Options& options) {
   const std::string encoding = options.get("encoding", "UTF-8");
   fs::create_directories(out_dir);
   int count = 0;
-  JobListener listener(static_cast<std::uint16_t>(std::stoul(options.get("port", "9100"))), [&](std::string job) {
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "job-%04d", ++count);
-    const fs::path base = out_dir / stem;
-    try {
-      write_file(base.string() + ".bin", job);
-      const auto paper = interpret(job, encoding);
-      write_file(base.string() + ".txt", render_text(paper));
-      render_png(paper, base.string() + ".png");
-      std::cout << "fake-printer: job " << count << ", " << job.size() << " bytes -> " << base.string() << ".png"
-                << std::endl;
-    } catch (const std::exception& error) {
-      std::cerr << "fake-printer: job " << count << ": " << error.what() << std::endl;
-    }
-  });
+  JobListener listener(static_cast<std::uint16_t>(std::stoul(options.get("port", "9100"))),
+                       [&](std::string job) {
+                         char stem[32];
+                         std::snprintf(stem, sizeof stem, "job-%04d", ++count);
+                         const fs::path base = out_dir / stem;
+                         try {
+                           write_file(base.string() + ".bin", job);
+                           const auto paper = interpret(job, encoding);
+                           write_file(base.string() + ".txt", render_text(paper));
+                           render_png(paper, base.string() + ".png");
+                           std::cout << "fake-printer: job " << count << ", " << job.size() << " bytes -> "
+                                     << base.string() << ".png" << std::endl;
+                         } catch (const std::exception& error) {
+                           std::cerr << "fake-printer: job " << count << ": " << error.what() << std::endl;
+                         }
+                       });
   std::cout << "fake-printer: listening on 127.0.0.1:" << listener.port() << ", pictures in "
             << fs::absolute(out_dir).string() << std::endl;
   std::signal(SIGINT, [](int) { g_stop = 1; });
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     if (!options.positional.empty()) throw std::invalid_argument("unknown arguments");
     return serve(options);
   } catch (const std::exception& error) {
-    std::cerr << "fake-printer: " << error.what() << "\nusage: fake-printer [--port N] [--out DIR] [--encoding LABEL]\n"
+    std::cerr << "fake-printer: " << error.what()
+              << "\nusage: fake-printer [--port N] [--out DIR] [--encoding LABEL]\n"
               << "       fake-printer render JOB.bin [--encoding LABEL] [--png FILE]\n";
     return 2;
   }

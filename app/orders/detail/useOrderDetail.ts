@@ -47,6 +47,7 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
       title: t("orders.cancel_item_confirm_title"),
       description: t("orders.cancel_item_confirm_desc").replace("{name}", line.item_name || t("orders.this_item")),
       confirmText: t("orders.cancel"),
+      dismissText: t("common.back"),
       variant: "danger",
       run: async () => {
         try {
@@ -68,6 +69,7 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
       title: t("orders.cancel_confirm_title"),
       description,
       confirmText,
+      dismissText: t("common.back"),
       variant: "danger",
       run: async () => {
         try {

@@ -13,6 +13,8 @@ export interface ConfirmRequest {
   description: string;
   confirmText: string;
   variant: "primary" | "danger";
+  /** Text of the button that backs out, when "Cancel" would be the confirming button's own text. */
+  dismissText?: string;
   run: () => Promise<void>;
 }
 

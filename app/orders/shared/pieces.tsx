@@ -28,7 +28,7 @@ export function AmountRows(props: { subtotalLabel: string; subtotal: unknown; ta
     <div className="space-y-1.5 text-sm">
       <div className="flex justify-between text-slate-600 dark:text-slate-300">
         <span>{subtotalLabel}</span>
-        <span className="tabular-nums">{formatMoney(subtotal, symbol)}</span>
+        <span data-subtotal className="tabular-nums">{formatMoney(subtotal, symbol)}</span>
       </div>
       {taxLines.map((line, i) => (
         <div key={i} data-tax-line className="flex justify-between text-slate-500 dark:text-slate-400">

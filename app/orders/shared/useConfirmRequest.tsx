@@ -29,7 +29,7 @@ export function useConfirmRequest() {
       title={request?.title ?? ""}
       description={request?.description}
       confirmText={request?.confirmText}
-      cancelText={t("common.cancel")}
+      cancelText={request?.dismissText ?? t("common.cancel")}
       variant={request?.variant}
       isLoading={running}
       onConfirm={() => void run()}

@@ -1,5 +1,6 @@
 #include "auth/accounts.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,10 @@ std::string safe_redirect(const api::Context& ctx, const std::string& wanted) {
     const char next = wanted[prefix.size()];
     return next == '/' || next == '#' || next == '?';
   };
+  const bool printable = std::all_of(wanted.begin(), wanted.end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
+  });
+  if (!printable) return ctx.config.public_url + "/";
   if (!wanted.empty() && under(ctx.config.public_url)) return wanted;
   for (const auto& p : ctx.config.redirect_allow) {
     if (!wanted.empty() && under(p)) return wanted;
@@ -211,7 +216,9 @@ http::Response password_grant(api::Context& ctx, const http::Request& req, const
   auto lease = ctx.pool.acquire();
   {
     db::Transaction tx(*lease);
-    limit(*lease, ctx, "signin", email.substr(0, 254), client);
+    std::string bucket = email.substr(0, 254);
+    for (auto& c : bucket) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    limit(*lease, ctx, "signin", bucket, client);
     tx.commit();
   }
   const auto invalid = HttpError(400, "invalid_credentials", "Invalid login credentials");

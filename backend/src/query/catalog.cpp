@@ -93,19 +93,6 @@ long long now_ms() {
 
 }  // namespace
 
-const Column* Table::column(const std::string& n) const {
-  for (const auto& c : columns) {
-    if (c.name == n) return &c;
-  }
-  return nullptr;
-}
-
-const Table* Catalog::table(const std::string& name, Role role) const {
-  const auto it = tables.find(name);
-  if (it == tables.end() || !it->second.exposed_to(role)) return nullptr;
-  return &it->second;
-}
-
 Catalog load_catalog(db::Connection& conn) {
   Catalog cat;
   load_columns(conn, cat);

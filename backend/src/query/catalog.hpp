@@ -28,7 +28,12 @@ struct Table {
   std::vector<std::string> primary_key;
   bool exposed_authenticated = false;
   bool exposed_anon = false;
-  const Column* column(const std::string& name) const;
+  const Column* column(const std::string& n) const {
+    for (const auto& c : columns) {
+      if (c.name == n) return &c;
+    }
+    return nullptr;
+  }
   bool exposed_to(Role r) const { return r == Role::anon ? exposed_anon : exposed_authenticated; }
 };
 
@@ -58,7 +63,10 @@ struct Catalog {
   std::map<std::string, Table> tables;
   std::vector<ForeignKey> foreign_keys;
   std::multimap<std::string, Function> functions;
-  const Table* table(const std::string& name, Role role) const;
+  const Table* table(const std::string& name, Role role) const {
+    const auto it = tables.find(name);
+    return (it == tables.end() || !it->second.exposed_to(role)) ? nullptr : &it->second;
+  }
 };
 
 Catalog load_catalog(db::Connection& conn);

@@ -4,7 +4,8 @@ namespace vorel::printers::cups {
 
 Http connect_to_scheduler() {
   constexpr int k_connect_ms = 30000;
-  return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, k_connect_ms, nullptr));
+  return Http(
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, k_connect_ms, nullptr));
 }
 
 std::uint32_t last_error_or(ipp_status_t otherwise) {

@@ -7,8 +7,8 @@
 namespace vorel::printers {
 namespace {
 
-constexpr std::array<std::string_view, 9> k_network_schemes = {"socket", "ipp",  "ipps",  "http", "https",
-                                                               "lpd",    "smb",  "dnssd", "ipp14"};
+constexpr std::array<std::string_view, 9> k_network_schemes = {"socket", "ipp", "ipps",  "http", "https",
+                                                               "lpd",    "smb", "dnssd", "ipp14"};
 
 std::optional<std::string> string_attribute(ipp_attribute_t* attribute) {
   if (attribute == nullptr) return std::nullopt;
@@ -20,10 +20,14 @@ std::optional<std::string> string_attribute(ipp_attribute_t* attribute) {
 std::optional<std::int64_t> printer_status(ipp_attribute_t* state) {
   if (state == nullptr) return std::nullopt;
   switch (ippGetInteger(state, 0)) {
-    case IPP_PSTATE_IDLE: return 3;
-    case IPP_PSTATE_PROCESSING: return 4;
-    case IPP_PSTATE_STOPPED: return 6;
-    default: return std::nullopt;
+    case IPP_PSTATE_IDLE:
+      return 3;
+    case IPP_PSTATE_PROCESSING:
+      return 4;
+    case IPP_PSTATE_STOPPED:
+      return 6;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -31,8 +35,9 @@ void set_location(QueriedPrinter& printer, const std::optional<std::string>& dev
   if (!device_uri) return;
   const auto colon = device_uri->find(':');
   const std::string_view scheme = std::string_view(*device_uri).substr(0, colon);
-  const bool network = colon != std::string::npos &&
-                       std::find(k_network_schemes.begin(), k_network_schemes.end(), scheme) != k_network_schemes.end();
+  const bool network =
+      colon != std::string::npos &&
+      std::find(k_network_schemes.begin(), k_network_schemes.end(), scheme) != k_network_schemes.end();
   printer.network = network;
   printer.local = !network;
 }
@@ -46,7 +51,8 @@ class CupsPrinterSource final : public PrinterSource {
     const auto response = get_printers(k_attributes, std::size(k_attributes), result.error);
     if (!response) return result;
     const auto default_name = default_printer();
-    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a != nullptr; a = ippNextAttribute(response.get())) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a != nullptr;
+         a = ippNextAttribute(response.get())) {
       while (a != nullptr && ippGetGroupTag(a) != IPP_TAG_PRINTER) a = ippNextAttribute(response.get());
       if (a == nullptr) break;
       QueriedPrinter printer;
@@ -81,15 +87,16 @@ class CupsPrinterSource final : public PrinterSource {
   }
 
  private:
-  static cups::Ipp get_printers(const char* const* attributes, std::size_t count, std::optional<std::string>& error) {
+  static cups::Ipp get_printers(const char* const* attributes, std::size_t count,
+                                std::optional<std::string>& error) {
     const cups::Http http = cups::connect_to_scheduler();
     if (!http) {
       error = std::string("cannot reach the CUPS scheduler at ") + cupsServer();
       return nullptr;
     }
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(count),
-                  nullptr, attributes);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(count), nullptr, attributes);
     cups::Ipp response(cupsDoRequest(http.get(), request, "/"));
     // No queues at all is not a failure: the scheduler answers not-found for an empty list.
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return cups::Ipp(ippNew());

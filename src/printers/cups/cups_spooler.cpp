@@ -19,7 +19,8 @@ class CupsSpoolerSession final : public SpoolerSession {
                      name.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
     const cups::Ipp response(cupsDoRequest(http_.get(), request, "/"));
     const ipp_status_t status = cupsLastError();
     return status > IPP_STATUS_OK_EVENTS_COMPLETE ? status : 0;
@@ -38,7 +39,8 @@ class CupsSpoolerSession final : public SpoolerSession {
   }
 
   std::uint32_t write(std::string_view bytes) override {
-    if (!bytes.empty() && cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+    if (!bytes.empty() &&
+        cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
       return cups::last_error_or(IPP_STATUS_ERROR_INTERNAL);
     }
     const ipp_status_t status = cupsFinishDocument(http_.get(), name_.c_str());
@@ -51,7 +53,8 @@ class CupsSpoolerSession final : public SpoolerSession {
 
   // A job whose document never completed would wait in the queue for ever.
   void end_document() override {
-    if (job_id_ != 0 && !finished_) cupsCancelJob2(cups::connect_to_scheduler().get(), name_.c_str(), job_id_, 0);
+    if (job_id_ != 0 && !finished_)
+      cupsCancelJob2(cups::connect_to_scheduler().get(), name_.c_str(), job_id_, 0);
   }
 
   void close_printer() override { http_.reset(); }

@@ -27,8 +27,9 @@ class CodePage {
   // 0 when the encoding has no bytes for the code point.
   std::uint16_t bytes_for(char32_t cp) const {
     if (cp <= 0xFFFF) return bmp_[cp];
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), cp,
-                                     [](const CodePageEntry& e, char32_t value) { return e.code_point < value; });
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), cp,
+                         [](const CodePageEntry& e, char32_t value) { return e.code_point < value; });
     return it != entries_.end() && it->code_point == cp ? it->bytes : 0;
   }
 
@@ -44,17 +45,16 @@ void append_bytes(std::string& out, std::uint16_t bytes) {
   out += static_cast<char>(bytes & 0xFF);
 }
 
+// ASCII passes through every table encoding unchanged, so runs of it are copied whole.
 template <typename Encode>
 void for_each_code_point(std::string_view text, std::string& out, Encode encode) {
   out.reserve(out.size() + text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte);
-      ++at;
-      continue;
-    }
-    encode(next_code_point(text, at));
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    out.append(text.data() + at, end - at);
+    at = end;
+    if (at < text.size()) encode(next_code_point(text, at));
   }
 }
 
@@ -67,8 +67,9 @@ std::uint32_t gb18030_four_byte_pointer(char32_t cp) {
   if (cp == 0xE7C7) return k_gb18030_e7c7_pointer;
   if (cp >= 0x10000) return k_gb18030_astral_base + (cp - 0x10000);
   const auto ranges = gb18030_ranges();
-  const auto it = std::upper_bound(ranges.begin(), ranges.end(), cp,
-                                   [](char32_t value, const Gb18030Range& r) { return value < r.code_point; });
+  const auto it =
+      std::upper_bound(ranges.begin(), ranges.end(), cp,
+                       [](char32_t value, const Gb18030Range& r) { return value < r.code_point; });
   const auto& range = *std::prev(it);
   return range.pointer == k_no_pointer ? k_no_pointer : range.pointer + (cp - range.code_point);
 }
@@ -176,7 +177,8 @@ void encode_iso_2022_jp(std::string_view text, std::string& out) {
 
 void encode_x_user_defined(std::string_view text, std::string& out) {
   for_each_code_point(text, out, [&](char32_t cp) {
-    if (cp >= 0xF780 && cp <= 0xF7FF) return append_bytes(out, static_cast<std::uint16_t>(cp - 0xF780 + 0x80));
+    if (cp >= 0xF780 && cp <= 0xF7FF)
+      return append_bytes(out, static_cast<std::uint16_t>(cp - 0xF780 + 0x80));
     append_character_reference(out, cp);
   });
 }

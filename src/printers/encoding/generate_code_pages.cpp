@@ -40,17 +40,39 @@ struct Source {
 };
 
 constexpr Source k_sources[] = {
-    {"IBM866", "IBM866"}, {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-3", "ISO-8859-3"},
-    {"ISO-8859-4", "ISO-8859-4"}, {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-6", "ISO-8859-6"},
-    {"ISO-8859-7", "ISO-8859-7"}, {"ISO-8859-8", "ISO-8859-8"}, {"ISO-8859-8-I", "ISO-8859-8"},
-    {"ISO-8859-10", "iso-8859_10-1998"}, {"ISO-8859-13", "ISO-8859-13"}, {"ISO-8859-14", "iso-8859_14-1998"},
-    {"ISO-8859-15", "ISO-8859-15"}, {"ISO-8859-16", nullptr}, {"KOI8-R", "KOI8-R"},
-    {"KOI8-U", "ibm-1168_P100-2002"}, {"macintosh", "macos-0_2-10.2"}, {"windows-874", "windows-874"},
-    {"windows-1250", "windows-1250"}, {"windows-1251", "windows-1251"}, {"windows-1252", "windows-1252"},
-    {"windows-1253", "windows-1253"}, {"windows-1254", "windows-1254"}, {"windows-1255", "windows-1255"},
-    {"windows-1256", "windows-1256"}, {"windows-1257", "windows-1257"}, {"windows-1258", "windows-1258"},
-    {"x-mac-cyrillic", "macos-7_3-10.2"}, {"GBK", "GBK"}, {"Big5", "ibm-1375_P100-2008"},
-    {"EUC-JP", "EUC-JP"}, {"Shift_JIS", "Shift_JIS"}, {"EUC-KR", "windows-949"},
+    {"IBM866", "IBM866"},
+    {"ISO-8859-2", "ISO-8859-2"},
+    {"ISO-8859-3", "ISO-8859-3"},
+    {"ISO-8859-4", "ISO-8859-4"},
+    {"ISO-8859-5", "ISO-8859-5"},
+    {"ISO-8859-6", "ISO-8859-6"},
+    {"ISO-8859-7", "ISO-8859-7"},
+    {"ISO-8859-8", "ISO-8859-8"},
+    {"ISO-8859-8-I", "ISO-8859-8"},
+    {"ISO-8859-10", "iso-8859_10-1998"},
+    {"ISO-8859-13", "ISO-8859-13"},
+    {"ISO-8859-14", "iso-8859_14-1998"},
+    {"ISO-8859-15", "ISO-8859-15"},
+    {"ISO-8859-16", nullptr},
+    {"KOI8-R", "KOI8-R"},
+    {"KOI8-U", "ibm-1168_P100-2002"},
+    {"macintosh", "macos-0_2-10.2"},
+    {"windows-874", "windows-874"},
+    {"windows-1250", "windows-1250"},
+    {"windows-1251", "windows-1251"},
+    {"windows-1252", "windows-1252"},
+    {"windows-1253", "windows-1253"},
+    {"windows-1254", "windows-1254"},
+    {"windows-1255", "windows-1255"},
+    {"windows-1256", "windows-1256"},
+    {"windows-1257", "windows-1257"},
+    {"windows-1258", "windows-1258"},
+    {"x-mac-cyrillic", "macos-7_3-10.2"},
+    {"GBK", "GBK"},
+    {"Big5", "ibm-1375_P100-2008"},
+    {"EUC-JP", "EUC-JP"},
+    {"Shift_JIS", "Shift_JIS"},
+    {"EUC-KR", "windows-949"},
 };
 
 using Table = std::map<char32_t, std::vector<unsigned char>>;
@@ -118,7 +140,8 @@ Table icu_table(const Source& source) {
 void apply_overrides(std::string_view encoding, Table& table) {
   for (const auto& row : k_overrides) {
     if (row.encoding != encoding) continue;
-    for (const auto& range : row.removed) table.erase(table.lower_bound(range.first), table.upper_bound(range.last));
+    for (const auto& range : row.removed)
+      table.erase(table.lower_bound(range.first), table.upper_bound(range.last));
     for (const auto& entry : row.mapped) {
       std::vector<unsigned char> bytes;
       if (entry.bytes > 0xFF) bytes.push_back(static_cast<unsigned char>(entry.bytes >> 8));
@@ -130,7 +153,8 @@ void apply_overrides(std::string_view encoding, Table& table) {
 
 std::string identifier(std::string_view encoding) {
   std::string id = "k_";
-  for (char c : encoding) id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+  for (char c : encoding)
+    id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
   return id;
 }
 
@@ -191,7 +215,8 @@ int main(int argc, char** argv) {
   }
   write_gb18030_ranges(out, gbk);
   out << "\nconstexpr CodePageTable k_tables[] = {\n";
-  for (const auto& source : k_sources) out << "    {\"" << source.encoding << "\", " << identifier(source.encoding) << "},\n";
+  for (const auto& source : k_sources)
+    out << "    {\"" << source.encoding << "\", " << identifier(source.encoding) << "},\n";
   out << "};\n\n}  // namespace\n\n"
       << "std::span<const CodePageTable> code_page_tables() { return k_tables; }\n"
       << "std::span<const Gb18030Range> gb18030_ranges() { return k_gb18030_ranges; }\n\n"

@@ -97,11 +97,19 @@ std::optional<std::string> print(const NetworkJob& job, std::ostringstream& log)
 TEST(PrintToNetwork, DeliversTheExactEncodedBytes) {
   Printer printer;
   std::ostringstream log;
-  const std::string ticket = "\x1B@\x1B" "a\x01\x1D!\x11" "Table 7\n\x1D!\x00" "2 x 宫保鸡丁\n\n\n\n\x1DV\x00"s;
+  const std::string ticket =
+      "\x1B@\x1B"
+      "a\x01\x1D!\x11"
+      "Table 7\n\x1D!\x00"
+      "2 x 宫保鸡丁\n\n\n\n\x1DV\x00"s;
   ASSERT_EQ(print({"127.0.0.1", printer.port(), ticket, "GBK"}, log), std::nullopt);
   const auto jobs = printer.wait_for_jobs(1);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0], "\x1B@\x1B" "a\x01\x1D!\x11" "Table 7\n\x1D!\x00" "2 x \xB9\xAC\xB1\xA3\xBC\xA6\xB6\xA1\n\n\n\n\x1DV\x00"s);
+  EXPECT_EQ(jobs[0],
+            "\x1B@\x1B"
+            "a\x01\x1D!\x11"
+            "Table 7\n\x1D!\x00"
+            "2 x \xB9\xAC\xB1\xA3\xBC\xA6\xB6\xA1\n\n\n\n\x1DV\x00"s);
   EXPECT_EQ(log.str(), "Attempting to print to 127.0.0.1:" + printer.port() +
                            " with encoding Some(\"GBK\")\nPrint successful (38 bytes sent)\n");
 }
@@ -116,8 +124,10 @@ TEST(PrintToNetwork, EmptyContentConnectsSendsNothingAndSucceeds) {
 
 TEST(PrintToNetwork, RejectsAddressesWithoutConnecting) {
   SilentListener listener(4);
-  for (const auto& [ip, port] : std::vector<std::pair<std::string, std::string>>{
-           {"127.0.0.1", listener.port() + " "}, {"localhost", listener.port()}, {" 127.0.0.1", listener.port()}}) {
+  for (const auto& [ip, port] :
+       std::vector<std::pair<std::string, std::string>>{{"127.0.0.1", listener.port() + " "},
+                                                        {"localhost", listener.port()},
+                                                        {" 127.0.0.1", listener.port()}}) {
     std::ostringstream log;
     EXPECT_EQ(print({ip, port, "x", std::nullopt}, log), "Invalid address: " + ip + ":" + port);
   }

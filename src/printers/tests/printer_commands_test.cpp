@@ -47,7 +47,8 @@ class PrinterCommands : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     jobs_ = std::make_unique<Jobs>();
-    printer_ = std::make_unique<fake_printer::JobListener>(0, [](std::string job) { jobs_->add(std::move(job)); });
+    printer_ =
+        std::make_unique<fake_printer::JobListener>(0, [](std::string job) { jobs_->add(std::move(job)); });
     cups_ = std::make_unique<testing::PrivateCups>();
     const std::string device = "socket://127.0.0.1:" + std::to_string(printer_->port());
     cups_->admin("lpadmin -p Kitchen -E -v " + device + " -m raw");
@@ -84,12 +85,19 @@ class PrinterCommands : public ::testing::Test {
 
 TEST_F(PrinterCommands, PrintToUsbDeliversTheExactBytesThroughARawQueue) {
   const auto reply = run("print_to_usb", {{"printerName", "Kitchen"},
-                                          {"content", "\x1B@\x1B" "a\x01" "Café €5\n\n\n\n\x1DV\x01"},
+                                          {"content",
+                                           "\x1B@\x1B"
+                                           "a\x01"
+                                           "Café €5\n\n\n\n\x1DV\x01"},
                                           {"encoding", "windows-1252"}});
   ASSERT_TRUE(reply.ok) << reply.value;
   const auto jobs = jobs_->wait_for(1, 20s);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0], "\x1B@\x1B" "a\x01" "Caf\xE9 \x80" "5\n\n\n\n\x1DV\x01");
+  EXPECT_EQ(jobs[0],
+            "\x1B@\x1B"
+            "a\x01"
+            "Caf\xE9 \x80"
+            "5\n\n\n\n\x1DV\x01");
 }
 
 TEST_F(PrinterCommands, PrintToUsbNamesTheQueueItCannotOpen) {
@@ -103,7 +111,8 @@ TEST_F(PrinterCommands, PrintToUsbNamesTheQueueItCannotOpen) {
 }
 
 TEST_F(PrinterCommands, RejectsBadArgumentsBeforeSendingAnything) {
-  const auto number_port = run("print_to_network", {{"ip", "127.0.0.1"}, {"port", printer_->port()}, {"content", "x"}});
+  const auto number_port =
+      run("print_to_network", {{"ip", "127.0.0.1"}, {"port", printer_->port()}, {"content", "x"}});
   EXPECT_FALSE(number_port.ok);
   const std::string message = number_port.value.get<std::string>();
   EXPECT_NE(message.find("port"), std::string::npos) << message;
@@ -117,8 +126,9 @@ TEST_F(PrinterCommands, RejectsBadArgumentsBeforeSendingAnything) {
 }
 
 TEST_F(PrinterCommands, PrintToNetworkReachesTheFakePrinter) {
-  const auto reply = run("print_to_network",
-                         {{"ip", "127.0.0.1"}, {"port", std::to_string(printer_->port())}, {"content", "中"}});
+  const auto reply =
+      run("print_to_network",
+          {{"ip", "127.0.0.1"}, {"port", std::to_string(printer_->port())}, {"content", "中"}});
   ASSERT_TRUE(reply.ok) << reply.value;
   EXPECT_EQ(jobs_->wait_for(1, 10s), std::vector<std::string>{"中"});
 }

@@ -28,8 +28,14 @@ TEST(PrinterStatusText, MapsTheStatusTable) {
 TEST(ListSystemPrinters, FillsRecordsFromTheQueryAndSkipsBlankNames) {
   StubSource source;
   source.details.items = {
-      {.name = "EPSON TM-T20", .driver_name = "EPSON", .port_name = "USB001", .is_default = true,
-       .printer_status = 3, .shared = false, .local = true, .network = false},
+      {.name = "EPSON TM-T20",
+       .driver_name = "EPSON",
+       .port_name = "USB001",
+       .is_default = true,
+       .printer_status = 3,
+       .shared = false,
+       .local = true,
+       .network = false},
       {.name = "   "},
       {.name = std::nullopt, .driver_name = "orphan"},
       {.name = "Bare", .printer_status = 9},
@@ -38,11 +44,16 @@ TEST(ListSystemPrinters, FillsRecordsFromTheQueryAndSkipsBlankNames) {
   const auto listing = list_system_printers(source, "Failed to get printers: ", errors);
   ASSERT_FALSE(listing.error);
   ASSERT_EQ(listing.items.size(), 2u);
-  EXPECT_EQ(to_json(listing.items[0]).dump(),
-            bridge::Json({{"name", "EPSON TM-T20"}, {"driver_name", "EPSON"}, {"port_name", "USB001"},
-                          {"printer_type", nullptr}, {"is_default", true}, {"status", "Idle"}, {"shared", false},
-                          {"local", true}, {"network", false}})
-                .dump());
+  EXPECT_EQ(to_json(listing.items[0]).dump(), bridge::Json({{"name", "EPSON TM-T20"},
+                                                            {"driver_name", "EPSON"},
+                                                            {"port_name", "USB001"},
+                                                            {"printer_type", nullptr},
+                                                            {"is_default", true},
+                                                            {"status", "Idle"},
+                                                            {"shared", false},
+                                                            {"local", true},
+                                                            {"network", false}})
+                                                  .dump());
   const auto& bare = listing.items[1];
   EXPECT_EQ(bare.driver_name, "Unknown");
   EXPECT_EQ(bare.port_name, "Unknown");

@@ -24,13 +24,15 @@ PrivateCups::PrivateCups() {
   socket_ = dir_ + "/cups.sock";
   // The scheduler drops to lp when started as root and must still read its files.
   ::chmod(dir_.c_str(), 0755);
-  for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd"}) fs::create_directories(dir_ + "/" + sub);
+  for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd"})
+    fs::create_directories(dir_ + "/" + sub);
   write_configuration();
   pid_ = ::fork();
   if (pid_ == 0) {
     const std::string conf = dir_ + "/cupsd.conf";
     const std::string files = dir_ + "/cups-files.conf";
-    ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+    ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::setenv("CUPS_SERVER", socket_.c_str(), 1);
@@ -77,7 +79,8 @@ void PrivateCups::wait_until_ready() const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     if (fs::exists(socket_)) {
-      http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
+      http_t* http =
+          httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
       if (http != nullptr) {
         httpClose(http);
         return;

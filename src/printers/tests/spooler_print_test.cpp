@@ -14,9 +14,13 @@ class RecordingSpooler final : public SpoolerSession {
   explicit RecordingSpooler(std::string failing = "") : failing_(std::move(failing)) {}
 
   std::uint32_t open_printer(const std::string& name) override { return step("open " + name, "open"); }
-  std::uint32_t start_document(std::string_view name) override { return step("doc " + std::string(name), "doc"); }
+  std::uint32_t start_document(std::string_view name) override {
+    return step("doc " + std::string(name), "doc");
+  }
   std::uint32_t start_page() override { return step("page", "page"); }
-  std::uint32_t write(std::string_view bytes) override { return step("write " + std::string(bytes), "write"); }
+  std::uint32_t write(std::string_view bytes) override {
+    return step("write " + std::string(bytes), "write");
+  }
   void end_page() override { calls.push_back("end page"); }
   void end_document() override { calls.push_back("end doc"); }
   void close_printer() override { calls.push_back("close"); }
@@ -48,10 +52,14 @@ TEST(PrintRaw, EndsWhatWasStartedWhenAStepFails) {
   };
   const Case cases[] = {
       {"open", "Failed to open printer 'Kitchen ' (Error code: 0x709)", {"open Kitchen "}},
-      {"doc", "Failed to start print job (Error code: 0x709)", {"open Kitchen ", "doc Dantro ESC/POS Print", "close"}},
-      {"page", "Failed to start print page (Error code: 0x709)",
+      {"doc",
+       "Failed to start print job (Error code: 0x709)",
+       {"open Kitchen ", "doc Dantro ESC/POS Print", "close"}},
+      {"page",
+       "Failed to start print page (Error code: 0x709)",
        {"open Kitchen ", "doc Dantro ESC/POS Print", "page", "end doc", "close"}},
-      {"write", "Failed to write to printer (Error code: 0x709)",
+      {"write",
+       "Failed to write to printer (Error code: 0x709)",
        {"open Kitchen ", "doc Dantro ESC/POS Print", "page", "write x", "end page", "end doc", "close"}},
   };
   for (const auto& c : cases) {

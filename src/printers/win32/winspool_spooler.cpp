@@ -26,7 +26,8 @@ class WinspoolSession final : public SpoolerSession {
 
   std::uint32_t write(std::string_view bytes) override {
     DWORD written = 0;
-    const BOOL ok = WritePrinter(printer_, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
+    const BOOL ok =
+        WritePrinter(printer_, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
     return ok ? 0 : GetLastError();
   }
 

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <wbemidl.h>
+#include <windows.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -47,12 +47,18 @@ class Variant {
   }
   std::optional<std::int64_t> integer() const {
     switch (v_.vt) {
-      case VT_I4: return v_.lVal;
-      case VT_UI4: return v_.ulVal;
-      case VT_I2: return v_.iVal;
-      case VT_UI2: return v_.uiVal;
-      case VT_UI1: return v_.bVal;
-      default: return std::nullopt;
+      case VT_I4:
+        return v_.lVal;
+      case VT_UI4:
+        return v_.ulVal;
+      case VT_I2:
+        return v_.iVal;
+      case VT_UI2:
+        return v_.uiVal;
+      case VT_UI1:
+        return v_.bVal;
+      default:
+        return std::nullopt;
     }
   }
 
@@ -93,8 +99,8 @@ bool read_printer(IWbemClassObject* object, QueriedPrinter& printer) {
     const wchar_t* name;
     Variant value;
   };
-  Property properties[8] = {{L"Name", {}},   {L"DriverName", {}}, {L"PortName", {}}, {L"Default", {}},
-                            {L"PrinterStatus", {}}, {L"Shared", {}}, {L"Local", {}}, {L"Network", {}}};
+  Property properties[8] = {{L"Name", {}},          {L"DriverName", {}}, {L"PortName", {}}, {L"Default", {}},
+                            {L"PrinterStatus", {}}, {L"Shared", {}},     {L"Local", {}},    {L"Network", {}}};
   for (auto& property : properties) {
     const HRESULT result = object->Get(property.name, 0, property.value.out(), nullptr, nullptr);
     if (FAILED(result) && result != static_cast<HRESULT>(WBEM_E_NOT_FOUND)) return false;
@@ -113,8 +119,8 @@ bool read_printer(IWbemClassObject* object, QueriedPrinter& printer) {
 Listing<QueriedPrinter> run_query(IWbemServices* services, const wchar_t* wql) {
   Listing<QueriedPrinter> result;
   ComPtr<IEnumWbemClassObject> rows;
-  HRESULT status = services->ExecQuery(Bstr(L"WQL"), Bstr(wql), WBEM_FLAG_RETURN_IMMEDIATELY | WBEM_FLAG_FORWARD_ONLY,
-                                       nullptr, rows.out());
+  HRESULT status = services->ExecQuery(
+      Bstr(L"WQL"), Bstr(wql), WBEM_FLAG_RETURN_IMMEDIATELY | WBEM_FLAG_FORWARD_ONLY, nullptr, rows.out());
   if (FAILED(status)) {
     result.error = hresult("ExecQuery", status);
     return result;
@@ -150,12 +156,13 @@ class WmiPrinterSource final : public PrinterSource {
     status = locator->ConnectServer(Bstr(L"ROOT\\CIMV2"), nullptr, nullptr, nullptr,
                                     WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, services.out());
     if (FAILED(status)) return failed(hresult("ConnectServer", status));
-    status = CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
-                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    status = CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                               RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     if (FAILED(status)) return failed(hresult("CoSetProxyBlanket", status));
-    auto listing = run_query(services.get(),
-                             L"SELECT Name, DriverName, PortName, Default, PrinterStatus, Shared, Local, Network "
-                             L"FROM Win32_Printer");
+    auto listing =
+        run_query(services.get(),
+                  L"SELECT Name, DriverName, PortName, Default, PrinterStatus, Shared, Local, Network "
+                  L"FROM Win32_Printer");
     if (!listing.error) return listing;
     return run_query(services.get(), L"SELECT * FROM Win32_Printer");
   }
@@ -165,7 +172,8 @@ class WmiPrinterSource final : public PrinterSource {
     constexpr DWORD k_flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     DWORD needed = 0;
     DWORD count = 0;
-    if (EnumPrintersW(k_flags, nullptr, 1, nullptr, 0, &needed, &count) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (EnumPrintersW(k_flags, nullptr, 1, nullptr, 0, &needed, &count) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
       result.error = "EnumPrinters first call failed, code: " + std::to_string(GetLastError());
       return result;
     }

@@ -1,14 +1,9 @@
 // The console's data layer in Chromium against the local stack: a full pull into IndexedDB, a diner's
 // order arriving over the gateway with its alert, and the alert sounds themselves.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-// @ts-expect-error plain ES module shared with the sync benchmark
 import { call, createStore, openHarness, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
-interface Harness {
-  page: import("playwright-core").Page;
-  errors: Error[];
-  close(): Promise<void>;
-}
+type Harness = Awaited<ReturnType<typeof openHarness>>;
 
 describe("data layer in Chromium", () => {
   let harness: Harness;

@@ -7,7 +7,6 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, screenshot, signIn } from "../lib/console";
 import { readStack } from "../lib/stack";
-// @ts-expect-error plain ES module shared with the sync benchmark
 import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 interface Store {
@@ -113,7 +112,7 @@ describe("a service shift", () => {
     await page.locator(`[data-column=pending] [data-order-id="${orderId}"]`).waitFor();
   });
 
-  it("confirms from the order page, and a new round brings the order back to PENDING", async () => {
+  it("confirms from the order page with a kitchen ticket of round 1, and a new round brings the order back to PENDING", async () => {
     await go("/orders", "orders-page");
     await page.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
     const detail = page.getByTestId("order-detail-embedded");
@@ -132,7 +131,7 @@ describe("a service shift", () => {
     expect(await page.getByTestId("order-detail-embedded").locator("[data-round]").first().getAttribute("data-round")).toBe("2");
   });
 
-  it("confirms while offline at once and reaches the server when the connection returns", async () => {
+  it("confirms offline at once, prints only round 2, and reaches the server when the connection returns", async () => {
     await go("/home", "home-page");
     const card = onScreen("home-page").locator(`[data-order-id="${orderId}"]`);
     await card.getByText("PENDING").waitFor();

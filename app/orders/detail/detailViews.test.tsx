@@ -1,0 +1,131 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { loadInitialLanguage } from "../../core/i18n/i18n";
+import { toastStore } from "../../core";
+import type { Order } from "../../data";
+
+const api = vi.hoisted(() => ({
+  updateOrderStatus: vi.fn(),
+  cancelOrder: vi.fn(),
+  cancelOrderItem: vi.fn(),
+  resetTable: vi.fn(),
+}));
+const printKitchenOrder = vi.hoisted(() => vi.fn());
+
+vi.mock("../../data", () => ({
+  api,
+  invalidate: vi.fn(),
+  useMerchant: () => ({ merchant: { id: "m1", taxes: [] }, isLoading: false }),
+}));
+vi.mock("../../printing", () => ({ printKitchenOrder }));
+
+const { OrderDetailModal } = await import("./OrderDetailModal");
+const { OrderDetailEmbeddedPage } = await import("./OrderDetailEmbeddedPage");
+
+const order = (fields: Partial<Order>): Order => ({
+  id: "o1",
+  merchant_id: "m1",
+  status: "PENDING",
+  order_number: "VRL-1001",
+  table_number: "7",
+  table_id: "t7",
+  subtotal: 30,
+  tax_amount: 0,
+  total_amount: 30,
+  order_items: [
+    { id: "a", order_id: "o1", item_name: "Cappuccino", quantity: 1, unit_price: 25, line_total: 25, submission_round: 1 },
+    { id: "b", order_id: "o1", item_name: "Muffin", quantity: 1, unit_price: 5, line_total: 5, submission_round: 2 },
+  ],
+  ...fields,
+});
+
+const inRouter = (node: React.ReactNode) => render(<MemoryRouter>{node}</MemoryRouter>);
+const dialogs = () => screen.getAllByRole("dialog");
+const lastToast = () => toastStore.get()?.message;
+
+beforeAll(() => loadInitialLanguage());
+beforeEach(() => {
+  vi.clearAllMocks();
+  api.updateOrderStatus.mockResolvedValue({ data: {}, error: null });
+  api.resetTable.mockResolvedValue({ data: {}, error: null });
+  printKitchenOrder.mockResolvedValue({ success: true, printedRounds: [] });
+});
+afterEach(cleanup);
+
+describe("order detail modal", () => {
+  it("offers only printing on a completed order", () => {
+    inRouter(<OrderDetailModal order={order({ status: "COMPLETED", paid: true })} onClose={() => {}} />);
+    const modal = dialogs()[0]!;
+    expect(within(modal).queryByRole("button", { name: "Void Order" })).toBeNull();
+    expect(within(modal).queryAllByRole("button", { name: "Cancel" })).toHaveLength(0);
+    expect(within(modal).queryByRole("button", { name: /Complete Order/ })).toBeNull();
+    expect(within(modal).getByRole("button", { name: "Print" })).toBeTruthy();
+    expect(modal.textContent).toContain("☕");
+  });
+
+  it("completes a paid order after saying it is paid, and resets its table", async () => {
+    const onClose = vi.fn();
+    inRouter(<OrderDetailModal order={order({ status: "CONFIRMED", paid: true })} onClose={onClose} />);
+    fireEvent.click(within(dialogs()[0]!).getByRole("button", { name: /Complete Order/ }));
+    const confirm = dialogs().at(-1)!;
+    expect(confirm.textContent).toContain("Order is paid. This will reset the associated table.");
+    await act(async () => fireEvent.click(within(confirm).getByRole("button", { name: "Complete" })));
+    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "COMPLETED");
+    expect(api.resetTable).toHaveBeenCalledWith("t7");
+    expect(lastToast()).toBe("Order marked as COMPLETED");
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it("shows the backend's message when voiding fails and keeps the modal open", async () => {
+    api.updateOrderStatus.mockResolvedValue({ data: null, error: { message: "permission denied" } });
+    const onClose = vi.fn();
+    inRouter(<OrderDetailModal order={order({})} onClose={onClose} />);
+    fireEvent.click(within(dialogs()[0]!).getByRole("button", { name: "Void Order" }));
+    await act(async () => fireEvent.click(within(dialogs().at(-1)!).getByRole("button", { name: "Void Order" })));
+    expect(lastToast()).toBe("permission denied");
+    expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe("embedded order page", () => {
+  const page = (fields: Partial<Order> = {}) =>
+    inRouter(<OrderDetailEmbeddedPage order={order(fields)} currencySymbol="€" onClose={() => {}} />);
+  const cancelMuffin = async () => {
+    const muffin = document.querySelector('[data-line="b"]') as HTMLElement;
+    fireEvent.click(within(muffin).getByRole("button", { name: "Cancel" }));
+    await act(async () => fireEvent.click(within(dialogs().at(-1)!).getByRole("button", { name: "Cancel" })));
+    return muffin;
+  };
+
+  it("lists the newest round first", () => {
+    page();
+    expect([...document.querySelectorAll("[data-round]")].map((s) => s.getAttribute("data-round"))).toEqual(["2", "1"]);
+  });
+
+  it("greys a cancelled line at once and shows the gap to the stored total as tax", async () => {
+    api.cancelOrderItem.mockResolvedValue({ data: {}, error: null });
+    page();
+    const muffin = await cancelMuffin();
+    expect(api.cancelOrderItem).toHaveBeenCalledWith("b");
+    expect(muffin.hasAttribute("data-cancelled")).toBe(true);
+    expect(document.querySelector("[data-subtotal]")?.textContent).toBe("€25.00");
+    expect(document.querySelector("[data-tax-line]")?.textContent).toBe("Tax€5.00");
+  });
+
+  it("leaves the line active when cancelling fails, with the fixed text", async () => {
+    api.cancelOrderItem.mockResolvedValue({ data: null, error: { message: "Failed to fetch" } });
+    page();
+    const muffin = await cancelMuffin();
+    expect(muffin.hasAttribute("data-cancelled")).toBe(false);
+    expect(lastToast()).toBe("Failed to cancel item");
+  });
+
+  it("confirms a pending order and starts the kitchen print", async () => {
+    page();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Confirm" })));
+    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "CONFIRMED");
+    expect(printKitchenOrder).toHaveBeenCalledWith("o1", { merchantId: "m1", isAuto: true });
+  });
+});

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { api, fetchRemoteChanges, pruneOldLocalOrders, pruneOldLocalServiceRequests } from "../data";
+import { api, fetchRemoteChanges, pruneOldLocalOrders, pruneOldLocalServiceRequests, triggerUpSync } from "../data";
 import { consumeAuthRedirect } from "./auth/authRedirect";
 import { lockLandscape, removeObsoleteCaches } from "./boot/legacyCaches";
 import { startOfflineReady } from "./boot/offlineReady";
@@ -31,6 +31,8 @@ consumeAuthRedirect();
 removeObsoleteCaches();
 window.api = api;
 void startOfflineReady({ checkAuth: api.checkAuth, fetchRemoteChanges, pruneOldLocalOrders, pruneOldLocalServiceRequests });
+// Changes queued by an earlier run are sent as soon as the console is up.
+void triggerUpSync();
 window.getCurrencySymbol = getCurrencySymbol;
 lockLandscape();
 

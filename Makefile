@@ -72,3 +72,9 @@ bench-backend: deps
 # The query parser fuzzer for ten minutes (a 45-second run is part of `make test`).
 fuzz-backend:
 	@tools/fuzz/run.sh 600
+
+# Live orders: commit-to-drawn delays of diner orders at one per second (needs `scripts/stack up`).
+.PHONY: bench-live
+bench-live:
+	@npm run --silent build -w app
+	@node tools/bench-live/run.mjs

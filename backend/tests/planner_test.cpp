@@ -52,7 +52,7 @@ TEST(Planner, ProducesTheExpectedStatements) {
        R"({"op":"update","table":"orders","values":{"status":"PAID","tax_details":[{"rate":5}]},
            "where":[{"col":"id","op":"eq","value":"o1"}],"returning":true,"columns":["id"]})",
        "WITH w AS (UPDATE public.\"orders\" AS t0 SET \"status\" = v.\"status\", \"tax_details\" = v.\"tax_details\" "
-       "FROM json_populate_record(NULL::public.\"orders\", $1::json) v WHERE t0.\"id\" = $2::uuid RETURNING *) SELECT "
+       "FROM json_populate_record(NULL::public.\"orders\", $1::json) v WHERE t0.\"id\" = $2::uuid RETURNING t0.*) SELECT "
        "coalesce(json_agg(r0), '[]'::json)::text, count(*) FROM (SELECT t0.\"id\" AS \"id\" FROM w t0) r0",
        {R"({"status":"PAID","tax_details":[{"rate":5}]})", "o1"}},
       {"upsert on a composite key",
@@ -61,11 +61,11 @@ TEST(Planner, ProducesTheExpectedStatements) {
        "WITH w AS (INSERT INTO public.\"item_modifier_groups\" AS t0 (\"item_id\", \"modifier_group_id\", \"sort_order\") "
        "SELECT \"item_id\", \"modifier_group_id\", \"sort_order\" FROM json_populate_recordset(NULL::public."
        "\"item_modifier_groups\", $1::json) ON CONFLICT (\"item_id\", \"modifier_group_id\") DO UPDATE SET "
-       "\"sort_order\" = EXCLUDED.\"sort_order\" RETURNING *) SELECT 'null', count(*) FROM w",
+       "\"sort_order\" = EXCLUDED.\"sort_order\" RETURNING t0.*) SELECT 'null', count(*) FROM w",
        {R"([{"item_id":"i","modifier_group_id":"g","sort_order":1}])"}},
       {"delete",
        R"({"op":"delete","table":"order_items","where":[{"col":"order_id","op":"eq","value":"o1"}]})",
-       "WITH w AS (DELETE FROM public.\"order_items\" AS t0 WHERE t0.\"order_id\" = $1::uuid RETURNING *) SELECT "
+       "WITH w AS (DELETE FROM public.\"order_items\" AS t0 WHERE t0.\"order_id\" = $1::uuid RETURNING t0.*) SELECT "
        "'null', count(*) FROM w",
        {"o1"}},
       {"to-one embed named with via",

@@ -253,7 +253,7 @@ Statement plan_write(const Query& q, const Table& t, Builder& b, const Limits& l
   Statement st;
   st.single = q.single;
   st.data_is_null = !q.returning;
-  const std::string write = write_sql(q, t, b, cols) + " RETURNING *";
+  const std::string write = write_sql(q, t, b, cols) + " RETURNING t0.*";
   if (!q.returning) {
     if (!q.embed.empty() || !q.columns.empty()) fail("columns and embed need returning");
     st.sql = "WITH w AS (" + write + ") SELECT 'null', count(*) FROM w";

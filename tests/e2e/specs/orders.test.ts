@@ -165,7 +165,7 @@ describe("screens for review", () => {
   it("captures every order page in both themes at both window sizes", async () => {
     await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "bill" });
     const pages: [string, string, (() => Promise<void>)?][] = [
-      ["/home", "home-page"],
+      ["/home", "home-page", () => onScreen("home-page").locator("[data-request-id]").first().waitFor()],
       ["/orders", "orders-page", () => page.locator("[data-testid=orders-list] [data-order-id]").first().click()],
       ["/orders/kanban", "kanban-board"],
       ["/services", "services-page"],

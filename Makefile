@@ -56,10 +56,12 @@ fake-printer: deps
 # The local stack: PostgreSQL under .local/, migrated and seeded, and the backend on 127.0.0.1:54321.
 stack: deps
 	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	@cmake --build build/release --target vorel-backend
+	@cmake --build build/release --target vorel-backend fake-printer
 	@scripts/stack up
+	@scripts/fake-printer up
 
 stack-down:
+	@scripts/fake-printer down
 	@scripts/stack down
 
 # Backend figures: reads, counts and a procedure at 16 keep-alive connections against direct libpq.

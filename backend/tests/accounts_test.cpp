@@ -143,7 +143,7 @@ TEST(Accounts, SignUpChecksItsInput) {
 }
 
 TEST(Accounts, AttemptsAreRateLimitedPerAddress) {
-  BackendProcess strict({{"VOREL_AUTH_RATE_PER_ADDRESS", "3"}});
+  BackendProcess strict(std::map<std::string, std::string>{{"VOREL_AUTH_RATE_PER_ADDRESS", "3"}});
   Api api(strict);
   const std::string email = unique_email("limited");
   std::vector<int> statuses;
@@ -153,7 +153,7 @@ TEST(Accounts, AttemptsAreRateLimitedPerAddress) {
 }
 
 TEST(Accounts, EmailConfirmationWhenTheDeploymentAsksForIt) {
-  BackendProcess confirming({{"VOREL_EMAIL_CONFIRM", "1"}});
+  BackendProcess confirming(std::map<std::string, std::string>{{"VOREL_EMAIL_CONFIRM", "1"}});
   Api api(confirming);
   const std::string email = unique_email("confirm");
   const auto up = api.call("POST", "/auth/v1/signup", {{"email", email}, {"password", "confirm-me-1"}});

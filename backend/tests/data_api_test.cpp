@@ -178,7 +178,7 @@ TEST(BrowserMode, ServesTheWebBuildWithItsOwnConfig) {
   std::ofstream(root / "index.html") << "<head><script>window.__DANTRO_CONFIG__ = {\n url: \"https://prod\",\n};</script></head>";
   std::ofstream(root / "assets" / "app.js") << "console.log(1)";
   {
-    BackendProcess server({{"VOREL_WEB_ROOT", root.string()}});
+    BackendProcess server(std::map<std::string, std::string>{{"VOREL_WEB_ROOT", root.string()}});
     HttpClient c("127.0.0.1", server.port());
     const auto index = c.request("GET", "/");
     EXPECT_EQ(index.status, 200);

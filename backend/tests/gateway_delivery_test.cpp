@@ -166,8 +166,8 @@ TEST(GatewayBackpressure, AReaderThatFallsBehindIsClosedAndOthersKeepReceiving) 
 
   // Large orders, so that socket buffers fill and messages queue up in the gateway.
   constexpr int kOrders = 120;
-  for (int i = 0; i < kOrders; ++i) new_order(store, 150);
   for (int i = 0; i < kOrders; ++i) {
+    new_order(store, 150);
     ASSERT_EQ(reader.next_json(10s).value("type", ""), "ORDER_NEW") << "event " << i;
   }
   const auto deadline = std::chrono::steady_clock::now() + 10s;

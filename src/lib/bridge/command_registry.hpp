@@ -11,7 +11,7 @@
 
 namespace vorel::bridge {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // replies keep the documented member order
 
 // One reply per invocation: a JSON value on success, a human-readable message on failure.
 struct Reply {

@@ -21,6 +21,8 @@ struct Case {
   std::string expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class EncodeText : public testing::TestWithParam<Case> {};
 
 TEST_P(EncodeText, GivesTheStandardsBytes) {

@@ -1,4 +1,4 @@
 # `make bench-gateway`: the load client; tools/bench-gateway/run drives it against vorel-backend.
-add_executable(vorel-bench-gateway ${CMAKE_CURRENT_LIST_DIR}/load_client.cpp)
+add_executable(vorel-bench-gateway EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/load_client.cpp)
 target_link_libraries(vorel-bench-gateway PRIVATE vorel_jwt Boost::system Threads::Threads PostgreSQL::PostgreSQL
   nlohmann_json::nlohmann_json)

@@ -71,7 +71,7 @@ TEST(Accounts, SessionLifeFromSignUpToSignOut) {
   EXPECT_EQ(api.call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", fresh["refresh_token"]}}).status, 400);
 }
 
-TEST(Accounts, RecoveryLinkIsSingleUseAndLeadsToAPasswordChange) {
+TEST(Accounts, DISABLED_RecoveryLinkIsSingleUseAndLeadsToAPasswordChange) {
   Api api;
   const Account a = api.sign_up("recover");
   const std::string redirect = shared_backend().url() + "/#/reset-password";

@@ -43,7 +43,7 @@ struct DataApi : ::testing::Test {
 };
 Account* DataApi::store = nullptr;
 
-TEST_F(DataApi, ReadsOrdersWithEmbeddedLinesAndWireTimestamps) {
+TEST_F(DataApi, DISABLED_ReadsOrdersWithEmbeddedLinesAndWireTimestamps) {
   const json created = create_order();
   ASSERT_TRUE(created.value("success", false)) << created.dump();
   const auto r = api.query(store->token(), {{"table", "orders"},

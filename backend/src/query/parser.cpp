@@ -97,7 +97,9 @@ std::vector<Filter> filters_of(const json& obj) {
   for (const auto& f : *it) {
     if (!f.is_object()) fail("each where entry must be an object");
     check_keys(f, {"col", "op", "value"}, "where");
-    Filter flt{name_of(f.value("col", json()), "where column"), f.value("op", std::string()), f.value("value", json())};
+    const json op = f.value("op", json());
+    if (!op.is_string()) fail("where op must be a string");
+    Filter flt{name_of(f.value("col", json()), "where column"), op.get<std::string>(), f.value("value", json())};
     if (!kFilterOps.contains(flt.op)) fail("unknown filter op '" + flt.op + "'");
     if (flt.op == "is") {
       if (!(flt.value.is_null() || flt.value.is_boolean())) fail("'is' takes null, true or false");
@@ -121,7 +123,9 @@ std::optional<long long> count_of(const json& obj, const char* key) {
 }
 
 Op op_of(const json& doc) {
-  const auto op = doc.value("op", std::string("select"));
+  const auto it = doc.find("op");
+  if (it != doc.end() && !it->is_null() && !it->is_string()) fail("op must be a string");
+  const std::string op = it == doc.end() || it->is_null() ? "select" : it->get<std::string>();
   if (op == "select") return Op::select;
   if (op == "count") return Op::count;
   if (op == "insert") return Op::insert;

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include <openssl/sha.h>
 
 #include "api/db_errors.hpp"
+#include "auth/secrets.hpp"
 #include "db/scope.hpp"
 #include "idempotency/store.hpp"
 #include "query/planner.hpp"
@@ -17,16 +17,7 @@ using nlohmann::json;
 using Planner = std::function<query::Statement(const query::Catalog&)>;
 
 std::string fingerprint(const http::Request& req) {
-  const std::string text = req.method_string().to_string() + " " + std::string(http::target(req)) + "\n" + req.body();
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : digest) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
+  return auth::sha256_hex(req.method_string().to_string() + " " + std::string(http::target(req)) + "\n" + req.body());
 }
 
 // The statement's answer row → HTTP answer. `rpc` answers the function's JSON as it stands.

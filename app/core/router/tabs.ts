@@ -32,13 +32,13 @@ type Page<P> = LazyExoticComponent<ComponentType<P>>;
 export const TAB_PAGES: Readonly<Record<string, Page<TabPageProps>>> = {
   "/home": lazy(() => import("../../orders/home/HomePage")),
   "/orders": lazy(() => import("../../orders/list/OrdersPage")),
-  "/services": lazy(() => import("../../orders/services/ServicesPage")),
   "/settings": lazy(() => import("../settings/SettingsPage")),
 };
 
 /** Other signed-in pages, rendered in the content area and loaded on demand. */
 export const SIGNED_IN_PAGES: Readonly<Record<string, Page<Record<string, never>>>> = {
   "/orders/kanban": lazy(() => import("../../orders/kanban/KanbanPage")),
+  "/services": lazy(() => import("../../orders/services/ServicesPage")),
   "/reset-store": lazy(() => import("../../menu/setup/ResetStorePage")),
   "/printer-settings": lazy(() => import("../../printing/settings/PrinterSettingsPage")),
 };

@@ -83,7 +83,7 @@ function RequestCard({ request, completing, onComplete }: { request: ServiceRequ
 }
 
 /** Calls for staff: open ones to answer, completed ones as history. */
-export default function ServicesPage({ isActive }: TabPageProps) {
+export default function ServicesPage({ isActive = true }: Partial<TabPageProps>) {
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;

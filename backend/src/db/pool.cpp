@@ -5,6 +5,8 @@
 namespace vorel::db {
 namespace {
 
+constexpr std::size_t kMaxPreparedStatements = 256;
+
 std::string field(const PGresult* r, int code) {
   const char* v = PQresultErrorField(r, code);
   return v ? v : "";
@@ -41,10 +43,24 @@ Result Connection::exec(const std::string& sql, const Params& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                             nullptr, nullptr, 0);
+  const int n = static_cast<int>(values.size());
+  PGresult* r = PQexecPrepared(conn_, prepared(sql, n).c_str(), n, values.data(), nullptr, nullptr, 0);
   check(conn_, r);
   return Result(r);
+}
+
+const std::string& Connection::prepared(const std::string& sql, int params) {
+  if (const auto it = statements_.find(sql); it != statements_.end()) return it->second;
+  // Query shapes are bounded in practice; the cap only guards against a client inventing endless ones.
+  if (statements_.size() >= kMaxPreparedStatements) {
+    exec_script("DEALLOCATE ALL");
+    statements_.clear();
+  }
+  std::string name = "v" + std::to_string(next_statement_++);
+  PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), params, nullptr);
+  check(conn_, r);
+  PQclear(r);
+  return statements_.emplace(sql, std::move(name)).first->second;
 }
 
 void Connection::exec_script(const std::string& sql) {
@@ -73,7 +89,10 @@ bool Connection::healthy() const {
   return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
-void Connection::reset() { PQreset(conn_); }
+void Connection::reset() {
+  PQreset(conn_);
+  statements_.clear();  // a new server session knows none of them
+}
 
 Lease::~Lease() {
   if (conn_) pool_->release(std::move(conn_));

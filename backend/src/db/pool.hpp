@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -48,6 +49,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // Runs as a statement prepared once per connection: the console repeats a few query shapes, and
+  // parsing and planning them with row security is most of a small read's cost.
   Result exec(const std::string& sql, const Params& params = {});
   // Several statements in one round trip, no parameters (values must already be escaped).
   void exec_script(const std::string& sql);
@@ -56,7 +59,10 @@ class Connection {
   void reset();
 
  private:
+  const std::string& prepared(const std::string& sql, int params);
   PGconn* conn_;
+  std::unordered_map<std::string, std::string> statements_;
+  unsigned long next_statement_ = 0;
 };
 
 class Pool;

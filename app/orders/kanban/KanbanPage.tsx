@@ -1,11 +1,10 @@
 import { useMemo, useState } from "react";
-import { CheckCheck, CheckCircle, ChevronRight, Clock, List, RotateCw, XCircle, type LucideIcon } from "lucide-react";
-import { useNavigate } from "react-router";
+import { CheckCheck, CheckCircle, ChevronRight, Clock, List, XCircle, type LucideIcon } from "lucide-react";
 import { cx, FullPageLoading, getCurrencySymbol, useHeader, useI18n } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
 import { BOARD_COLUMNS, boardAge, boardColumns, boardNumber, formatMoney, isOverdue, type ColumnKey } from "../model";
-import { IconButton } from "../shared/pieces";
+import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";
 import { useOrdersRefresh } from "../shared/useOrdersRefresh";
 
 const BOARD_SIZE = 100;
@@ -78,7 +77,6 @@ function Card({ order, column, symbol, onOpen }: { order: Order; column: ColumnK
 /** Every recent order as a card in its status column. */
 export default function KanbanPage() {
   const { t } = useI18n();
-  const navigate = useNavigate();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;
   const [symbol] = useState(getCurrencySymbol);
@@ -88,17 +86,8 @@ export default function KanbanPage() {
   const refresh = useOrdersRefresh({ merchantId, isLoading, refetch });
 
   const rightContent = useMemo(
-    () => (
-      <div className="flex items-center gap-1">
-        <IconButton label={t("orders.list_view")} onClick={() => navigate("/orders")}>
-          <List className="size-4.5" />
-        </IconButton>
-        <IconButton label={t("common.refresh")} onClick={() => void refresh()}>
-          <RotateCw className="size-4.5" />
-        </IconButton>
-      </div>
-    ),
-    [t, navigate, refresh],
+    () => <OrdersHeaderActions switchLabel={t("orders.list_view")} SwitchIcon={List} to="/orders" onRefresh={() => void refresh()} />,
+    [t, refresh],
   );
   useHeader({ title: t("orders.kanban_view"), showBack: false, rightContent });
 

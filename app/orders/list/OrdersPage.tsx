@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useState, type UIEvent } from "react";
-import { Columns3, Receipt, RotateCw } from "lucide-react";
-import { useNavigate } from "react-router";
+import { Columns3, Receipt } from "lucide-react";
 import { cx, getCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
 import { clockTime, formatMoney, groupByBusinessDay, listNumber, normalizeOrderStatus, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
-import { EmptyState, IconButton, Pill } from "../shared/pieces";
+import { EmptyState, Pill } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
+import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";
 import { useOrdersRefresh } from "../shared/useOrdersRefresh";
 
 type Filter = "LIVE" | "COMPLETED" | "ALL";
@@ -78,7 +78,6 @@ function GroupHeading({ group, zone }: { group: DayGroup; zone: string }) {
 /** The store's orders grouped by business day, with the selected one beside them. */
 export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
   const { t } = useI18n();
-  const navigate = useNavigate();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;
   const zone = storeTimeZone(merchant?.timezone);
@@ -92,17 +91,8 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
   const refresh = useOrdersRefresh({ merchantId, isLoading, refetch });
 
   const rightContent = useMemo(
-    () => (
-      <div className="flex items-center gap-1">
-        <IconButton label={t("orders.kanban_view")} onClick={() => navigate("/orders/kanban")}>
-          <Columns3 className="size-4.5" />
-        </IconButton>
-        <IconButton label={t("common.refresh")} onClick={() => void refresh()}>
-          <RotateCw className="size-4.5" />
-        </IconButton>
-      </div>
-    ),
-    [t, navigate, refresh],
+    () => <OrdersHeaderActions switchLabel={t("orders.kanban_view")} SwitchIcon={Columns3} to="/orders/kanban" onRefresh={() => void refresh()} />,
+    [t, refresh],
   );
   useHeader({ title: t("orders.title"), showBack: false, rightContent }, isActive);
 

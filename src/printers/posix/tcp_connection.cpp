@@ -10,13 +10,10 @@
 #include <system_error>
 
 #include "platform.hpp"
+#include "socket_endpoint.hpp"
 
 namespace vorel::printers {
 namespace {
-
-std::string describe(int error) {
-  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
 
 class PosixTcpConnection final : public TcpConnection {
  public:
@@ -24,9 +21,9 @@ class PosixTcpConnection final : public TcpConnection {
 
   std::optional<std::string> connect(const SocketAddress& address, std::chrono::milliseconds limit) override {
     sockaddr_storage storage{};
-    socklen_t length = fill(address, storage);
+    const auto length = static_cast<socklen_t>(to_sockaddr(address, storage));
     fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) return describe(errno);
+    if (fd_ < 0) return describe_os_error(errno);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
       if (errno != EINPROGRESS) return fail(errno);
       if (auto error = wait_connected(limit)) return error;
@@ -39,7 +36,7 @@ class PosixTcpConnection final : public TcpConnection {
     while (!bytes.empty()) {
       const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
-      if (sent < 0) return describe(errno);
+      if (sent < 0) return describe_os_error(errno);
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return std::nullopt;
@@ -51,21 +48,6 @@ class PosixTcpConnection final : public TcpConnection {
   }
 
  private:
-  static socklen_t fill(const SocketAddress& address, sockaddr_storage& storage) {
-    if (address.is_ipv6) {
-      auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-      v6.sin6_family = AF_INET6;
-      v6.sin6_port = htons(address.port);
-      std::memcpy(&v6.sin6_addr, address.address.data(), 16);
-      return sizeof v6;
-    }
-    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-    v4.sin_family = AF_INET;
-    v4.sin_port = htons(address.port);
-    std::memcpy(&v4.sin_addr, address.address.data(), 4);
-    return sizeof v4;
-  }
-
   std::optional<std::string> wait_connected(std::chrono::milliseconds limit) {
     pollfd entry{fd_, POLLOUT, 0};
     int ready = 0;
@@ -84,7 +66,7 @@ class PosixTcpConnection final : public TcpConnection {
 
   std::optional<std::string> fail(int error) {
     close();
-    return describe(error);
+    return describe_os_error(error);
   }
 
   int fd_ = -1;

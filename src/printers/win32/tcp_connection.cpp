@@ -5,13 +5,10 @@
 #include <system_error>
 
 #include "platform.hpp"
+#include "socket_endpoint.hpp"
 
 namespace vorel::printers {
 namespace {
-
-std::string describe(int error) {
-  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
 
 class WinsockConnection final : public TcpConnection {
  public:
@@ -26,9 +23,9 @@ class WinsockConnection final : public TcpConnection {
 
   std::optional<std::string> connect(const SocketAddress& address, std::chrono::milliseconds limit) override {
     sockaddr_storage storage{};
-    const int length = fill(address, storage);
+    const int length = to_sockaddr(address, storage);
     socket_ = ::socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
-    if (socket_ == INVALID_SOCKET) return describe(WSAGetLastError());
+    if (socket_ == INVALID_SOCKET) return describe_os_error(WSAGetLastError());
     u_long non_blocking = 1;
     ioctlsocket(socket_, FIONBIO, &non_blocking);
     if (::connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) == SOCKET_ERROR) {
@@ -44,7 +41,7 @@ class WinsockConnection final : public TcpConnection {
   std::optional<std::string> send_all(std::string_view bytes) override {
     while (!bytes.empty()) {
       const int sent = ::send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0);
-      if (sent == SOCKET_ERROR) return describe(WSAGetLastError());
+      if (sent == SOCKET_ERROR) return describe_os_error(WSAGetLastError());
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return std::nullopt;
@@ -56,21 +53,6 @@ class WinsockConnection final : public TcpConnection {
   }
 
  private:
-  static int fill(const SocketAddress& address, sockaddr_storage& storage) {
-    if (address.is_ipv6) {
-      auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-      v6.sin6_family = AF_INET6;
-      v6.sin6_port = htons(address.port);
-      std::memcpy(&v6.sin6_addr, address.address.data(), 16);
-      return sizeof v6;
-    }
-    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-    v4.sin_family = AF_INET;
-    v4.sin_port = htons(address.port);
-    std::memcpy(&v4.sin_addr, address.address.data(), 4);
-    return sizeof v4;
-  }
-
   std::optional<std::string> wait_connected(std::chrono::milliseconds limit) {
     fd_set writable;
     fd_set failed;
@@ -93,7 +75,7 @@ class WinsockConnection final : public TcpConnection {
 
   std::optional<std::string> fail(int error) {
     close();
-    return describe(error);
+    return describe_os_error(error);
   }
 
   bool started_ = false;

@@ -14,6 +14,14 @@ target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_S
 # The diner simulator against the running local stack (skipped when the stack is not up).
 find_program(VOREL_NODE node)
 if(VOREL_NODE)
-  add_test(NAME diner_sim_smoke COMMAND ${VOREL_NODE} ${PROJECT_SOURCE_DIR}/tools/diner-sim/diner-sim.mjs smoke)
+  # The smoke run listens on the live channel: Node 20 offers WebSocket only behind a flag, newer releases built in.
+  execute_process(COMMAND ${VOREL_NODE} --experimental-websocket -e 0 RESULT_VARIABLE vorel_node_ws_flag
+                  OUTPUT_QUIET ERROR_QUIET)
+  set(VOREL_NODE_WS_FLAG "")
+  if(vorel_node_ws_flag EQUAL 0)
+    set(VOREL_NODE_WS_FLAG --experimental-websocket)
+  endif()
+  add_test(NAME diner_sim_smoke
+           COMMAND ${VOREL_NODE} ${VOREL_NODE_WS_FLAG} ${PROJECT_SOURCE_DIR}/tools/diner-sim/diner-sim.mjs smoke)
   set_tests_properties(diner_sim_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -7,7 +7,8 @@
 //   node tools/diner-sim/diner-sim.mjs order --table 3 --item "French Fries:2" --item "Classic Burger"
 //   node tools/diner-sim/diner-sim.mjs order --table 3 --random 3 --notes "no onions"
 //   node tools/diner-sim/diner-sim.mjs call  --table 3 --type bill   (waiter, water, bill, clean, assistance)
-//   node tools/diner-sim/diner-sim.mjs smoke                        a fresh store, a round, a call; exit 0 when all hold
+//   node tools/diner-sim/diner-sim.mjs watch                        print the demo store's live events
+//   node tools/diner-sim/diner-sim.mjs smoke                        a fresh store, a round, a call, their live events
 //
 // Settings come from .local/stack.env (VOREL_BACKEND_URL, VOREL_ANON_KEY, VOREL_DEMO_EMAIL,
 // VOREL_DEMO_PASSWORD); variables already in the environment win.
@@ -38,6 +39,7 @@ class Backend {
     this.url = (settings.VOREL_BACKEND_URL || '').replace(/\/$/, '');
     this.key = settings.VOREL_ANON_KEY || '';
     this.token = null;
+    this.settings = settings;
   }
 
   async request(method, route, body) {
@@ -116,6 +118,33 @@ function printMenu(menu) {
   }
 }
 
+// The console's live channel, as the store's staff see it: messages after CONNECTED are collected.
+async function openLiveChannel(settings, token) {
+  if (typeof WebSocket !== 'function') throw new Error('the live channel needs Node 22, or Node 20 with --experimental-websocket');
+  const socket = new WebSocket(settings.VOREL_GATEWAY_URL);
+  const messages = [];
+  await new Promise((resolve, reject) => {
+    socket.onopen = () => socket.send(JSON.stringify({ type: 'auth', token }));
+    socket.onerror = () => reject(new Error(`cannot reach the live channel at ${settings.VOREL_GATEWAY_URL}`));
+    socket.onmessage = ({ data }) => {
+      if (data === 'pong') return;
+      const message = JSON.parse(data);
+      if (message.type === 'CONNECTED') resolve();
+      else if (message.type === 'AUTH_ERROR') reject(new Error(`live channel refused: ${message.message}`));
+      else messages.push(message);
+    };
+  });
+  return { socket, messages };
+}
+
+async function expectLive(live, what, matches, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!live.messages.some(matches)) {
+    if (Date.now() > deadline) throw new Error(`no live ${what} within ${timeoutMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // A throwaway store of its own, so the check leaves the demo store alone.
 async function smoke(backend) {
   const email = `diner-sim-${Date.now()}-${process.pid}@example.test`;
@@ -140,6 +169,7 @@ async function smoke(backend) {
   });
   backend.token = refreshed.access_token;
   const table = (await backend.tables())[0];
+  const live = await openLiveChannel(backend.settings, backend.token);
   backend.token = null;
 
   const { menu } = await readTable(backend, table.qr_code_token);
@@ -155,6 +185,10 @@ async function smoke(backend) {
   if (call.table_status !== 'BILL_REQUESTED') throw new Error(`unexpected table status ${call.table_status}`);
   const after = await readTable(backend, table.qr_code_token);
   if (after.order?.lines?.length < 3) throw new Error('the table does not show its order');
+  await expectLive(live, 'new order', (m) => m.type === 'ORDER_NEW' && m.record?.id === first.order_id);
+  await expectLive(live, 'call', (m) => m.type === 'SERVICE_REQUEST' && m.event_type === 'INSERT');
+  await expectLive(live, 'table change', (m) => m.type === 'TABLE_STATUS_CHANGED' && m.record?.id === table.id);
+  live.socket.close();
   console.log(`smoke: order ${first.order_number} with 2 rounds, bill requested at table ${table.table_number}`);
 }
 
@@ -200,10 +234,16 @@ async function main() {
       'the call',
     );
     console.log(`${answer.request_type_code} sent; table is ${answer.table_status}`);
+  } else if (command === 'watch') {
+    await backend.signIn(settings.VOREL_DEMO_EMAIL, settings.VOREL_DEMO_PASSWORD);
+    const live = await openLiveChannel(settings, backend.token);
+    console.log('watching the demo store\'s live channel; Ctrl+C ends');
+    live.socket.onmessage = ({ data }) => data !== 'pong' && console.log(data);
+    await new Promise((resolve) => live.socket.addEventListener('close', resolve));
   } else if (command === 'smoke') {
     await smoke(backend);
   } else {
-    console.log(readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 14).join('\n'));
+    console.log(readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 15).join('\n'));
   }
   return 0;
 }

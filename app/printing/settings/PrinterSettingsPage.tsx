@@ -20,7 +20,7 @@ function HeaderButtons({ onRefresh, onAdd }: { onRefresh: () => void; onAdd: () 
   return (
     <div className="flex items-center gap-2">
       <Button variant="secondary" className="w-10 px-0" onClick={onRefresh} aria-label={t("common.refresh")} title={t("common.refresh")}>
-        <RefreshCw className="size-4" />
+        <RefreshCw className="size-4 shrink-0" />
       </Button>
       <Button onClick={onAdd}>+ {t("common.add_button")}</Button>
     </div>

@@ -1,7 +1,7 @@
 // Runs the real desktop shell under its own Xvfb display (with a window manager, so maximise and
 // focus behave as on a desktop) and drives it through WebKitWebDriver.
 import { spawn, type ChildProcess } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -55,7 +55,8 @@ export class DesktopHarness {
   private driverUrl = "";
   private env: NodeJS.ProcessEnv = {};
 
-  async start(): Promise<void> {
+  /** `extraEnv` reaches the shell (through the driver that starts it), e.g. a private print scheduler. */
+  async start(extraEnv: NodeJS.ProcessEnv = {}): Promise<void> {
     const display = `:${freeDisplay()}`;
     this.launch("Xvfb", [display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"], process.env);
     await waitFor("the X display", () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 15_000);
@@ -68,6 +69,7 @@ export class DesktopHarness {
       // No GPU under Xvfb: let WebKit draw in shared memory instead of probing for one.
       WEBKIT_DISABLE_DMABUF_RENDERER: "1",
       NO_AT_BRIDGE: "1",
+      ...extraEnv,
     };
     this.installUrlRecorder();
     this.launch("openbox", ["--sm-disable"], this.env);
@@ -130,7 +132,10 @@ export class DesktopHarness {
   }
 
   private launch(command: string, args: string[], env: NodeJS.ProcessEnv): void {
-    const child = spawn(command, args, { env, stdio: "ignore" });
+    // VOREL_E2E_DESKTOP_LOG names a file that collects the desktop's output, for a failure's post-mortem.
+    const log = process.env.VOREL_E2E_DESKTOP_LOG ? openSync(process.env.VOREL_E2E_DESKTOP_LOG, "a") : "ignore";
+    const child = spawn(command, args, { env, stdio: ["ignore", log, log] });
+    if (typeof log === "number") closeSync(log);
     this.processes.push(child);
   }
 

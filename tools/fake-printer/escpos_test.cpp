@@ -8,9 +8,6 @@
 
 #include "escpos.hpp"
 
-// fontconfig and pango keep their font caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpango\n"; }
-
 namespace vorel::fake_printer {
 namespace {
 

@@ -6,6 +6,10 @@
 
 #include "escpos.hpp"
 
+// Fontconfig and Pango keep their font caches for the life of the process; a sanitizer build of anything
+// that draws paper must not report them as leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpango\n"; }
+
 namespace vorel::fake_printer {
 namespace {
 

@@ -12,13 +12,6 @@ export const FAKE_PRINTER_BINARY =
   process.env.VOREL_FAKE_PRINTER_BINARY ??
   fileURLToPath(new URL("../../../build/asan/tools/fake-printer/fake-printer", import.meta.url));
 
-// Fontconfig and Pango keep their caches until exit; a sanitizer build of the printer must not fail on that.
-function toolEnv(dir: string): NodeJS.ProcessEnv {
-  const suppressions = join(dir, "lsan.supp");
-  if (!existsSync(suppressions)) writeFileSync(suppressions, "leak:libfontconfig.so\nleak:libpango\n");
-  return { ...process.env, LSAN_OPTIONS: `suppressions=${suppressions}:print_suppressions=0` };
-}
-
 // Children and folders still alive when the test process ends (a crash, an interrupted run) go with it.
 const leftovers = new Set<{ child: ChildProcess; dir: string }>();
 process.once("exit", () => {
@@ -56,7 +49,6 @@ export class FakePrinter {
   async start(): Promise<void> {
     // Port 0: the printer binds a free port and names it in its first line.
     const child = spawn(FAKE_PRINTER_BINARY, ["--port", "0", "--out", this.out, "--encoding", this.encoding], {
-      env: toolEnv(this.out),
       stdio: ["ignore", "pipe", "pipe"],
     });
     this.entry = { child, dir: this.out };
@@ -107,7 +99,6 @@ export class FakePrinter {
   render(index: number, png: string): string {
     return execFileSync(FAKE_PRINTER_BINARY, ["render", this.jobFile(index), "--encoding", this.encoding, "--png", png], {
       encoding: "utf8",
-      env: toolEnv(this.out),
     });
   }
 

@@ -75,8 +75,11 @@ bench-backend: deps
 fuzz-backend:
 	@tools/fuzz/run.sh 600
 
-# Live orders: commit-to-drawn delays of diner orders at one per second (needs `scripts/stack up`).
+# Live orders: commit-to-drawn delays of diner orders at one per second, with the console in the release
+# shell and, for comparison, in Chromium.
 .PHONY: bench-live
-bench-live:
-	@npm run --silent build -w app
+bench-live: deps
+	@scripts/build release
+	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
+	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-live/run.mjs --shell
 	@node tools/bench-live/run.mjs

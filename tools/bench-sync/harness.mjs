@@ -50,6 +50,21 @@ export async function call(env, path, body, token) {
 }
 
 /** A new account with a store made from the fast-food template; answers its sign-in details. */
+/** The id of a menu item that needs no modifier choice, from the diner's view of a table. */
+export function findPlainItem(menu) {
+  const found = [];
+  const walk = (v) => {
+    if (Array.isArray(v)) v.forEach(walk);
+    else if (v && typeof v === "object") {
+      if (typeof v.id === "string" && "price" in v && Array.isArray(v.modifier_groups) && v.modifier_groups.length === 0) found.push(v.id);
+      Object.values(v).forEach(walk);
+    }
+  };
+  walk(menu);
+  if (!found[0]) throw new Error("no item without modifiers on the menu");
+  return found[0];
+}
+
 export async function createStore(env, label) {
   const email = `${label}-${Date.now()}-${Math.random().toString(36).slice(2, 7)}@example.test`;
   const password = `${label}-${Math.random().toString(36).slice(2)}-Aa1!`;

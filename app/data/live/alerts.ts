@@ -13,15 +13,32 @@ const SOUNDS: Record<string, string> = {
   "service_request.mp3": serviceRequestSound,
 };
 
+const blobUrls = new Map<string, Promise<string>>();
+
+/**
+ * WebKitGTK's media player loads only http(s), blob, data and file addresses, while the desktop shell
+ * serves the console from a scheme of its own: there a sound is played from a blob of its bytes.
+ */
+function playableUrl(url: string): Promise<string> {
+  if (/^https?:$/.test(window.location.protocol)) return Promise.resolve(url);
+  let blobUrl = blobUrls.get(url);
+  if (!blobUrl) {
+    blobUrl = fetch(url)
+      .then((response) => response.blob())
+      .then((blob) => URL.createObjectURL(blob));
+    blobUrl.catch(() => blobUrls.delete(url));
+    blobUrls.set(url, blobUrl);
+  }
+  return blobUrl;
+}
+
 function playSound(file: string): void {
   const url = SOUNDS[file];
   if (!url || typeof Audio === "undefined") return;
-  try {
-    const audio = new Audio(url);
-    void audio.play()?.catch(() => undefined);
-  } catch {
-    // No audio device or autoplay refused: the toast alone still tells staff.
-  }
+  // No audio device or autoplay refused: the toast alone still tells staff.
+  playableUrl(url)
+    .then((src) => new Audio(src).play())
+    .catch(() => undefined);
 }
 
 export function triggerNotification(message: string, type = "info", sound = "notification.mp3"): void {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -34,6 +35,20 @@ describe("orders", () => {
     expect(await db.orders.get("o1")).toMatchObject({ status: "CONFIRMED", sync_status: "PENDING_UPDATE" });
     const [entry] = await db.syncQueue.toArray();
     expect(entry).toMatchObject({ table_name: "update_order_status_safe", action: "RPC_CALL", payload: { p_order_id: "o1", p_status: "CONFIRMED" } });
+  });
+
+  it("queues the printed round when the backend cannot be reached though the machine is online", async () => {
+    const unreachable = createBackendClient({
+      url: "http://backend.test",
+      anonKey: "anon",
+      storage: memoryStorage(),
+      autoRefreshToken: false,
+      fetch: () => Promise.reject(new TypeError("Failed to fetch")),
+    });
+    setBackendClient(unreachable);
+    expect(await api.updateOrderLastPrintedRound("o1", 2)).toEqual({ data: { success: true, queued: true }, error: null });
+    const [entry] = await db.syncQueue.toArray();
+    expect(entry).toMatchObject({ table_name: "update_order_last_printed_round", action: "RPC_CALL", payload: { p_order_id: "o1", p_round: 2 } });
   });
 
   it("creates a staff order offline as a queued call, with no local order", async () => {

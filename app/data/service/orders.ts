@@ -118,11 +118,14 @@ export const cancelOrderItem = (lineId: string | null | undefined) => updateOrde
 export async function updateOrderLastPrintedRound(orderId: string | null | undefined, round: number) {
   if (!orderId || !(round >= 0)) return missing("Invalid params");
   const args = { p_order_id: orderId, p_round: round };
-  if (!isOnline()) {
+  const queue = async () => {
     await queueRpcCall("update_order_last_printed_round", args);
     return { data: { success: true, queued: true }, error: null };
-  }
+  };
+  if (!isOnline()) return queue();
   const { data, error } = await backendClient.rpc("update_order_last_printed_round", args);
+  // An unreachable backend (the machine itself online) is offline too: a lost round would print again.
+  if (error?.code === "NETWORK_ERROR") return queue();
   if (error) return missing(error.message);
   const db = getDb();
   await db.orders.update(orderId, { last_printed_round: round, updated_at: nowIso() }).catch(() => undefined);

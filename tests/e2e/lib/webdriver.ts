@@ -114,6 +114,11 @@ export class Session {
     await call("DELETE", this.url("/actions"));
   }
 
+  /** Types into the element as real key presses (WebDriver key codes allowed). */
+  sendKeys(element: ElementRef, text: string): Promise<null> {
+    return call<null>("POST", this.url(`/element/${element[ELEMENT_KEY]}/value`), { text });
+  }
+
   screenshot(): Promise<string> {
     return call<string>("GET", this.url("/screenshot"));
   }
@@ -123,4 +128,4 @@ export class Session {
   }
 }
 
-export const Keys = { alt: "\uE00A", control: "\uE009", shift: "\uE008" } as const;
+export const Keys = { alt: "\uE00A", control: "\uE009", shift: "\uE008", backspace: "\uE003", release: "\uE000" } as const;

@@ -1,7 +1,7 @@
 // The console's data layer in Chromium against the local stack: a full pull into IndexedDB, a diner's
 // order arriving over the gateway with its alert, and the alert sounds themselves.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { call, createStore, openHarness, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, openHarness, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 type Harness = Awaited<ReturnType<typeof openHarness>>;
 
@@ -64,19 +64,3 @@ describe("data layer in Chromium", () => {
   });
 });
 
-/** The id of a menu item that needs no modifier choice, from the diner's view of the table. */
-function findPlainItem(menu: unknown): string {
-  const found: string[] = [];
-  const walk = (value: unknown) => {
-    if (Array.isArray(value)) value.forEach(walk);
-    else if (value && typeof value === "object") {
-      const v = value as Record<string, unknown>;
-      const groups = v.modifier_groups as unknown[] | undefined;
-      if (typeof v.id === "string" && "price" in v && Array.isArray(groups) && groups.length === 0) found.push(v.id);
-      Object.values(v).forEach(walk);
-    }
-  };
-  walk(menu);
-  if (!found[0]) throw new Error(`no plain item in ${JSON.stringify(menu).slice(0, 300)}`);
-  return found[0];
-}

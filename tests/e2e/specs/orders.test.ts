@@ -7,7 +7,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, screenshot, signIn } from "../lib/console";
 import { readStack } from "../lib/stack";
-import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 interface Store {
   email: string;
@@ -22,21 +22,6 @@ let store: Store;
 let page: Page;
 let tableToken: string;
 let itemId: string;
-
-function findPlainItem(menu: unknown): string {
-  const found: string[] = [];
-  const walk = (value: unknown) => {
-    if (Array.isArray(value)) value.forEach(walk);
-    else if (value && typeof value === "object") {
-      const v = value as Record<string, unknown>;
-      if (typeof v.id === "string" && "price" in v && Array.isArray(v.modifier_groups) && v.modifier_groups.length === 0) found.push(v.id);
-      Object.values(v).forEach(walk);
-    }
-  };
-  walk(menu);
-  if (!found[0]) throw new Error("no item without modifiers on the menu");
-  return found[0];
-}
 
 const submitRound = async (quantity: number): Promise<string> => {
   const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity }] });

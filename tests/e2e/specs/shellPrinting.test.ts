@@ -24,7 +24,7 @@ import {
 } from "../lib/shellConsole";
 import { readStack, uniqueEmail } from "../lib/stack";
 import type { ElementRef, Session } from "../lib/webdriver";
-import { call, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
 
 const KITCHEN_QUEUE = "Kitchen_Queue";
@@ -102,23 +102,13 @@ function expectTestTicket(job: Buffer, printerName: string, moments: string[]): 
   expect(job.equals(Buffer.from(expected!, "latin1"))).toBe(true);
 }
 
-/** Ids of the menu's items that need no choice of modifiers, wherever they sit in the diner's menu. */
-function plainItems(menu: unknown): string[] {
-  if (Array.isArray(menu)) return menu.flatMap(plainItems);
-  if (!menu || typeof menu !== "object") return [];
-  const v = menu as Record<string, unknown>;
-  const own = typeof v.id === "string" && "price" in v && Array.isArray(v.modifier_groups) && v.modifier_groups.length === 0;
-  return [...(own ? [v.id as string] : []), ...Object.values(v).flatMap(plainItems)];
-}
-
 /** A diner's first order at the store's first table, as the diner app sends it; answers the order's id. */
 async function dinerOrder(quantity: number): Promise<string> {
   const env = stackEnv();
   // The address is one this file made up, so it can stand in the statement as it is.
   const token = await sql(`SELECT t.qr_code_token FROM tables t JOIN merchants m ON m.id = t.merchant_id
     JOIN auth.users u ON u.id = m.owner_id WHERE u.email = '${email}' AND t.is_active ORDER BY t.table_number LIMIT 1;`);
-  const itemId = plainItems(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token }))[0];
-  if (!itemId) throw new Error("no item without modifiers on the menu");
+  const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token }));
   const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: token, p_items: [{ item_id: itemId, quantity }] });
   expect(round.success).toBe(true);
   return round.order_id ?? round.id;

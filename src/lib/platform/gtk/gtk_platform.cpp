@@ -281,9 +281,13 @@ class GtkPlatform final : public ShellPlatform {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, settings_.automation);
+    // Alerts for new orders and calls play with sound though nobody touched the page: the default policy
+    // would only let muted media start on its own.
+    auto* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings", settings,
-        "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
+        "website-policies", policies, "is-controlled-by-automation", settings_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(policies);
     g_object_unref(settings);
     g_object_unref(content);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);

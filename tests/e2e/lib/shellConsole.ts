@@ -1,0 +1,179 @@
+// The console inside the real desktop shell, driven over WebDriver: opening it against a backend, and the
+// few steps the tests take in it (find, click, type, navigate, sign in and out, capture the screen).
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { DesktopHarness, waitFor } from "../specs/shellDesktop";
+import { artifacts, PASSWORD } from "./console";
+import type { Stack } from "./stack";
+import { Keys, type ElementRef, type Session } from "./webdriver";
+
+export { DesktopHarness, PASSWORD, waitFor };
+
+/** What to look for: a CSS selector, a test id, or visible text (optionally among elements matching `css`). */
+export type Target = string | { testId: string } | { text: string; css?: string; exact?: boolean };
+
+export interface ShellConsole {
+  session: Session;
+  trace: string;
+}
+
+let opened = 0;
+
+/**
+ * The deployment override the shell reads with --config, pointing the console at `backendUrl` (the stack's
+ * backend, or a stand-in in front of it); the gateway is the same server's /ws.
+ */
+export function writeShellConfig(harness: DesktopHarness, stack: Stack, backendUrl = stack.backendUrl): string {
+  const url = backendUrl.replace(/\/+$/, "");
+  const file = join(harness.home, `deployment-${++opened}.json`);
+  const deployment = {
+    url,
+    anonKey: stack.anonKey,
+    webSocketUrl: `${url.replace(/^http/, "ws")}/ws`,
+    frontUrl: `${url}/diner/`,
+    merchantUrl: `${url}/`,
+  };
+  writeFileSync(file, JSON.stringify(deployment), { mode: 0o600 });
+  return file;
+}
+
+/** Starts the shell on the console and waits until its main window shows a page of the console. */
+export async function openConsoleInShell(harness: DesktopHarness, stack: Stack, backendUrl?: string): Promise<ShellConsole> {
+  const config = writeShellConfig(harness, stack, backendUrl);
+  const trace = join(harness.home, `console-${opened}.trace`);
+  const session = await harness.openShell(trace, ["--config", config]);
+  await waitFor(
+    "the main window",
+    () => harness.readTrace(trace).some((e) => e.event === "splashscreen-closed") || undefined,
+    30_000,
+  );
+  await waitFor("the console to render", () => session.execute<boolean>("return !!document.querySelector('#root > *')"), 30_000);
+  return { session, trace };
+}
+
+// Runs in the page: the first visible element matching the target, or null.
+const FIND_SCRIPT = `
+  const [css, text, exact] = arguments;
+  const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
+  const norm = (s) => (s || "").replace(/\\s+/g, " ").trim();
+  const matches = (e) => text === null || (exact ? norm(e.textContent) === text : norm(e.textContent).includes(text));
+  const found = [...document.querySelectorAll(css)].filter((e) => visible(e) && matches(e));
+  // For text alone, the innermost element holding it rather than every ancestor.
+  const innermost = found.filter((e) => !found.some((other) => other !== e && e.contains(other)));
+  return (text !== null && css === "*" ? innermost : found)[0] ?? null;`;
+
+function query(target: Target): [string, string | null, boolean] {
+  if (typeof target === "string") return [target, null, false];
+  if ("testId" in target) return [`[data-testid="${target.testId}"]`, null, false];
+  return [target.css ?? "*", target.text, target.exact ?? false];
+}
+
+const describe = (target: Target) => (typeof target === "string" ? target : JSON.stringify(target));
+
+/** The visible element for the target, once there is one. */
+export function find(session: Session, target: Target, timeoutMs = 15_000): Promise<ElementRef> {
+  return waitFor(
+    describe(target),
+    async () => (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) ?? undefined,
+    timeoutMs,
+  );
+}
+
+/** True when the target is on screen now. */
+export async function isShown(session: Session, target: Target): Promise<boolean> {
+  return (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) !== null;
+}
+
+export async function click(session: Session, target: Target, timeoutMs?: number): Promise<void> {
+  await session.click(await find(session, target, timeoutMs));
+}
+
+/** Replaces an input's value by typing, as a person would, so the page's own handlers see every key. */
+export async function type(session: Session, target: Target, text: string): Promise<void> {
+  const input = await find(session, target);
+  await session.sendKeys(input, `${Keys.control}a${Keys.release}${Keys.backspace}`);
+  await session.sendKeys(input, text);
+}
+
+export function inputValue(session: Session, css: string): Promise<string> {
+  return session.execute<string>("return document.querySelector(arguments[0]).value", css);
+}
+
+export function route(session: Session): Promise<string> {
+  return session.execute<string>("return location.hash.replace(/^#/, '')");
+}
+
+/** Opens a route of the console (its routes live in the address's fragment). */
+export async function goTo(session: Session, path: string): Promise<void> {
+  await session.execute("location.hash = arguments[0]", `#${path}`);
+  await waitForRoute(session, path);
+}
+
+export async function waitForRoute(session: Session, path: string, timeoutMs = 15_000): Promise<void> {
+  await waitFor(`route ${path}`, async () => (await route(session)) === path || undefined, timeoutMs);
+}
+
+export async function reload(session: Session): Promise<void> {
+  await session.refresh();
+  await waitFor("the console to render", () => session.execute<boolean>("return !!document.querySelector('#root > *')"), 30_000);
+}
+
+export async function fillSignIn(session: Session, email: string, password: string): Promise<void> {
+  await type(session, "#email", email);
+  await type(session, "#password", password);
+}
+
+export async function signIn(session: Session, email: string, password = PASSWORD): Promise<void> {
+  await fillSignIn(session, email, password);
+  await click(session, { css: "button", text: "Sign in", exact: true });
+}
+
+/** Registers through the form and sets the store up from the first template, ending in the signed-in layout. */
+export async function registerStore(session: Session, email: string, restaurant = "Shell Bistro"): Promise<void> {
+  await goTo(session, "/register");
+  await type(session, "#restaurant-name", restaurant);
+  await fillSignIn(session, email, PASSWORD);
+  await click(session, { css: "button", text: "Create account" });
+  await waitForRoute(session, "/initialize", 30_000);
+  await find(session, "[data-template-id]", 30_000);
+  await click(session, { css: "button", text: "Start My Restaurant" });
+  await find(session, { testId: "merchant-layout" }, 60_000);
+}
+
+export async function signOut(session: Session): Promise<void> {
+  await goTo(session, "/settings");
+  await click(session, { css: "button", text: "Sign Out", exact: true });
+  await click(session, { css: "[role=dialog] button", text: "Sign Out", exact: true });
+  await waitForRoute(session, "/login");
+}
+
+/** Waits until the dashboard shows its figures instead of their loading marks. */
+export async function waitForDashboard(session: Session): Promise<void> {
+  const script = "return [...document.querySelectorAll('[data-testid=home-page] [data-value]')].map((e) => e.textContent)";
+  await waitFor("the dashboard's figures", async () => {
+    const figures = await session.execute<string[]>(script);
+    return (figures.length > 0 && !figures.includes("...")) || undefined;
+  }, 20_000);
+}
+
+// WebKit takes a picture at the view's next repaint, and a still page never repaints: the capture then
+// times out and the driver drops the session. A speck that flickers for a moment gives it that repaint.
+const REPAINT_SCRIPT = `
+  const speck = document.createElement("div");
+  speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
+  document.body.appendChild(speck);
+  const end = Date.now() + 2000;
+  const tick = () => {
+    speck.style.opacity = speck.style.opacity === "0.01" ? "0.02" : "0.01";
+    if (Date.now() < end) requestAnimationFrame(tick);
+    else speck.remove();
+  };
+  tick();`;
+
+/** Saves the window's picture as artifacts/<name>.png once enter animations have settled. */
+export async function screenshot(session: Session, name: string): Promise<void> {
+  mkdirSync(artifacts, { recursive: true });
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  await session.execute(REPAINT_SCRIPT);
+  writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await session.screenshot(), "base64"));
+}

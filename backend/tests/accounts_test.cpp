@@ -71,18 +71,20 @@ TEST(Accounts, SessionLifeFromSignUpToSignOut) {
   EXPECT_EQ(api.call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", fresh["refresh_token"]}}).status, 400);
 }
 
-TEST(Accounts, DISABLED_RecoveryLinkIsSingleUseAndLeadsToAPasswordChange) {
-  Api api;
+TEST(Accounts, RecoveryLinkIsSingleUseAndLeadsToAPasswordChange) {
+  const std::string console = "http://127.0.0.1:4173";
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_REDIRECT_ALLOW", console}});
+  Api api(server);
   const Account a = api.sign_up("recover");
-  const std::string redirect = shared_backend().url() + "/#/reset-password";
-  ASSERT_EQ(api.call("POST", "/auth/v1/recover", {{"email", a.email}, {"redirect_to", redirect}}).status, 200);
+  // The console asks for its reset route; the session fragment replaces it, and `type` names the route.
+  ASSERT_EQ(api.call("POST", "/auth/v1/recover", {{"email", a.email}, {"redirect_to", console + "/#/reset-password"}}).status, 200);
   const std::string link = mailed_link(a.email);
   ASSERT_NE(link.find("type=recovery"), std::string::npos) << link;
 
   const auto follow = api.call("GET", path_of(link));
   ASSERT_EQ(follow.status, 303);
   const std::string location = follow.headers.at("location");
-  EXPECT_EQ(location.rfind(redirect + "#access_token=", 0), 0u) << location;
+  EXPECT_EQ(location.rfind(console + "/#access_token=", 0), 0u) << location;
   const std::string token = fragment_value(location, "access_token");
   EXPECT_EQ(fragment_value(location, "type"), "recovery");
 
@@ -96,6 +98,11 @@ TEST(Accounts, DISABLED_RecoveryLinkIsSingleUseAndLeadsToAPasswordChange) {
   EXPECT_EQ(api.call("POST", "/auth/v1/token?grant_type=refresh_token", {{"refresh_token", a.session["refresh_token"]}}).status, 400)
       << "a password change ends the other sessions";
   EXPECT_EQ(api.call("PUT", "/auth/v1/user", {{"password", "short"}}, token).status, 422);
+
+  // An address that merely starts with the allowed text is another site.
+  api.call("POST", "/auth/v1/recover", {{"email", a.email}, {"redirect_to", console + ".evil.example/#/reset-password"}});
+  const auto foreign = api.call("GET", path_of(mailed_link(a.email)));
+  EXPECT_EQ(foreign.headers.at("location").rfind(server.url() + "/#access_token=", 0), 0u) << foreign.headers.at("location");
 }
 
 TEST(Accounts, RecoveryNeverRevealsAddressesNorRedirectsElsewhere) {

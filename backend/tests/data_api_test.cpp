@@ -1,5 +1,6 @@
 // The data protocol over HTTP: reads with embedded rows, writes, refusals, idempotent replay, CORS,
 // browser mode.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -26,15 +27,10 @@ struct DataApi : ::testing::Test {
                                               {"order", {{{"col", "table_number"}}}}});
     return r.json()["data"][0];
   }
-  json first_item() {
-    const auto r = api.query(store->token(), {{"table", "items"}, {"columns", {"id", "base_price"}}, {"limit", 1},
-                                              {"where", {{{"col", "is_active"}, {"op", "is"}, {"value", true}}}}});
-    return r.json()["data"][0];
-  }
   json create_order(std::map<std::string, std::string> headers = {}) {
     const auto r = api.rpc(store->token(), "merchant_create_order",
                            {{"p_table_id", first_table()["id"]},
-                            {"p_items", {{{"item_id", first_item()["id"]}, {"quantity", 2}}}},
+                            {"p_items", {{{"item_id", api.plain_item(store->token())["id"]}, {"quantity", 2}}}},
                             {"p_kitchen_notes", ""}},
                            std::move(headers));
     EXPECT_EQ(r.status, 200) << r.body;
@@ -43,7 +39,7 @@ struct DataApi : ::testing::Test {
 };
 Account* DataApi::store = nullptr;
 
-TEST_F(DataApi, DISABLED_ReadsOrdersWithEmbeddedLinesAndWireTimestamps) {
+TEST_F(DataApi, ReadsOrdersWithEmbeddedLinesAndWireTimestamps) {
   const json created = create_order();
   ASSERT_TRUE(created.value("success", false)) << created.dump();
   const auto r = api.query(store->token(), {{"table", "orders"},
@@ -52,9 +48,16 @@ TEST_F(DataApi, DISABLED_ReadsOrdersWithEmbeddedLinesAndWireTimestamps) {
                                             {"order", {{{"col", "created_at"}, {"dir", "desc"}}}},
                                             {"limit", 30}});
   ASSERT_EQ(r.status, 200) << r.body;
-  const json order = r.json()["data"][0];
-  EXPECT_EQ(order["order_items"].size(), 1u);
-  EXPECT_EQ(order["order_items"][0]["quantity"], 2);
+  // The table's open order may already hold rounds from other tests of this program.
+  const json orders = r.json()["data"];
+  const auto found = std::find_if(orders.begin(), orders.end(), [&](const json& o) { return o["id"] == created["order_id"]; });
+  ASSERT_NE(found, orders.end()) << r.body;
+  const json& order = *found;
+  ASSERT_FALSE(order["order_items"].empty());
+  for (const auto& line : order["order_items"]) EXPECT_EQ(line["order_id"], order["id"]);
+  EXPECT_NE(std::find_if(order["order_items"].begin(), order["order_items"].end(),
+                         [](const json& line) { return line["quantity"] == 2; }),
+            order["order_items"].end());
   EXPECT_TRUE(order["total_amount"].is_number());
   const std::regex wire(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
   EXPECT_TRUE(std::regex_match(order["created_at"].get<std::string>(), wire)) << order["created_at"];
@@ -129,24 +132,33 @@ TEST_F(DataApi, RefusalsAreStructured400s) {
   EXPECT_EQ(api.call("POST", "/db/v1/query", nullptr, store->token(), {{"content-type", "application/json"}}).status, 400);
 }
 
-TEST_F(DataApi, DISABLED_IdempotencyKeyRunsACallOnce) {
+TEST_F(DataApi, IdempotencyKeyRunsACallOnce) {
   const std::string key = "entry-" + unique_email("idem");
   const json first = create_order({{"idempotency-key", key}});
+  ASSERT_TRUE(first.value("success", false)) << first.dump();
+  const std::string order_id = first.at("order_id");
+  // Orders on one table may share an open order, so lines are counted relative to the first answer.
+  const auto line_count = [&] {
+    return api.query(store->token(), {{"op", "count"}, {"table", "order_items"},
+                                      {"where", {{{"col", "order_id"}, {"op", "eq"}, {"value", order_id}}}}})
+        .json()["count"]
+        .get<int>();
+  };
+  const int lines = line_count();
+  ASSERT_GE(lines, 1);
+
   const json replay = create_order({{"idempotency-key", key}});
-  EXPECT_EQ(first, replay);
-  const auto orders = api.query(store->token(), {{"op", "count"}, {"table", "orders"},
-                                                 {"where", {{{"col", "id"}, {"op", "eq"}, {"value", first["order_id"]}}}}});
-  EXPECT_EQ(orders.json()["count"], 1);
-  const auto lines = api.query(store->token(), {{"op", "count"}, {"table", "order_items"},
-                                                {"where", {{{"col", "order_id"}, {"op", "eq"}, {"value", first["order_id"]}}}}});
+  EXPECT_EQ(replay, first);
+  EXPECT_EQ(line_count(), lines) << "the replay answered the stored result without running again";
+
   const auto other = api.rpc(store->token(), "update_order_status_safe",
-                             {{"p_order_id", first["order_id"]}, {"p_status", "CONFIRMED"}}, {{"idempotency-key", key}});
-  EXPECT_EQ(other.status, 422) << "a key names one request";
+                             {{"p_order_id", order_id}, {"p_status", "CONFIRMED"}}, {{"idempotency-key", key}});
+  EXPECT_EQ(other.status, 422) << "a key names one request: " << other.body;
+  EXPECT_EQ(other.json()["error"]["code"], "idempotency_key_reused");
+
   const json fresh = create_order({{"idempotency-key", key + "-2"}});
-  EXPECT_TRUE(fresh.value("success", false));
-  const auto lines_after = api.query(store->token(), {{"op", "count"}, {"table", "order_items"},
-                                                      {"where", {{{"col", "order_id"}, {"op", "eq"}, {"value", first["order_id"]}}}}});
-  EXPECT_GE(lines_after.json()["count"].get<int>(), lines.json()["count"].get<int>());
+  ASSERT_TRUE(fresh.value("success", false)) << fresh.dump();
+  EXPECT_TRUE(fresh["order_id"] != first["order_id"] || line_count() == lines + 1) << "a new key runs the call again";
 }
 
 TEST_F(DataApi, ProcedureRejectionsStayHttp200) {

@@ -39,9 +39,7 @@ struct Isolation : ::testing::Test {
     b = new Account(api.new_store("iso-b"));
     // Give store A some operational rows too: an order with a line, a service request, a printer.
     const auto table = api.query(a->token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0];
-    const auto item = api.query(a->token(), {{"table", "items"}, {"limit", 1},
-                                             {"where", {{{"col", "is_active"}, {"op", "is"}, {"value", true}}}}})
-                          .json()["data"][0];
+    const auto item = api.plain_item(a->token());
     const auto order = api.rpc(a->token(), "merchant_create_order",
                                {{"p_table_id", table["id"]}, {"p_items", {{{"item_id", item["id"]}, {"quantity", 1}}}}});
     a_order = new std::string(order.json().value("order_id", ""));
@@ -65,7 +63,7 @@ Account* Isolation::b = nullptr;
 std::string* Isolation::a_order = nullptr;
 std::string* Isolation::a_table = nullptr;
 
-TEST_F(Isolation, DISABLED_NoExposedTableLeaksOrChangesTheOtherStoresRows) {
+TEST_F(Isolation, NoExposedTableLeaksOrChangesTheOtherStoresRows) {
   ASSERT_FALSE(a_order->empty());
   const auto tables = exposed_tables();
   ASSERT_GE(tables.size(), 15u);
@@ -75,14 +73,15 @@ TEST_F(Isolation, DISABLED_NoExposedTableLeaksOrChangesTheOtherStoresRows) {
     SCOPED_TRACE(t.name);
     const auto mine = api.query(a->token(), {{"table", t.name}, {"columns", {t.key}}, {"limit", 1000}});
     ASSERT_EQ(mine.status, 200) << mine.body;
+    const json rows = mine.json()["data"];
     json ids = json::array();
-    for (const auto& row : mine.json()["data"]) ids.push_back(row[t.key]);
+    for (const auto& row : rows) ids.push_back(row[t.key]);
     if (ids.empty()) continue;
     ++tables_with_rows;
     const json where = {{{"col", t.key}, {"op", "in"}, {"value", ids}}};
     EXPECT_EQ(api.query(b->token(), {{"op", "count"}, {"table", t.name}, {"where", where}}).json()["count"], 0);
     const auto del = api.query(b->token(), {{"op", "delete"}, {"table", t.name}, {"where", where}});
-    EXPECT_EQ(del.json().value("count", -1), 0) << del.body;
+    EXPECT_TRUE(del.status == 403 || del.json().value("count", -1) == 0) << del.body;
     EXPECT_EQ(api.query(a->token(), {{"op", "count"}, {"table", t.name}, {"where", where}}).json()["count"], ids.size());
   }
   EXPECT_GE(tables_with_rows, 10);
@@ -101,7 +100,17 @@ TEST_F(Isolation, WritesIntoTheOtherStoreAreRefused) {
   EXPECT_EQ(moved.status, 403) << "rows cannot be handed over to another store: " << moved.body;
 }
 
-TEST_F(Isolation, DISABLED_ProceduresRefuseTheOtherStoresRows) {
+TEST_F(Isolation, ProceduresRefuseTheOtherStoresRows) {
+  ASSERT_FALSE(a_order->empty());
+  const auto read_table = [&] {
+    return api.query(a->token(), {{"table", "tables"}, {"single", "one"}, {"columns", {"status", "current_session_id"}},
+                                  {"where", {{{"col", "id"}, {"op", "eq"}, {"value", *a_table}}}}})
+        .json()["data"];
+  };
+  const json table_before = read_table();
+  ASSERT_NE(table_before["status"], "AVAILABLE") << "a reset of the table would not show";
+  ASSERT_FALSE(table_before["current_session_id"].is_null());
+
   const std::vector<std::pair<std::string, json>> calls = {
       {"update_order_status_safe", {{"p_order_id", *a_order}, {"p_status", "CONFIRMED"}}},
       {"cancel_order", {{"p_order_id", *a_order}, {"p_reason", "not yours"}}},
@@ -120,12 +129,10 @@ TEST_F(Isolation, DISABLED_ProceduresRefuseTheOtherStoresRows) {
                                             {"where", {{{"col", "id"}, {"op", "eq"}, {"value", *a_order}}}}});
   EXPECT_EQ(order.json()["data"]["status"], "PENDING");
   EXPECT_EQ(order.json()["data"]["last_printed_round"], 0);
-  const auto table = api.query(a->token(), {{"table", "tables"}, {"single", "one"},
-                                            {"where", {{{"col", "id"}, {"op", "eq"}, {"value", *a_table}}}}});
-  EXPECT_EQ(table.json()["data"]["status"], "ACTIVE");
+  EXPECT_EQ(read_table(), table_before);
 }
 
-TEST(RowSecurity, DISABLED_EveryPublicTableForcesItAndTheServerRoleCannotBypassIt) {
+TEST(RowSecurity, EveryPublicTableForcesItAndTheServerRoleCannotBypassIt) {
   db::Connection admin(stack_env().database_admin_url);
   const auto loose = admin.exec(
       "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -134,20 +141,35 @@ TEST(RowSecurity, DISABLED_EveryPublicTableForcesItAndTheServerRoleCannotBypassI
   for (int i = 0; i < loose.rows(); ++i) names.push_back(loose.get(i, 0));
   EXPECT_TRUE(names.empty()) << "tables without forced row-level security: " << ::testing::PrintToString(names);
 
+  // The login role may act as vorel_authenticated (policies apply to it) but never as a role that
+  // skips policies, and owns no public table directly or through a role it belongs to.
   const auto role = admin.exec(
-      "SELECT rolsuper, rolbypassrls, (SELECT count(*) FROM pg_class c JOIN pg_roles o ON o.oid = c.relowner "
-      "WHERE o.rolname = 'vorel_app') FROM pg_roles WHERE rolname = 'vorel_app'");
+      "SELECT r.rolsuper, r.rolbypassrls, "
+      "(SELECT count(*) FROM pg_roles o WHERE o.oid <> r.oid AND (o.rolsuper OR o.rolbypassrls) "
+      " AND pg_has_role(r.oid, o.oid, 'MEMBER')), "
+      "(SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      " WHERE n.nspname = 'public' AND pg_has_role(r.oid, c.relowner, 'MEMBER')) "
+      "FROM pg_roles r WHERE r.rolname = 'vorel_app'");
   ASSERT_EQ(role.rows(), 1);
-  EXPECT_EQ(role.get(0, 0), "f");
-  EXPECT_EQ(role.get(0, 1), "f");
-  EXPECT_EQ(role.get(0, 2), "0") << "vorel_app owns tables";
+  EXPECT_EQ(role.get(0, 0), "f") << "superuser";
+  EXPECT_EQ(role.get(0, 1), "f") << "BYPASSRLS";
+  EXPECT_EQ(role.get(0, 2), "0") << "member of a superuser or BYPASSRLS role";
+  EXPECT_EQ(role.get(0, 3), "0") << "owns public tables";
 
+  Api().new_store("rls");
   db::Connection app(stack_env().database_url);
-  EXPECT_THROW(app.exec("SELECT count(*) FROM public.orders"), db::DbError) << "the login role itself has no grants";
-  app.exec_script("BEGIN; SET LOCAL ROLE vorel_authenticated");
-  EXPECT_EQ(app.exec("SELECT count(*) FROM public.orders").get(0, 0), "0") << "no claims, no rows";
+  int tables_with_rows = 0;
+  for (const auto& t : exposed_tables()) {
+    if (shared_reference(t.name)) continue;
+    const std::string count = "SELECT count(*) FROM public.\"" + t.name + "\"";
+    if (admin.exec(count).get(0, 0) == "0") continue;
+    ++tables_with_rows;
+    EXPECT_EQ(app.exec(count).get(0, 0), "0") << t.name << ": rows visible to the server's role without claims";
+  }
+  EXPECT_GE(tables_with_rows, 10);
+
   EXPECT_THROW(app.exec("ALTER TABLE public.orders DISABLE ROW LEVEL SECURITY"), db::DbError);
-  app.exec_script("ROLLBACK; BEGIN; SET LOCAL ROLE vorel_authenticated; SET LOCAL row_security = off");
+  app.exec_script("BEGIN; SET LOCAL row_security = off");
   EXPECT_THROW(app.exec("SELECT count(*) FROM public.orders"), db::DbError) << "switching it off only makes queries fail";
   app.exec_script("ROLLBACK");
 }

@@ -71,4 +71,22 @@ Account Api::new_store(const std::string& label, const std::string& template_id)
   return a;
 }
 
+nlohmann::json Api::plain_item(const std::string& token) {
+  const auto r = query(token, {{"table", "items"},
+                               {"columns", {"id", "base_price"}},
+                               {"embed", {{{"table", "item_modifier_groups"}, {"columns", {"id"}}}}},
+                               {"where", {{{"col", "is_active"}, {"op", "is"}, {"value", true}}}},
+                               {"order", {{{"col", "default_name"}}}},
+                               {"limit", 1000}});
+  if (r.status != 200) throw std::runtime_error("items failed: " + r.body);
+  const nlohmann::json items = r.json().at("data");
+  for (auto item : items) {
+    if (item.at("item_modifier_groups").empty()) {
+      item.erase("item_modifier_groups");
+      return item;
+    }
+  }
+  throw std::runtime_error("the store has no item without option groups");
+}
+
 }  // namespace vorel::test

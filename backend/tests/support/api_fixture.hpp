@@ -36,6 +36,8 @@ class Api {
   // A new account with a store made from `template_id`, its session refreshed to carry the store.
   Account new_store(const std::string& label, const std::string& template_id = kFastFoodTemplate);
   nlohmann::json refresh(const std::string& refresh_token);
+  // An active item of the caller's store in no option group, so an order line needs only its id.
+  nlohmann::json plain_item(const std::string& token);
 
  private:
   HttpClient client_;

@@ -9,6 +9,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +67,13 @@ BackendProcess::BackendProcess(const std::map<std::string, std::string>& overrid
   for (auto& s : envs) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // A test program that dies without unwinding (abort, a failed assertion in a library) must not
+    // leave its server behind: the server would hold the program's output open and CTest would wait
+    // on it until its timeout.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
     const char* argv[] = {VOREL_BACKEND_BIN, "serve", nullptr};
     execve(VOREL_BACKEND_BIN, const_cast<char* const*>(argv), envp.data());
     _exit(127);

@@ -1,5 +1,9 @@
 #include "support/http_client.hpp"
 
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -10,6 +14,8 @@ namespace vorel::test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
+
+constexpr std::chrono::seconds kAnswerTimeout{60};
 
 struct HttpClient::Impl {
   std::string host;
@@ -25,6 +31,18 @@ struct HttpClient::Impl {
     buffer.clear();
   }
 
+  // Runs one exchange step under a deadline, so a server that never answers fails the test
+  // instead of stalling it.
+  template <class Start>
+  void within(Start start) {
+    boost::system::error_code result;
+    stream->expires_after(kAnswerTimeout);
+    start([&](boost::system::error_code ec, std::size_t) { result = ec; });
+    io.restart();
+    io.run();
+    if (result) throw beast::system_error(result);
+  }
+
   HttpAnswer once(const std::string& method, const std::string& target, const std::string& body,
                   const std::map<std::string, std::string>& headers) {
     if (!stream) connect();
@@ -33,11 +51,11 @@ struct HttpClient::Impl {
     for (const auto& [k, v] : headers) req.set(k, v);
     req.body() = body;
     req.prepare_payload();
-    bhttp::write(*stream, req);
+    within([&](auto done) { bhttp::async_write(*stream, req, done); });
     bhttp::response_parser<bhttp::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     if (method == "HEAD") parser.skip(true);
-    bhttp::read(*stream, buffer, parser);
+    within([&](auto done) { bhttp::async_read(*stream, buffer, parser, done); });
     auto res = parser.release();
     HttpAnswer a;
     a.status = static_cast<int>(res.result_int());
@@ -63,9 +81,12 @@ HttpAnswer HttpClient::request(const std::string& method, const std::string& tar
                                const std::map<std::string, std::string>& headers) {
   try {
     return impl_->once(method, target, body, headers);
-  } catch (const beast::system_error&) {
-    impl_->stream.reset();  // the server closed an idle connection; one fresh attempt
-    return impl_->once(method, target, body, headers);
+  } catch (const beast::system_error& e) {
+    impl_->stream.reset();
+    if (e.code() == beast::error::timeout)
+      throw std::runtime_error("no answer to " + method + " " + target + " within " +
+                               std::to_string(kAnswerTimeout.count()) + " s");
+    return impl_->once(method, target, body, headers);  // the server closed an idle connection; one fresh attempt
   }
 }
 

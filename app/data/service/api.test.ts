@@ -69,6 +69,8 @@ describe("orders", () => {
     await db.orders.put({ id: "x", merchant_id: "other", status: "PENDING", created_at: "2026-03-14T11:00:00Z" });
     const ids = async (q: object) => ((await api.getOrders("m", q)).data ?? []).map((o) => o.id);
     expect(await ids({ limit: 2, offset: 1 })).toEqual(["o3", "o2"]);
+    expect(await ids({ offset: 3 })).toEqual(["o1", "o0"]);
+    expect(await ids({ offset: 9 })).toEqual([]);
     expect(await ids({ status: ["PENDING"] })).toEqual(["o3", "o1"]);
     expect(await ids({ status: "COMPLETED", tableId: "t1" })).toEqual(["o2", "o0"]);
     expect((await api.getOrders(null)).data).toEqual([]);

@@ -32,12 +32,40 @@ function playableUrl(url: string): Promise<string> {
   return blobUrl;
 }
 
+const players = new Map<string, Promise<HTMLAudioElement>>();
+
+/**
+ * One player per sound, made ahead and reused: building a media player takes WebKit's page thread
+ * long enough to hold back the list an alert is about.
+ */
+function player(url: string): Promise<HTMLAudioElement> {
+  let made = players.get(url);
+  if (!made) {
+    made = playableUrl(url).then((src) => {
+      const audio = new Audio(src);
+      audio.preload = "auto";
+      return audio;
+    });
+    made.catch(() => players.delete(url));
+    players.set(url, made);
+  }
+  return made;
+}
+
+function preloadSounds(): void {
+  if (typeof Audio === "undefined") return;
+  for (const url of Object.values(SOUNDS)) player(url).catch(() => undefined);
+}
+
 function playSound(file: string): void {
   const url = SOUNDS[file];
   if (!url || typeof Audio === "undefined") return;
   // No audio device or autoplay refused: the toast alone still tells staff.
-  playableUrl(url)
-    .then((src) => new Audio(src).play())
+  player(url)
+    .then((audio) => {
+      audio.currentTime = 0;
+      return audio.play();
+    })
     .catch(() => undefined);
 }
 
@@ -46,7 +74,8 @@ export function triggerNotification(message: string, type = "info", sound = "not
   playSound(sound);
 }
 
-/** Publishes the alert function; it stays in place after the client unmounts. */
+/** Publishes the alert function, with its sounds ready; it stays in place after the client unmounts. */
 export function publishTriggerNotification(): void {
   window.triggerNotification = triggerNotification;
+  preloadSounds();
 }

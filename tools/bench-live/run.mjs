@@ -7,7 +7,7 @@
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { runnerImport } from "vite";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
 
 const ORDERS = Number(process.env.BENCH_LIVE_ORDERS ?? 60);
 const INTERVAL_MS = 1_000;
@@ -95,8 +95,7 @@ async function openInShell(env, store) {
 
 /** One order before the clock starts, drawn live, shows the console's live connection is up. */
 async function warmUp(env, view, token, itemId) {
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: token, p_items: [{ item_id: itemId, quantity: 1 }] });
-  const id = round.order_id ?? round.id;
+  const id = await submitDinerRound(env, token, itemId);
   const deadline = Date.now() + 60_000;
   while (!(await view.run(`return "${id}" in window.__liveBench.rows`))) {
     if (Date.now() > deadline) throw new Error("the console never drew the warm-up order live");
@@ -118,8 +117,7 @@ async function main() {
     for (let i = 0; i < ORDERS; i++) {
       const due = start + i * INTERVAL_MS;
       if (due > Date.now()) await new Promise((r) => setTimeout(r, due - Date.now()));
-      const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tokens[i], p_items: [{ item_id: itemId, quantity: 1 }] });
-      orderIds.push(round.order_id ?? round.id);
+      orderIds.push(await submitDinerRound(env, tokens[i], itemId));
     }
     await new Promise((r) => setTimeout(r, 3_000));
     const seen = await view.run("return window.__liveBench");

@@ -65,6 +65,13 @@ export function findPlainItem(menu) {
   return found[0];
 }
 
+/** A diner's round of one item at a table, as the diner app sends it; answers the order's id. */
+export async function submitDinerRound(env, tableToken, itemId, quantity = 1) {
+  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity }] });
+  if (!round?.success) throw new Error(`the diner's round was refused: ${round?.message ?? JSON.stringify(round)}`);
+  return round.order_id ?? round.id;
+}
+
 export async function createStore(env, label) {
   const email = `${label}-${Date.now()}-${Math.random().toString(36).slice(2, 7)}@example.test`;
   const password = `${label}-${Math.random().toString(36).slice(2)}-Aa1!`;

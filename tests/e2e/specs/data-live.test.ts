@@ -1,7 +1,7 @@
 // The console's data layer in Chromium against the local stack: a full pull into IndexedDB, a diner's
 // order arriving over the gateway with its alert, and the alert sounds themselves.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { call, createStore, findPlainItem, openHarness, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, openHarness, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 
 type Harness = Awaited<ReturnType<typeof openHarness>>;
 
@@ -44,9 +44,7 @@ describe("data layer in Chromium", () => {
     const plain = findPlainItem(menu);
     // Give the socket time to authenticate before the event is raised.
     await harness.page.waitForTimeout(1_500);
-    const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tables.data[0].qr_code_token, p_items: [{ item_id: plain, quantity: 1 }] });
-    expect(round.success).toBe(true);
-    const orderId = round.order_id ?? round.id;
+    const orderId = await submitDinerRound(env, tables.data[0].qr_code_token, plain);
 
     await expect.poll(async () => (await bench<{ order: { order_items?: unknown[] } | null }>("liveState", orderId)).order?.order_items?.length, { timeout: 15_000 }).toBe(1);
     const state = await bench<{ played: string[] }>("liveState", orderId);

@@ -7,7 +7,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, screenshot, signIn } from "../lib/console";
 import { readStack } from "../lib/stack";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 
 interface Store {
   email: string;
@@ -23,11 +23,7 @@ let page: Page;
 let tableToken: string;
 let itemId: string;
 
-const submitRound = async (quantity: number): Promise<string> => {
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity }] });
-  expect(round.success).toBe(true);
-  return round.order_id ?? round.id;
-};
+const submitRound = (quantity: number): Promise<string> => submitDinerRound(env, tableToken, itemId, quantity);
 
 const serverStatus = (orderId: string): Promise<string> => sql(`SELECT status FROM orders WHERE id = '${orderId}';`).then((s: string) => s.trim());
 

@@ -11,7 +11,7 @@ import { artifacts } from "../lib/console";
 import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 import { FakePrinter } from "../lib/printerRig";
 import { DesktopHarness } from "./shellDesktop";
 
@@ -61,11 +61,7 @@ let session: Session;
 let tableToken: string;
 let itemId: string;
 
-const submitRound = async (quantity: number): Promise<string> => {
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tableToken, p_items: [{ item_id: itemId, quantity }] });
-  expect(round.success).toBe(true);
-  return round.order_id ?? round.id;
-};
+const submitRound = (quantity: number): Promise<string> => submitDinerRound(env, tableToken, itemId, quantity);
 
 const serverOrder = async (orderId: string) => {
   const [status, printedRound] = (await sql(`SELECT status, last_printed_round FROM orders WHERE id = '${orderId}';`)).split("|");

@@ -24,7 +24,7 @@ import {
 } from "../lib/shellConsole";
 import { readStack, uniqueEmail } from "../lib/stack";
 import type { ElementRef, Session } from "../lib/webdriver";
-import { call, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
 
 const KITCHEN_QUEUE = "Kitchen_Queue";
@@ -109,9 +109,7 @@ async function dinerOrder(quantity: number): Promise<string> {
   const token = await sql(`SELECT t.qr_code_token FROM tables t JOIN merchants m ON m.id = t.merchant_id
     JOIN auth.users u ON u.id = m.owner_id WHERE u.email = '${email}' AND t.is_active ORDER BY t.table_number LIMIT 1;`);
   const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token }));
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: token, p_items: [{ item_id: itemId, quantity }] });
-  expect(round.success).toBe(true);
-  return round.order_id ?? round.id;
+  return submitDinerRound(env, token, itemId, quantity);
 }
 
 /** The store's printer record of that name as the backend keeps it: the named columns, joined by "|". */

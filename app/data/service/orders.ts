@@ -15,19 +15,6 @@ export interface OrdersQuery {
 
 const missing = (error: string) => ({ data: null, error });
 
-/**
- * An unfiltered page in two requests (every key of the range, then the page's rows) instead of a cursor
- * step per row: while a live update keeps the page busy each step waits its turn, and a page of 30 took
- * ten times as long as when idle.
- */
-async function newestPage(range: Dexie.Collection<Order, string>, offset: number, limit: number): Promise<Order[]> {
-  const keys = await range.primaryKeys();
-  const end = Math.max(keys.length - offset, 0);
-  const page = keys.slice(Math.max(end - limit, 0), end).reverse();
-  const rows = await getDb().orders.bulkGet(page);
-  return rows.filter((row): row is Order => row !== undefined);
-}
-
 /** A page of the merchant's local orders, newest first. */
 export async function getOrders(merchantId: string | null | undefined, options: OrdersQuery = {}) {
   if (!merchantId) return { data: [] as Order[], error: null };
@@ -35,12 +22,15 @@ export async function getOrders(merchantId: string | null | undefined, options: 
   const statuses = options.status === undefined ? null : ([] as string[]).concat(options.status);
   const tableId = options.tableId ?? options.table_id;
   try {
-    const newestFirst = getDb()
-      .orders.where("[merchant_id+created_at]")
-      .between([merchantId, Dexie.minKey], [merchantId, Dexie.maxKey]);
-    if (!statuses && !tableId) return { data: await newestPage(newestFirst, offset, limit), error: null };
     const matches = (o: Order) => (!statuses || statuses.includes(o.status)) && (!tableId || o.table_id === tableId);
-    const rows = await newestFirst.reverse().filter(matches).offset(offset).limit(limit).toArray();
+    const rows = await getDb()
+      .orders.where("[merchant_id+created_at]")
+      .between([merchantId, Dexie.minKey], [merchantId, Dexie.maxKey])
+      .reverse()
+      .filter(matches)
+      .offset(offset)
+      .limit(limit)
+      .toArray();
     return { data: rows, error: null };
   } catch (err) {
     return { data: [] as Order[], error: err instanceof Error ? err.message : String(err) };

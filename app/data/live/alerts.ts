@@ -13,23 +13,14 @@ const SOUNDS: Record<string, string> = {
   "service_request.mp3": serviceRequestSound,
 };
 
-const blobUrls = new Map<string, Promise<string>>();
-
 /**
  * WebKitGTK's media player loads only http(s), blob, data and file addresses, while the desktop shell
  * serves the console from a scheme of its own: there a sound is played from a blob of its bytes.
  */
-function playableUrl(url: string): Promise<string> {
-  if (/^https?:$/.test(window.location.protocol)) return Promise.resolve(url);
-  let blobUrl = blobUrls.get(url);
-  if (!blobUrl) {
-    blobUrl = fetch(url)
-      .then((response) => response.blob())
-      .then((blob) => URL.createObjectURL(blob));
-    blobUrl.catch(() => blobUrls.delete(url));
-    blobUrls.set(url, blobUrl);
-  }
-  return blobUrl;
+async function playableUrl(url: string): Promise<string> {
+  if (/^https?:$/.test(window.location.protocol)) return url;
+  const response = await fetch(url);
+  return URL.createObjectURL(await response.blob());
 }
 
 const players = new Map<string, Promise<HTMLAudioElement>>();

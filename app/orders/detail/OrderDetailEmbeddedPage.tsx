@@ -1,4 +1,4 @@
-import { Printer, StickyNote, Trash2, X } from "lucide-react";
+import { Printer, StickyNote, X } from "lucide-react";
 import { useNavigate } from "react-router";
 import { Button, cx, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
@@ -6,7 +6,7 @@ import {
   embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, statusLabel,
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, IconButton, Pill } from "../shared/pieces";
+import { AmountRows, CancelLineButton, IconButton, Pill } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { useOrderDetail } from "./useOrderDetail";
 
@@ -41,12 +41,7 @@ function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: {
             {line.quantity ?? 1}x {formatMoney(line.unit_price, symbol)}
           </p>
         </div>
-        {canCancel && (
-          <button type="button" title={cancelLabel} aria-label={cancelLabel} onClick={onCancel}
-            className="grid size-8 place-items-center rounded-lg text-slate-400 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
-            <Trash2 className="size-4" />
-          </button>
-        )}
+        {canCancel && <CancelLineButton label={cancelLabel} onClick={onCancel} size="size-8" />}
         <span className="font-semibold tabular-nums">{formatMoney(line.line_total, symbol)}</span>
       </div>
       {(line.selected_modifiers ?? []).map((m: { name?: string }, i: number) => (

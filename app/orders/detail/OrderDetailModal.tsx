@@ -4,7 +4,7 @@ import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHead
 import type { Order, OrderItem } from "../../data";
 import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, Pill, type Tone } from "../shared/pieces";
+import { AmountRows, CancelLineButton, Pill, type Tone } from "../shared/pieces";
 import { useOrderDetail } from "./useOrderDetail";
 
 const MODAL_TONES: Record<string, Tone> = { PENDING: "orange", CONFIRMED: "blue", COMPLETED: "green" };
@@ -30,12 +30,7 @@ function LineRow({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: 
       <div className="min-w-0 flex-1">
         <div className="flex items-start gap-2">
           <p className={cx("min-w-0 flex-1 truncate font-semibold", cancelled && "line-through")}>{line.item_name}</p>
-          {canCancel && (
-            <button type="button" title={cancelLabel} aria-label={cancelLabel} onClick={onCancel}
-              className="grid size-7 place-items-center rounded-lg text-slate-400 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
-              <Trash2 className="size-4" />
-            </button>
-          )}
+          {canCancel && <CancelLineButton label={cancelLabel} onClick={onCancel} size="size-7" />}
           <span className="font-semibold tabular-nums">{formatMoney(line.line_total, symbol)}</span>
         </div>
         <div className="mt-0.5 flex flex-wrap items-center gap-x-3 gap-y-1 text-xs text-slate-500 dark:text-slate-400">

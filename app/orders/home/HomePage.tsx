@@ -1,15 +1,16 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import {
   Bell, BellRing, Check, CheckCircle2, Clock, Coffee, LayoutGrid, PlusCircle, Printer, Receipt, RotateCw, Settings, Table2, Zap, type LucideIcon,
 } from "lucide-react";
 import { useNavigate } from "react-router";
 import { cx, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import {
-  api, forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type Order, type ServiceRequest,
+  forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type Order, type ServiceRequest,
 } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
 import { changeOrderStatus, dashboardAge, dashboardNumber, labelText, normalizeOrderStatus, orderPrimaryAction, statusLabel, toAmount } from "../model";
 import { RequestTypeChip, RequestTypeIcon } from "../services/RequestTypeBadge";
+import { useCompleteRequest } from "../services/useCompleteRequest";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
 import { IconButton, Pill } from "../shared/pieces";
 import { statusChangeDeps } from "../shared/statusDeps";
@@ -160,31 +161,6 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
   );
 }
 
-function useCompleteRequest() {
-  const { t } = useI18n();
-  const [busyId, setBusyId] = useState<string | null>(null);
-  // A ref, not the state, guards: two presses within one frame would both see the old state.
-  const running = useRef(false);
-  const complete = async (request: ServiceRequest) => {
-    if (running.current) return;
-    running.current = true;
-    setBusyId(request.id);
-    try {
-      const { error } = await api.updateServiceRequestStatus(request.id, "COMPLETED");
-      if (error) throw error;
-      invalidate("service-requests");
-      invalidate("home-stats");
-      toastStore.show(t("home.request_completed"), "success");
-    } catch {
-      toastStore.show(t("home.request_failed"), "error");
-    } finally {
-      running.current = false;
-      setBusyId(null);
-    }
-  };
-  return { busyId, complete };
-}
-
 /** The start page: counters, shortcuts, the newest calls and orders. */
 export default function HomePage({ isActive }: TabPageProps) {
   const { t } = useI18n();
@@ -195,7 +171,11 @@ export default function HomePage({ isActive }: TabPageProps) {
   const stats = useHomeStats(merchantId);
   const requests = useServiceRequests(merchantId, { limit: 5 });
   const recent = useOrders(merchantId, { limit: 5 });
-  const { busyId, complete } = useCompleteRequest();
+  const { busyId, complete } = useCompleteRequest({
+    lists: ["service-requests", "home-stats"],
+    successText: t("home.request_completed"),
+    failureMessage: () => t("home.request_failed"),
+  });
   const { ask, dialog } = useConfirmRequest();
   const [detailsId, setDetailsId] = useState<string | null>(null);
 

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { AlertTriangle, BellOff, CheckCheck, Clock, RotateCw } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { api, invalidate, useFirstLoadGate, useMerchant, useServiceRequests, type ServiceRequest } from "../../data";
@@ -7,6 +7,7 @@ import { IconButton } from "../shared/pieces";
 import { failureText } from "../shared/statusDeps";
 import { RequestTypeChip } from "./RequestTypeBadge";
 import { activeRequests, historyRequests, isUrgent } from "./requestTypes";
+import { useCompleteRequest } from "./useCompleteRequest";
 
 type Tab = "active" | "history";
 
@@ -88,28 +89,14 @@ export default function ServicesPage({ isActive = true }: Partial<TabPageProps>)
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;
   const [tab, setTab] = useState<Tab>("active");
-  const [completingId, setCompletingId] = useState<string | null>(null);
-  const completing = useRef(false);
+  const { busyId: completingId, complete: completeOne } = useCompleteRequest({
+    lists: ["service-requests"],
+    successText: t("services.request_completed"),
+    failureMessage: (failure) => failureText(failure) ?? t("home.request_failed"),
+  });
   const { data, isLoading, refetch } = useServiceRequests(merchantId, { limit: 100 });
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading, resetKey: merchantId });
   const shown = useMemo(() => (tab === "active" ? activeRequests(data) : historyRequests(data)), [tab, data]);
-
-  const completeOne = async (request: ServiceRequest) => {
-    if (completing.current) return;
-    completing.current = true;
-    setCompletingId(request.id);
-    try {
-      const { error } = await api.updateServiceRequestStatus(request.id, "COMPLETED");
-      if (error) throw error;
-      invalidate("service-requests");
-      toastStore.show(t("services.request_completed"), "success");
-    } catch (failure) {
-      toastStore.show(failureText(failure) ?? t("home.request_failed"), "error");
-    } finally {
-      completing.current = false;
-      setCompletingId(null);
-    }
-  };
 
   const rightContent = useMemo(() => {
     const completeAll = async () => {

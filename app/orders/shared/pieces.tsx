@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { Trash2 } from "lucide-react";
 import { cx } from "../../core";
 import { formatMoney, type ShownTaxLine } from "../model";
 
@@ -65,6 +66,16 @@ export function IconButton({ label, onClick, children, disabled }: { label: stri
       className="grid size-9 place-items-center rounded-xl text-slate-500 transition-colors hover:bg-slate-100 hover:text-slate-900 disabled:opacity-40 dark:text-slate-400 dark:hover:bg-slate-800 dark:hover:text-slate-100"
     >
       {children}
+    </button>
+  );
+}
+
+/** The small red-on-hover button that cancels one line of an order. */
+export function CancelLineButton({ label, onClick, size }: { label: string; onClick: () => void; size: "size-7" | "size-8" }) {
+  return (
+    <button type="button" title={label} aria-label={label} onClick={onClick}
+      className={cx("grid place-items-center rounded-lg text-slate-400 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10", size)}>
+      <Trash2 className="size-4" />
     </button>
   );
 }

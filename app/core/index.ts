@@ -4,6 +4,5 @@ export { getCurrencySymbol } from "./config/currency";
 export { interpolate, useI18n } from "./i18n/i18n";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";
-export type { TabPageProps } from "./router/tabs";
-export type { EmbeddedPageProps } from "./settings/settingsMenu";
+export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";
 export * from "./ui";

@@ -1,6 +1,6 @@
 import { backendClient, isSessionUnusable } from "../backend";
 import { api } from "../../data";
-import { landingPath } from "../router/tabs";
+import { landingPath } from "../router/routeTable";
 import { authRedirectSettled } from "./authRedirect";
 
 /** Current session; a stored session the backend no longer honours is signed out and counts as none. */

@@ -2,7 +2,7 @@ import { memo, Suspense, useCallback, useEffect, useMemo, useRef, useState, type
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { GatewayClient, useHomeStats, useMerchant } from "../../data";
 import { useI18n } from "../i18n/i18n";
-import { TAB_PAGES, type TabPageProps } from "../router/tabs";
+import { routeTable, type TabPageProps } from "../router/routeTable";
 import { AboutDialog } from "../settings/AboutDialog";
 import { FullPageLoading } from "../ui/Loading";
 import { cx } from "../ui/cx";
@@ -85,10 +85,10 @@ export function MerchantLayout() {
           <div className="flex min-w-0 flex-1 flex-col">
             <HeaderBar header={header} merchantName={merchant?.name} actions={slot} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
             <main id="desktop-content-area" className="relative min-h-0 flex-1 overflow-y-auto">
-              {Object.entries(TAB_PAGES).map(([path, Page]) => (
+              {Object.entries(routeTable().tabs).map(([path, Page]) => (
                 <KeptAliveTab key={path} Page={Page} isActive={pathname === path} searchQuery={searches[path] ?? ""} />
               ))}
-              {!(pathname in TAB_PAGES) && (
+              {!(pathname in routeTable().tabs) && (
                 <Suspense fallback={<FullPageLoading />}>
                   <Outlet />
                 </Suspense>

@@ -1,7 +1,7 @@
 import { NavLink } from "react-router";
 import { Moon, Settings, Sun } from "lucide-react";
 import { useI18n } from "../i18n/i18n";
-import { isSignedInRoute, NAV_ENTRIES, type NavEntry } from "../router/tabs";
+import { isSignedInRoute, NAV_ENTRIES, type NavEntry } from "../router/routeTable";
 import { cx } from "../ui/cx";
 import { Logo } from "./Logo";
 import type { Theme } from "./theme";

@@ -5,11 +5,10 @@ import { MerchantLayout } from "../layout/MerchantLayout";
 import { useInAppLinks, useScrollReset } from "../layout/navigation";
 import { PublicLayout } from "../layout/PublicLayout";
 import { FullPageLoading } from "../ui/Loading";
-import { SIGNED_IN_PAGES, TAB_PAGES } from "./tabs";
+import { routeTable } from "./routeTable";
 
 const RegisterPage = lazy(() => import("../auth/RegisterPage"));
 const ResetPasswordPage = lazy(() => import("../auth/ResetPasswordPage"));
-const InitializePage = lazy(() => import("../../menu/setup/InitializePage"));
 
 /** Tells the shell the console has mounted, so it may show the main window and drop the splash. */
 function SplashHandoff() {
@@ -41,13 +40,15 @@ export function AppRouter() {
           <Route path="/login" element={<LoginPage />} />
           <Route path="/register" element={page(<RegisterPage />)} />
           <Route path="/reset-password" element={page(<ResetPasswordPage />)} />
-          <Route path="/initialize" element={page(<InitializePage />)} />
+          {Object.entries(routeTable().publicPages).map(([path, Page]) => (
+            <Route key={path} path={path} element={page(<Page />)} />
+          ))}
         </Route>
         <Route element={<MerchantLayout />}>
-          {Object.keys(TAB_PAGES).map((path) => (
+          {Object.keys(routeTable().tabs).map((path) => (
             <Route key={path} path={path} element={null} />
           ))}
-          {Object.entries(SIGNED_IN_PAGES).map(([path, Page]) => (
+          {Object.entries(routeTable().pages).map(([path, Page]) => (
             <Route key={path} path={path} element={<Page />} />
           ))}
         </Route>

@@ -2,7 +2,7 @@ import { Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
 import { ChevronRight, LogOut, Settings as SettingsIcon } from "lucide-react";
 import { useI18n } from "../i18n/i18n";
 import { MerchantHeaderActionsContext, useHeader, useMerchantHeaderActions } from "../layout/header";
-import type { TabPageProps } from "../router/tabs";
+import { routeTable, type TabPageProps } from "../router/routeTable";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { FullPageLoading } from "../ui/Loading";
 import { cx } from "../ui/cx";
@@ -18,7 +18,7 @@ function EntryButton({ entry, selected, onSelect }: { entry: SettingsEntry; sele
       type="button"
       data-settings-entry={entry.id}
       aria-current={selected || undefined}
-      disabled={!entry.page}
+      disabled={!(entry.id in routeTable().settingsPages)}
       onClick={onSelect}
       className={cx(
         "group flex w-full items-center gap-3 rounded-xl px-2.5 py-2 text-left text-sm font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-40",
@@ -68,7 +68,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
   }, [isActive, pageHeader, layoutActions]);
 
   const entry = ENTRIES.find((e) => e.id === selected);
-  const Page = entry?.page;
+  const Page = entry ? routeTable().settingsPages[entry.id] : undefined;
 
   return (
     <div className="flex h-full min-h-0">
@@ -108,7 +108,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
         {Page ? (
           <MerchantHeaderActionsContext.Provider value={embeddedActions}>
             <Suspense fallback={<FullPageLoading />}>
-              <Page key={entry.id} embedded isActive={isActive} />
+              <Page key={selected} embedded isActive={isActive} />
             </Suspense>
           </MerchantHeaderActionsContext.Provider>
         ) : (

@@ -1,17 +1,9 @@
-import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import { BookOpen, LayoutGrid, Printer, Sliders, Store, Table2, Trash2, type LucideIcon } from "lucide-react";
-
-export interface EmbeddedPageProps {
-  embedded: true;
-  isActive?: boolean;
-}
 
 export interface SettingsEntry {
   id: string;
   labelKey: string;
   icon: LucideIcon | "square";
-  /** Absent until the page exists; the entry is then shown but cannot be opened. */
-  page?: LazyExoticComponent<ComponentType<EmbeddedPageProps>>;
 }
 
 export interface SettingsSection {
@@ -32,12 +24,7 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
   {
     titleKey: "settings.integration_tools",
     entries: [
-      {
-        id: "printer-settings",
-        labelKey: "settings.printer_settings",
-        icon: Printer,
-        page: lazy(() => import("../../printing/settings/PrinterSettingsPage")),
-      },
+      { id: "printer-settings", labelKey: "settings.printer_settings", icon: Printer },
       { id: "square", labelKey: "settings.square_pos", icon: "square" },
     ],
   },
@@ -45,7 +32,7 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
     titleKey: "settings.account",
     entries: [
       { id: "profile", labelKey: "settings.profile_info", icon: Store },
-      { id: "reset-store", labelKey: "settings.reset_store", icon: Trash2, page: lazy(() => import("../../menu/setup/ResetStorePage")) },
+      { id: "reset-store", labelKey: "settings.reset_store", icon: Trash2 },
     ],
   },
 ];

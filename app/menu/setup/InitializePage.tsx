@@ -5,7 +5,7 @@ import { backendClient } from "../../core/backend";
 import { api, fetchRemoteChanges } from "../../data";
 import { errorText } from "../../core/auth/session";
 import { useI18n } from "../../core/i18n/i18n";
-import { landingPath } from "../../core/router/tabs";
+import { landingPath } from "../../core";
 import { Button } from "../../core/ui/Button";
 import { LoadingBlock, Spinner } from "../../core/ui/Loading";
 import { TemplateCard } from "./TemplateCard";

@@ -6,7 +6,7 @@ import { errorText } from "../../core/auth/session";
 import { interpolate, useI18n } from "../../core/i18n/i18n";
 import { useHeader } from "../../core/layout/header";
 import { toastStore } from "../../core/layout/toastStore";
-import { landingPath } from "../../core/router/tabs";
+import { landingPath } from "../../core";
 import { Button } from "../../core/ui/Button";
 import { ConfirmDialog } from "../../core/ui/ConfirmDialog";
 import { FullPageLoading, Spinner } from "../../core/ui/Loading";

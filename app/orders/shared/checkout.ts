@@ -1,4 +1,4 @@
-import { isSignedInRoute } from "../../core/router/tabs";
+import { isSignedInRoute } from "../../core";
 
 const CHECKOUT_ROUTE = "/checkout/:orderId";
 

@@ -19,7 +19,11 @@ StackEnv load() {
   std::string line;
   while (std::getline(in, line)) {
     const auto eq = line.find('=');
-    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+    if (eq == std::string::npos) continue;
+    auto value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '\'' || value.front() == '"'))
+      value = value.substr(1, value.size() - 2);
+    kv[line.substr(0, eq)] = value;
   }
   auto get = [&](const char* key) {
     if (const char* v = std::getenv(key); v && *v) return std::string(v);

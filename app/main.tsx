@@ -1,0 +1,4 @@
+import { startConsole } from "./core/start";
+import { ROUTES } from "./routes";
+
+startConsole(ROUTES);

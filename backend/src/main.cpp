@@ -79,6 +79,8 @@ int run_serve(const config::Config& c) {
 
   http::ServerOptions options;
   options.body_limit = c.max_body_bytes;
+  options.max_connections = c.max_connections;
+  options.max_connections_per_address = c.max_connections_per_address;
   http::Server server(
       io, workers, asio::ip::tcp::endpoint(asio::ip::make_address(c.listen_host), c.listen_port), options,
       [&router](http::Request& req, const std::string& client) { return router.handle(req, client); },

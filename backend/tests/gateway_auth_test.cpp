@@ -34,6 +34,7 @@ TEST_F(GatewayAuth, ValidTokenIsAnsweredWithTheStore) {
   EXPECT_EQ(client.next().text, "pong");
   client.send(R"({"type":"something else"})");  // ignored, the socket stays
   client.send("not json");
+  client.send(R"({"type":"auth","token":)" + std::string(5000, '[') + std::string(5000, ']') + "}");
   client.send("ping");
   EXPECT_EQ(client.next().text, "pong");
 }

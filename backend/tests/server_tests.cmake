@@ -9,7 +9,8 @@ add_library(vorel_server_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/support/stack_env.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/http_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/backend_process.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/support/api_fixture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/support/api_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/raw_exchange.cpp)
 target_include_directories(vorel_server_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vorel_server_test_support PUBLIC vorel_server GTest::gtest)
 target_compile_definitions(vorel_server_test_support PRIVATE
@@ -20,7 +21,9 @@ vorel_add_gtest(vorel_server_http_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/accounts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_api_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/isolation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resilience_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp
   LIBS vorel_server_test_support)
 

@@ -192,10 +192,20 @@ async function smoke(backend) {
   console.log(`smoke: order ${first.order_number} with 2 rounds, bill requested at table ${table.table_number}`);
 }
 
+const COMMANDS = ['tables', 'menu', 'order', 'call', 'watch', 'smoke'];
+
+// The usage is the opening comment of this file.
+function usage() {
+  const lines = readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1);
+  const end = lines.findIndex((line) => !line.startsWith('//'));
+  return lines.slice(0, end).map((line) => line.replace(/^\/\/ ?/, '')).join('\n');
+}
+
 async function main() {
   const { positionals, values } = parseArgs({
     allowPositionals: true,
     options: {
+      help: { type: 'boolean', short: 'h' },
       token: { type: 'string' },
       table: { type: 'string' },
       item: { type: 'string', multiple: true },
@@ -204,13 +214,21 @@ async function main() {
       type: { type: 'string' },
     },
   });
+  const command = positionals[0] ?? 'help';
+  if (values.help || command === 'help') {
+    console.log(usage());
+    return 0;
+  }
+  if (!COMMANDS.includes(command)) {
+    console.error(`diner-sim: unknown command '${command}'\n\n${usage()}`);
+    return 2;
+  }
   const settings = loadSettings();
   if (!settings.VOREL_BACKEND_URL || !settings.VOREL_ANON_KEY) {
     console.error('diner-sim: no local stack settings (.local/stack.env); start it with `make stack`');
     return SKIPPED;
   }
   const backend = new Backend(settings);
-  const command = positionals[0] ?? 'help';
 
   if (command === 'tables') {
     await backend.signIn(settings.VOREL_DEMO_EMAIL, settings.VOREL_DEMO_PASSWORD);
@@ -242,8 +260,6 @@ async function main() {
     await new Promise((resolve) => live.socket.addEventListener('close', resolve));
   } else if (command === 'smoke') {
     await smoke(backend);
-  } else {
-    console.log(readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 15).join('\n'));
   }
   return 0;
 }

@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes through the query parser and planner. Refusals must be QueryError
-// (which the server answers as a structured 400); anything else — a crash, a sanitizer report or
-// another exception — is a finding.
+// libFuzzer target: any bytes through the query parser and planner. Refusals must be QueryError or
+// JsonTooDeep (which the server answers as structured 400s); anything else — a crash, a sanitizer
+// report or another exception — is a finding.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
 #include "support/fixture_catalog.hpp"
+#include "util/json_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorel::query;
@@ -23,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } catch (const QueryError&) {
+  } catch (const vorel::util::JsonTooDeep&) {
   }
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  const auto doc = vorel::util::parse_json_or_discarded(text);
   if (!doc.is_discarded() && doc.is_object()) {
     auto args = doc;
     const auto fn = args.value("fn", nlohmann::json("update_order_status_safe"));

@@ -20,6 +20,14 @@ async function session() {
   const signup = await call("/auth/v1/signup", {
     body: { email, password, data: { restaurant_name: restaurant, region: "na" } },
   });
+  if (signup.status === 422 && signup.json?.error?.code === "user_already_exists") {
+    throw new Error(
+      `${email} already exists in the stack's database, but not with the password in .local/stack.conf: ` +
+        "the database and .local/stack.conf come from different set-ups. To start the local database afresh " +
+        "with the current settings (this deletes its data), with your VOREL_PG_PORT and VOREL_BACKEND_PORT " +
+        "exported: scripts/stack down && rm -rf .local/pg && scripts/stack up",
+    );
+  }
   if (signup.status !== 200 || !signup.json.session) {
     throw new Error(`sign-up of ${email} failed: ${signup.status} ${JSON.stringify(signup.json)}`);
   }

@@ -9,6 +9,7 @@
 #include "idempotency/store.hpp"
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
+#include "util/json_text.hpp"
 
 namespace vorel::api {
 namespace {
@@ -87,7 +88,8 @@ http::Response respond(Context& ctx, const http::Request& req, const auth::Calle
 
 json body_json(const http::Request& req) {
   if (req.body().empty()) return json::object();
-  auto doc = json::parse(req.body(), nullptr, false);
+  // Bounded depth: the arguments are dumped again, recursively, to bind them.
+  auto doc = util::parse_json(req.body());
   if (doc.is_discarded()) throw http::HttpError(400, "invalid_json", "body is not valid JSON");
   return doc;
 }

@@ -10,6 +10,7 @@
 #include "auth/secrets.hpp"
 #include "http/query_string.hpp"
 #include "storage/storage_api.hpp"
+#include "util/json_text.hpp"
 
 namespace vorel::api {
 namespace {
@@ -70,6 +71,8 @@ http::Response Router::handle(http::Request& req, const std::string& client) {
       res = route(req, path, client);
     } catch (const HttpError& e) {
       res = http::error_response(req, e.status, e.code, e.what());
+    } catch (const util::JsonTooDeep& e) {
+      res = http::error_response(req, 400, "json_too_deep", e.what());
     }
   }
   add_cors(req, res);

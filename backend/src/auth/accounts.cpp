@@ -12,6 +12,7 @@
 #include "auth/rate_limit.hpp"
 #include "auth/secrets.hpp"
 #include "http/query_string.hpp"
+#include "util/json_text.hpp"
 
 namespace vorel::auth {
 namespace {
@@ -42,7 +43,7 @@ std::int64_t now_s() {
 }
 
 json body_of(const http::Request& req) {
-  auto doc = json::parse(req.body().empty() ? std::string("{}") : req.body(), nullptr, false);
+  auto doc = util::parse_json(req.body().empty() ? std::string_view("{}") : std::string_view(req.body()));
   if (doc.is_discarded() || !doc.is_object()) throw HttpError(400, "invalid_json", "body must be a JSON object");
   return doc;
 }
@@ -71,7 +72,7 @@ void check_password(const std::string& password) {
 std::optional<User> load_user(db::Connection& conn, const std::string& where, const std::string& value) {
   const auto r = conn.exec(std::string("SELECT ") + kUserColumns + " FROM auth.users u WHERE " + where, {value});
   if (r.rows() == 0) return std::nullopt;
-  return User{r.get(0, 0), r.get(0, 1), json::parse(r.get(0, 2)), r.opt(0, 3), r.get(0, 4), r.opt(0, 5), r.get(0, 6)};
+  return User{r.get(0, 0), r.get(0, 1), util::parse_json(r.get(0, 2)), r.opt(0, 3), r.get(0, 4), r.opt(0, 5), r.get(0, 6)};
 }
 
 json user_json(const User& u) {
@@ -274,7 +275,7 @@ const Caller& signed_in(const Caller& caller) {
 
 http::Response logout(api::Context& ctx, const http::Request& req, const Caller& caller) {
   signed_in(caller);
-  const json claims = json::parse(caller.claims_json);
+  const json claims = util::parse_json(caller.claims_json);
   const std::string family = claims.value("session_id", "");
   const bool local = http::query_param(http::target(req), "scope") == "local";
   auto lease = ctx.pool.acquire();
@@ -360,7 +361,7 @@ http::Response put_user(api::Context& ctx, const http::Request& req, const Calle
     lease->exec("UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
                 {caller.user_id, hash_password(password)});
     // Other sessions end with a password change; this one carries on.
-    const std::string family = json::parse(caller.claims_json).value("session_id", "");
+    const std::string family = util::parse_json(caller.claims_json).value("session_id", "");
     lease->exec("UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() "
                 "WHERE user_id = $1::uuid AND NOT revoked AND family::text IS DISTINCT FROM $2",
                 {caller.user_id, family});

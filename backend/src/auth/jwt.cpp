@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include "util/base64url.hpp"
+#include "util/json_text.hpp"
 
 namespace vorel::auth {
 namespace {
@@ -20,7 +21,7 @@ std::string hmac_sha256(std::string_view key, std::string_view data) {
 std::optional<nlohmann::json> decode_part(std::string_view part) {
   auto raw = util::base64url_decode(part);
   if (!raw) return std::nullopt;
-  auto parsed = nlohmann::json::parse(*raw, nullptr, false);
+  auto parsed = util::parse_json_or_discarded(*raw);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
 }

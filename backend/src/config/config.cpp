@@ -101,6 +101,9 @@ Config load(const std::optional<std::string>& file) {
   c.workers = std::max(1, to_int(s, "VOREL_WORKERS", c.workers));
   c.statement_timeout_ms = to_int(s, "VOREL_STATEMENT_TIMEOUT_MS", c.statement_timeout_ms);
   c.max_rows = std::max(1, to_int(s, "VOREL_MAX_ROWS", c.max_rows));
+  c.max_connections = std::max(1, to_int(s, "VOREL_MAX_CONNECTIONS", c.max_connections));
+  c.max_connections_per_address =
+      std::max(1, to_int(s, "VOREL_MAX_CONNECTIONS_PER_ADDRESS", c.max_connections_per_address));
   c.rate_per_address = to_int(s, "VOREL_AUTH_RATE_PER_ADDRESS", c.rate_per_address);
   c.rate_per_client = to_int(s, "VOREL_AUTH_RATE_PER_CLIENT", c.rate_per_client);
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));

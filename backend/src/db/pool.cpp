@@ -1,11 +1,14 @@
 #include "db/pool.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace vorel::db {
 namespace {
 
 constexpr std::size_t kMaxPreparedStatements = 256;
+// A connection idle longer than this is asked before use: links can be dropped without a word.
+constexpr auto kIdleCheckAfter = std::chrono::seconds(10);
 
 std::string field(const PGresult* r, int code) {
   const char* v = PQresultErrorField(r, code);
@@ -39,14 +42,30 @@ Connection::Connection(const std::string& url) : conn_(PQconnectdb(url.c_str()))
 
 Connection::~Connection() { PQfinish(conn_); }
 
+template <class Send>
+auto Connection::resent_if_gone(Send send) {
+  if (!std::exchange(first_of_lease_, false)) return send();
+  try {
+    return send();
+  } catch (const DbError&) {
+    if (alive(false)) throw;
+    found_dead_ = true;
+    reset();
+    if (PQstatus(conn_) != CONNECTION_OK) throw;
+    return send();
+  }
+}
+
 Result Connection::exec(const std::string& sql, const Params& params) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  const int n = static_cast<int>(values.size());
-  PGresult* r = PQexecPrepared(conn_, prepared(sql, n).c_str(), n, values.data(), nullptr, nullptr, 0);
-  check(conn_, r);
-  return Result(r);
+  return resent_if_gone([&] {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    const int n = static_cast<int>(values.size());
+    PGresult* r = PQexecPrepared(conn_, prepared(sql, n).c_str(), n, values.data(), nullptr, nullptr, 0);
+    check(conn_, r);
+    return Result(r);
+  });
 }
 
 const std::string& Connection::prepared(const std::string& sql, int params) {
@@ -64,17 +83,19 @@ const std::string& Connection::prepared(const std::string& sql, int params) {
 }
 
 void Connection::exec_script(const std::string& sql) {
-  if (!PQsendQuery(conn_, sql.c_str())) throw DbError(PQerrorMessage(conn_), "");
-  std::optional<DbError> failure;
-  while (PGresult* r = PQgetResult(conn_)) {
-    try {
-      check(conn_, r);
-      PQclear(r);
-    } catch (const DbError& e) {
-      if (!failure) failure = e;
+  resent_if_gone([&] {
+    if (!PQsendQuery(conn_, sql.c_str())) throw DbError(PQerrorMessage(conn_), "");
+    std::optional<DbError> failure;
+    while (PGresult* r = PQgetResult(conn_)) {
+      try {
+        check(conn_, r);
+        PQclear(r);
+      } catch (const DbError& e) {
+        if (!failure) failure = e;
+      }
     }
-  }
-  if (failure) throw *failure;
+    if (failure) throw *failure;
+  });
 }
 
 std::string Connection::escape_literal(const std::string& value) {
@@ -87,6 +108,16 @@ std::string Connection::escape_literal(const std::string& value) {
 
 bool Connection::healthy() const {
   return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+bool Connection::alive(bool round_trip) {
+  // libpq's socket never blocks, so this only takes in what has already arrived.
+  if (PQstatus(conn_) != CONNECTION_OK || !PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) return false;
+  if (!round_trip) return true;
+  PGresult* r = PQexec(conn_, "");
+  const bool answered = r && PQresultStatus(r) == PGRES_EMPTY_QUERY;
+  PQclear(r);
+  return answered && PQstatus(conn_) == CONNECTION_OK;
 }
 
 void Connection::reset() {
@@ -106,14 +137,25 @@ Lease Pool::acquire() {
   if (!idle_.empty()) {
     auto conn = std::move(idle_.back());
     idle_.pop_back();
+    const bool ask = conn->losses_seen_ != losses_ || std::chrono::steady_clock::now() - conn->returned_at_ > kIdleCheckAfter;
+    conn->losses_seen_ = losses_;
     lock.unlock();
-    if (!conn->healthy()) conn->reset();
+    if (!conn->healthy() || !conn->alive(ask)) {
+      conn->reset();
+      lock.lock();
+      ++losses_;
+      lock.unlock();
+    }
+    conn->first_of_lease_ = true;
     return Lease(*this, std::move(conn));
   }
   --free_slots_;
+  const unsigned long losses = losses_;
   lock.unlock();
   try {
-    return Lease(*this, std::make_unique<Connection>(url_));
+    auto conn = std::make_unique<Connection>(url_);
+    conn->losses_seen_ = losses;
+    return Lease(*this, std::move(conn));
   } catch (...) {
     std::lock_guard again(mu_);
     ++free_slots_;
@@ -124,6 +166,10 @@ Lease Pool::acquire() {
 
 void Pool::release(std::unique_ptr<Connection> conn) {
   std::lock_guard lock(mu_);
+  // One dead connection means the others probably are too (the database restarted).
+  if (std::exchange(conn->found_dead_, false) || PQstatus(conn->conn_) != CONNECTION_OK) ++losses_;
+  conn->first_of_lease_ = false;
+  conn->returned_at_ = std::chrono::steady_clock::now();
   if (conn->healthy()) {
     idle_.push_back(std::move(conn));
   } else {

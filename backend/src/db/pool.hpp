@@ -1,5 +1,6 @@
 #pragma once
 // libpq connections: a fixed pool shared by the worker threads, and RAII transactions.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,11 +57,23 @@ class Connection {
   void exec_script(const std::string& sql);
   std::string escape_literal(const std::string& value);
   bool healthy() const;
+  // False when the server has gone: reads what it may have sent (a shutdown notice, end of stream)
+  // without waiting, and with `round_trip` also asks it, which finds a silently dropped link.
+  bool alive(bool round_trip);
   void reset();
 
  private:
+  friend class Pool;
   const std::string& prepared(const std::string& sql, int params);
+  template <class Send>
+  auto resent_if_gone(Send send);
   PGconn* conn_;
+  // The first statement of a lease is sent again, once, on a reopened connection when the server
+  // turns out to have gone: nothing of the request has reached the database yet.
+  bool first_of_lease_ = false;
+  bool found_dead_ = false;
+  std::chrono::steady_clock::time_point returned_at_ = std::chrono::steady_clock::now();
+  unsigned long losses_seen_ = 0;  // the pool's loss count when this connection was last checked
   std::unordered_map<std::string, std::string> statements_;
   unsigned long next_statement_ = 0;
 };
@@ -81,6 +94,8 @@ class Lease {
   std::unique_ptr<Connection> conn_;
 };
 
+// Hands out connections it has checked: one that sat idle for a while, or that was idle when another
+// connection was found dead (a database restart ends them all), is asked first, and reopened if gone.
 class Pool {
  public:
   Pool(std::string url, int size);
@@ -89,6 +104,7 @@ class Pool {
  private:
   friend class Lease;
   void release(std::unique_ptr<Connection> conn);
+  unsigned long losses_ = 0;  // connections found dead so far
   std::string url_;
   std::mutex mu_;
   std::condition_variable cv_;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_text.hpp"
+
 namespace vorel::gateway {
 namespace {
 
@@ -36,7 +38,7 @@ std::string record_key(const Notification& n) {
 }  // namespace
 
 std::optional<Notification> parse_notification(std::string_view payload) {
-  const auto j = nlohmann::json::parse(payload, nullptr, false);
+  const auto j = util::parse_json_or_discarded(payload);
   if (!j.is_object()) return std::nullopt;
   auto kind = string_field(j, "k");
   auto merchant = string_field(j, "m");

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_text.hpp"
+
 namespace vorel::gateway {
 
 namespace asio = boost::asio;
@@ -69,7 +71,7 @@ void Session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
 
 void Session::handle_text(const std::string& text) {
   if (text == "ping") return enqueue(pong());
-  const auto j = nlohmann::json::parse(text, nullptr, false);
+  const auto j = util::parse_json_or_discarded(text);
   if (!j.is_object() || j.value("type", nlohmann::json()) != "auth") return;
   const auto token = j.find("token");
   handle_auth(token != j.end() && token->is_string() ? token->get<std::string>() : std::string());

@@ -19,6 +19,8 @@ using UpgradeHandler = std::function<void(boost::beast::tcp_stream, Request)>;
 
 struct ServerOptions {
   std::size_t body_limit = 1536 * 1024;
+  int max_connections = 4096;
+  int max_connections_per_address = 256;
   std::string upgrade_path = "/ws";
 };
 

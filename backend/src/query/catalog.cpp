@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_text.hpp"
+
 namespace vorel::query {
 namespace {
 
@@ -59,13 +61,13 @@ void load_columns(db::Connection& conn, Catalog& cat) {
 void load_constraints(db::Connection& conn, Catalog& cat) {
   const auto r = conn.exec(kConstraintsSql);
   for (int i = 0; i < r.rows(); ++i) {
-    const auto from = json::parse(r.get(i, 3)).get<std::vector<std::string>>();
+    const auto from = util::parse_json(r.get(i, 3)).get<std::vector<std::string>>();
     if (r.get(i, 0) == "p") {
       if (auto it = cat.tables.find(r.get(i, 1)); it != cat.tables.end()) it->second.primary_key = from;
       continue;
     }
     cat.foreign_keys.push_back(
-        ForeignKey{r.get(i, 1), from, r.get(i, 2), json::parse(r.get(i, 4)).get<std::vector<std::string>>()});
+        ForeignKey{r.get(i, 1), from, r.get(i, 2), util::parse_json(r.get(i, 4)).get<std::vector<std::string>>()});
   }
 }
 
@@ -75,8 +77,8 @@ void load_functions(db::Connection& conn, Catalog& cat) {
     const std::string ret = r.get(i, 4);
     if (ret != "json" && ret != "jsonb") continue;
     Function f{r.get(i, 0), {}, std::stoi(r.get(i, 3)), r.get(i, 5) == "t", r.get(i, 6) == "t"};
-    const auto names = json::parse(r.get(i, 1));
-    const auto types = json::parse(r.get(i, 2));
+    const auto names = util::parse_json(r.get(i, 1));
+    const auto types = util::parse_json(r.get(i, 2));
     if (names.size() != types.size()) continue;  // unnamed arguments cannot be called by name
     for (std::size_t a = 0; a < types.size(); ++a) {
       const std::string type = types[a][0];

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "util/json_text.hpp"
+
 namespace vorel::query {
 namespace {
 
@@ -187,7 +189,7 @@ Query parse_query(const json& doc) {
 }
 
 Query parse_query(std::string_view body) {
-  auto doc = json::parse(body, nullptr, false);
+  auto doc = util::parse_json(body);
   if (doc.is_discarded()) fail("body is not valid JSON");
   return parse_query(doc);
 }

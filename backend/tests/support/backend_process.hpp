@@ -16,6 +16,7 @@ class BackendProcess {
   BackendProcess& operator=(const BackendProcess&) = delete;
 
   unsigned short port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::string& storage_dir() const { return storage_dir_; }
 

@@ -1,0 +1,134 @@
+// The server under lost database connections and running short of descriptors or connection slots.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/pool.hpp"
+#include "support/api_fixture.hpp"
+#include "support/raw_exchange.hpp"
+#include "support/stack_env.hpp"
+
+namespace vorel::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const json kTablesQuery = {{"table", "tables"}, {"columns", {"id"}}, {"limit", 1}};
+
+// A server whose database sessions carry a name of their own, so a test can end exactly those.
+std::map<std::string, std::string> named_sessions(const std::string& name) {
+  return {{"VOREL_DATABASE_URL", stack_env().database_url + "?application_name=" + name}, {"VOREL_DB_POOL", "8"}};
+}
+
+int end_sessions(const std::string& name) {
+  db::Connection admin(stack_env().database_admin_url);
+  const auto r = admin.exec("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
+                            "WHERE application_name = $1",
+                            {name});
+  return std::stoi(r.get(0, 0));
+}
+
+TEST(Resilience, NoRequestFailsOnceTheDatabaseIsBackAfterItsConnectionsWereLost) {
+  const std::string name = "vorel-pool-test-" + std::to_string(getpid());
+  BackendProcess server(named_sessions(name));
+  const Account store = Api(server).new_store("pool");
+  // Several connections in the pool: requests from several clients at once.
+  std::vector<std::thread> clients;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 8; ++i) {
+    clients.emplace_back([&] {
+      Api api(server);
+      for (int n = 0; n < 10; ++n) failures += api.query(store.token(), kTablesQuery).status != 200;
+    });
+  }
+  for (auto& c : clients) c.join();
+  ASSERT_EQ(failures, 0);
+
+  ASSERT_GE(end_sessions(name), 2);  // what a database restart does to every pooled connection
+  Api api(server);
+  for (int n = 0; n < 12; ++n) {
+    const auto r = api.query(store.token(), kTablesQuery);
+    EXPECT_EQ(r.status, 200) << "request " << n << ": " << r.body;
+  }
+  const auto anon = api.call("POST", "/db/v1/rpc/diner_get_table", {{"p_token", "VR00000000"}});
+  EXPECT_EQ(anon.status, 200) << anon.body;
+}
+
+bool health_answers(unsigned short port) {
+  try {
+    return raw_exchange(port, "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status == 200;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Waits for the server to answer /health again, within `limit`.
+bool recovers(unsigned short port, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (health_answers(port)) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+int open_descriptors(pid_t pid) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
+  return n;
+}
+
+// A blocking client connection that only connects and then waits, as an idle or hostile client does.
+struct IdleConnection {
+  explicit IdleConnection(unsigned short port) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~IdleConnection() { close(fd); }
+  int fd;
+  bool connected;
+};
+
+TEST(Resilience, RunningOutOfDescriptorsPausesAcceptingAndServingResumes) {
+  BackendProcess server;
+  ASSERT_TRUE(health_answers(server.port()));
+  // Room for a handful of connections only.
+  const rlimit tight{static_cast<rlim_t>(open_descriptors(server.pid()) + 8),
+                     static_cast<rlim_t>(open_descriptors(server.pid()) + 8)};
+  ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+  std::vector<std::unique_ptr<IdleConnection>> flood;
+  for (int i = 0; i < 200; ++i) flood.push_back(std::make_unique<IdleConnection>(server.port()));
+  // Idle connections are shed under pressure, so the server answers again while the flood stays open.
+  EXPECT_TRUE(recovers(server.port(), 30s));
+  flood.clear();
+  EXPECT_TRUE(recovers(server.port(), 30s));
+}
+
+TEST(Resilience, ConnectionsPerAddressAreCapped) {
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_MAX_CONNECTIONS_PER_ADDRESS", "4"}});
+  std::vector<std::unique_ptr<IdleConnection>> held;
+  for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<IdleConnection>(server.port()));
+  const auto refused = raw_exchange(server.port(), "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(refused.status, 503) << refused.text;
+  EXPECT_NE(refused.text.find("too_many_connections"), std::string::npos);
+  held.clear();
+  EXPECT_TRUE(recovers(server.port(), 10s));
+}
+
+}  // namespace
+}  // namespace vorel::test

@@ -1,4 +1,5 @@
 // The life of an account over HTTP against the real binary: sessions, rotation, reuse, recovery.
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -153,10 +154,14 @@ TEST(Accounts, AttemptsAreRateLimitedPerAddress) {
   BackendProcess strict(std::map<std::string, std::string>{{"VOREL_AUTH_RATE_PER_ADDRESS", "3"}});
   Api api(strict);
   const std::string email = unique_email("limited");
+  // Windows are calendar minutes: attempts straddling a minute's end start a fresh count, so the fourth
+  // attempt within one window may come as late as the seventh call.
   std::vector<int> statuses;
-  for (int i = 0; i < 4; ++i)
+  while (statuses.size() < 7 && (statuses.empty() || statuses.back() != 429))
     statuses.push_back(api.call("POST", "/auth/v1/token?grant_type=password", {{"email", email}, {"password", "x"}}).status);
-  EXPECT_EQ(statuses, (std::vector<int>{400, 400, 400, 429}));
+  ASSERT_EQ(statuses.back(), 429);
+  EXPECT_GE(statuses.size(), 4u);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), static_cast<long>(statuses.size()) - 1);
 }
 
 TEST(Accounts, EmailConfirmationWhenTheDeploymentAsksForIt) {

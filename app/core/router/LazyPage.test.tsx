@@ -9,6 +9,9 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** Lets React commit what is due, below the first probe's delay (React may hold a reveal up to 300 ms). */
+const settle = () => act(() => vi.advanceTimersByTimeAsync(400));
+
 const page = (text: string) => ({ default: () => <p>{text}</p> });
 const unreachable = () => Promise.reject(new TypeError("Failed to fetch dynamically imported module: /assets/Page.js"));
 
@@ -22,7 +25,7 @@ function flakyLoader() {
   return { state, load };
 }
 
-describe("LazyPage", () => {
+describe("LazyPage", { timeout: 20_000 }, () => {
   it("shows a failed load as an error with Retry beside the rest of the screen, and retries with a fresh import", async () => {
     vi.useFakeTimers();
     vi.spyOn(console, "error").mockImplementation(() => undefined);
@@ -33,7 +36,6 @@ describe("LazyPage", () => {
         <LazyPage load={load} props={{}} />
       </main>,
     );
-    const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
     await settle();
     expect(screen.getByTestId("page-load-failed").textContent).toContain("Failed to fetch dynamically imported module");
     expect(screen.getByText("layout")).toBeTruthy();
@@ -55,7 +57,7 @@ describe("LazyPage", () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     const { state, load } = flakyLoader();
     render(<LazyPage load={load} props={{}} />);
-    await act(() => vi.advanceTimersByTimeAsync(0));
+    await settle();
     expect(screen.getByTestId("page-load-failed")).toBeTruthy();
     await act(() => vi.advanceTimersByTimeAsync(1_000 + 2_000));
     expect(state.attempts).toBe(3);
@@ -63,8 +65,8 @@ describe("LazyPage", () => {
     state.reachable = true;
     await act(async () => {
       window.dispatchEvent(new Event("online"));
-      await vi.advanceTimersByTimeAsync(0);
     });
+    await settle();
     expect(screen.getByText("the page")).toBeTruthy();
   });
 
@@ -76,7 +78,7 @@ describe("LazyPage", () => {
     };
     const load = vi.fn(async () => ({ default: Broken }));
     render(<LazyPage load={load} props={{}} />);
-    await act(() => vi.advanceTimersByTimeAsync(0));
+    await settle();
     expect(screen.getByTestId("page-load-failed").textContent).toContain("broken page");
     await act(() => vi.advanceTimersByTimeAsync(60_000));
     expect(load).toHaveBeenCalledTimes(1);

@@ -66,6 +66,8 @@ it("shows an order committed while the live connection was being re-admitted, wi
 
   await page.getByRole("alert").filter({ hasText: "New order received!" }).waitFor({ timeout: 60_000 });
   expect(admissions()).toBe(2);
+  // The gateway lost its LISTEN connection, and says so on the re-admission.
+  expect(logs.filter((line) => line.startsWith("[GatewayWS] authenticated")).at(-1)).toContain("(events missed)");
   expect((await played()).some((src) => src.includes("new_order"))).toBe(true);
   // The catch-up tells the dashboard to reload, as a live event would.
   await page.getByTestId("home-page").locator(`[data-order-id="${orderId}"]`).getByText("PENDING").waitFor();

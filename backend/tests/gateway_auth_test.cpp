@@ -29,7 +29,7 @@ TEST_F(GatewayAuth, ValidTokenIsAnsweredWithTheStore) {
   EXPECT_EQ(client.next().text, "pong");
   client.send(Json{{"type", "auth"}, {"token", token(store.merchant_id)}}.dump());
   const Json answer = client.next_json();
-  EXPECT_EQ(answer, (Json{{"type", "CONNECTED"}, {"merchant_id", store.merchant_id}}));
+  EXPECT_EQ(answer, (Json{{"type", "CONNECTED"}, {"merchant_id", store.merchant_id}, {"events_missed", false}}));
   client.send("ping");
   EXPECT_EQ(client.next().text, "pong");
   client.send(R"({"type":"something else"})");  // ignored, the socket stays

@@ -199,10 +199,11 @@ Json Client::next_json(std::chrono::milliseconds timeout) {
   return j;
 }
 
-void Client::sign_in(const std::string& token) {
+Json Client::sign_in(const std::string& token) {
   send(Json{{"type", "auth"}, {"token", token}}.dump());
-  const auto answer = next_json();
-  ASSERT_EQ(answer.value("type", ""), "CONNECTED") << answer.dump();
+  auto answer = next_json();
+  EXPECT_EQ(answer.value("type", ""), "CONNECTED") << answer.dump();
+  return answer;
 }
 
 }  // namespace gwtest

@@ -81,7 +81,7 @@ class Client {
   // The next message as JSON; fails the test on anything else.
   Json next_json(std::chrono::milliseconds timeout = 5s);
   // Authenticates with `token` and expects CONNECTED.
-  void sign_in(const std::string& token);
+  Json sign_in(const std::string& token);
 
  private:
   boost::asio::io_context io_;

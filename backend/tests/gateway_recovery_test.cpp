@@ -11,7 +11,7 @@ TEST(GatewayRecovery, DatabaseLossClosesSocketsAndEventsResumeAfterReconnect) {
   Host host;
   ASSERT_TRUE(host.wait_listening());
   Client before(host.port());
-  before.sign_in(token(store.merchant_id));
+  EXPECT_EQ(before.sign_in(token(store.merchant_id)).value("events_missed", true), false);
 
   terminate_listen_connection();
   const auto end = before.next();
@@ -20,7 +20,8 @@ TEST(GatewayRecovery, DatabaseLossClosesSocketsAndEventsResumeAfterReconnect) {
 
   ASSERT_TRUE(host.wait_listening());
   Client after(host.port());
-  after.sign_in(token(store.merchant_id));
+  // Notifications committed while the gateway was reconnecting are gone: the console must pull.
+  EXPECT_EQ(after.sign_in(token(store.merchant_id)).value("events_missed", false), true);
   const std::string order = new_order(store, 1);
   const Json message = after.next_json();
   EXPECT_EQ(message.value("type", ""), "ORDER_NEW");

@@ -1,10 +1,10 @@
-import { memo, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { GatewayClient, useHomeStats, useMerchant } from "../../data";
 import { useI18n } from "../i18n/i18n";
-import { routeTable, type TabPageProps } from "../router/routeTable";
+import { LazyPage } from "../router/LazyPage";
+import { routeTable, type PageLoader, type TabPageProps } from "../router/routeTable";
 import { AboutDialog } from "../settings/AboutDialog";
-import { FullPageLoading } from "../ui/Loading";
 import { cx } from "../ui/cx";
 import { HeaderBar } from "./HeaderBar";
 import { HeaderUpdateContext, INITIAL_HEADER, MerchantHeaderActionsContext, stripScripts, type HeaderState } from "./header";
@@ -31,12 +31,10 @@ function useHeaderActions() {
  * A kept-alive tab. Memoised so that header updates, which re-render the layout, do not re-render the
  * page: a page that hands the header new elements would otherwise loop.
  */
-const KeptAliveTab = memo(function KeptAliveTab({ Page, isActive, searchQuery }: TabPageProps & { Page: ComponentType<TabPageProps> }) {
+const KeptAliveTab = memo(function KeptAliveTab({ load, isActive, searchQuery }: TabPageProps & { load: PageLoader<TabPageProps> }) {
   return (
     <section hidden={!isActive} className="h-full">
-      <Suspense fallback={<FullPageLoading />}>
-        <Page isActive={isActive} searchQuery={searchQuery} />
-      </Suspense>
+      <LazyPage load={load} props={{ isActive, searchQuery }} />
     </section>
   );
 });
@@ -85,14 +83,10 @@ export function MerchantLayout() {
           <div className="flex min-w-0 flex-1 flex-col">
             <HeaderBar header={header} merchantName={merchant?.name} actions={slot} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
             <main id="desktop-content-area" className="relative min-h-0 flex-1 overflow-y-auto">
-              {Object.entries(routeTable().tabs).map(([path, Page]) => (
-                <KeptAliveTab key={path} Page={Page} isActive={pathname === path} searchQuery={searches[path] ?? ""} />
+              {Object.entries(routeTable().tabs).map(([path, load]) => (
+                <KeptAliveTab key={path} load={load} isActive={pathname === path} searchQuery={searches[path] ?? ""} />
               ))}
-              {!(pathname in routeTable().tabs) && (
-                <Suspense fallback={<FullPageLoading />}>
-                  <Outlet />
-                </Suspense>
-              )}
+              {!(pathname in routeTable().tabs) && <Outlet />}
             </main>
           </div>
         </div>

@@ -1,14 +1,14 @@
-import { lazy, Suspense, useEffect } from "react";
+import { useEffect } from "react";
 import { HashRouter, Navigate, Route, Routes, useNavigate } from "react-router";
 import LoginPage from "../auth/LoginPage";
 import { MerchantLayout } from "../layout/MerchantLayout";
 import { useInAppLinks, useScrollReset } from "../layout/navigation";
 import { PublicLayout } from "../layout/PublicLayout";
-import { FullPageLoading } from "../ui/Loading";
-import { routeTable } from "./routeTable";
+import { LazyPage } from "./LazyPage";
+import { routeTable, type PageLoader } from "./routeTable";
 
-const RegisterPage = lazy(() => import("../auth/RegisterPage"));
-const ResetPasswordPage = lazy(() => import("../auth/ResetPasswordPage"));
+const loadRegisterPage = () => import("../auth/RegisterPage");
+const loadResetPasswordPage = () => import("../auth/ResetPasswordPage");
 
 /** Tells the shell the console has mounted, so it may show the main window and drop the splash. */
 function SplashHandoff() {
@@ -27,7 +27,7 @@ function RouteEffects() {
   return null;
 }
 
-const page = (element: React.ReactNode) => <Suspense fallback={<FullPageLoading />}>{element}</Suspense>;
+const page = (load: PageLoader<Record<string, never>>) => <LazyPage load={load} props={{}} />;
 
 export function AppRouter() {
   return (
@@ -38,18 +38,18 @@ export function AppRouter() {
         <Route element={<PublicLayout />}>
           <Route path="/" element={<LoginPage />} />
           <Route path="/login" element={<LoginPage />} />
-          <Route path="/register" element={page(<RegisterPage />)} />
-          <Route path="/reset-password" element={page(<ResetPasswordPage />)} />
-          {Object.entries(routeTable().publicPages).map(([path, Page]) => (
-            <Route key={path} path={path} element={page(<Page />)} />
+          <Route path="/register" element={page(loadRegisterPage)} />
+          <Route path="/reset-password" element={page(loadResetPasswordPage)} />
+          {Object.entries(routeTable().publicPages).map(([path, load]) => (
+            <Route key={path} path={path} element={page(load)} />
           ))}
         </Route>
         <Route element={<MerchantLayout />}>
           {Object.keys(routeTable().tabs).map((path) => (
             <Route key={path} path={path} element={null} />
           ))}
-          {Object.entries(routeTable().pages).map(([path, Page]) => (
-            <Route key={path} path={path} element={<Page />} />
+          {Object.entries(routeTable().pages).map(([path, load]) => (
+            <Route key={path} path={path} element={page(load)} />
           ))}
         </Route>
         <Route path="*" element={<Navigate to="/" replace />} />

@@ -1,4 +1,4 @@
-import type { ComponentType, LazyExoticComponent } from "react";
+import type { ComponentType } from "react";
 import type { LucideIcon } from "lucide-react";
 import { BookOpenText, Home, Receipt, BellRing, Table2 } from "lucide-react";
 
@@ -28,7 +28,12 @@ export const NAV_ENTRIES: readonly NavEntry[] = [
   { path: "/services", labelKey: "layout.nav_service_requests", icon: BellRing, dot: "pendingServiceRequests" },
 ];
 
-export type Page<P> = LazyExoticComponent<ComponentType<P>>;
+/**
+ * Loads a page's code on demand (`() => import("./Page")`). The core keeps the function rather than a
+ * lazy component so a failed load can be tried again with a fresh import.
+ */
+export type PageLoader<P> = () => Promise<{ default: ComponentType<P> }>;
+type Page<P> = PageLoader<P>;
 
 /**
  * The pages of the subsystems, composed above them (`app/routes.tsx`) and handed to the core at start,

@@ -1,10 +1,10 @@
-import { Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { ChevronRight, LogOut, Settings as SettingsIcon } from "lucide-react";
 import { useI18n } from "../i18n/i18n";
 import { MerchantHeaderActionsContext, useHeader, useMerchantHeaderActions } from "../layout/header";
+import { LazyPage } from "../router/LazyPage";
 import { routeTable, type TabPageProps } from "../router/routeTable";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
-import { FullPageLoading } from "../ui/Loading";
 import { cx } from "../ui/cx";
 import { SETTINGS_SECTIONS, SquareGlyph, type SettingsEntry } from "./settingsMenu";
 
@@ -68,7 +68,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
   }, [isActive, pageHeader, layoutActions]);
 
   const entry = ENTRIES.find((e) => e.id === selected);
-  const Page = entry ? routeTable().settingsPages[entry.id] : undefined;
+  const loadPage = entry ? routeTable().settingsPages[entry.id] : undefined;
 
   return (
     <div className="flex h-full min-h-0">
@@ -105,11 +105,9 @@ export default function SettingsPage({ isActive }: TabPageProps) {
         </div>
       </aside>
       <div className="min-w-0 flex-1 overflow-y-auto">
-        {Page ? (
+        {loadPage ? (
           <MerchantHeaderActionsContext.Provider value={embeddedActions}>
-            <Suspense fallback={<FullPageLoading />}>
-              <Page key={selected} embedded isActive={isActive} />
-            </Suspense>
+            <LazyPage key={selected} load={loadPage} props={{ embedded: true, isActive }} />
           </MerchantHeaderActionsContext.Provider>
         ) : (
           <div className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center">

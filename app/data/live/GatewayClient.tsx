@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { backendClient } from "../../core/backend";
 import { getGatewayUrl } from "../../core/config/runtimeConfig";
 import { publishTriggerNotification } from "./alerts";
+import { CatchUp } from "./catchUp";
 import { GatewayConnection, type SocketLike } from "./gatewayConnection";
 import { handleGatewayMessage } from "./messages";
 import { installSyncTriggers } from "./triggers";
@@ -14,15 +15,19 @@ async function accessToken(): Promise<string | null> {
 /** Starts the live connection for a merchant; answers its tear-down. Without a gateway address it stays idle. */
 export function startGateway(merchantId: string, url = getGatewayUrl()): () => void {
   if (!url) return () => undefined;
+  const catchUp = new CatchUp(merchantId);
   const connection = new GatewayConnection({
     url,
     createSocket: (address) => new WebSocket(address) as unknown as SocketLike,
     accessToken,
     refreshSession: () => backendClient.auth.refreshSession(),
-    onMessage: (data) => void handleGatewayMessage(data, merchantId),
+    onMessage: (data) => void handleGatewayMessage(data, (eventsMissed) => catchUp.admitted(eventsMissed)),
   });
   connection.connect();
-  return () => connection.teardown();
+  return () => {
+    connection.teardown();
+    catchUp.stop();
+  };
 }
 
 /** Mounted by the signed-in layout: live updates, alerts and the sync triggers while a merchant is known. */

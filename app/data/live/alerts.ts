@@ -1,5 +1,6 @@
 import newOrderSound from "../../../ui-assets/new_order.mp3?url";
 import serviceRequestSound from "../../../ui-assets/service_request.mp3?url";
+import { translate } from "../../core/i18n/i18n";
 
 declare global {
   interface Window {
@@ -69,4 +70,18 @@ export function triggerNotification(message: string, type = "info", sound = "not
 export function publishTriggerNotification(): void {
   window.triggerNotification = triggerNotification;
   preloadSounds();
+}
+
+/** Orders that arrive in these states are announced to staff. */
+export const alertsAsNewOrder = (status: unknown): boolean => status === "PENDING" || status === "CONFIRMED";
+
+const ARRIVALS = {
+  order: ["realtime.new_order", "success", "new_order.mp3"],
+  serviceRequest: ["realtime.new_service_request", "info", "service_request.mp3"],
+} as const;
+
+/** Alerts staff of a new order or service request through the published alert function. */
+export function alertArrival(kind: keyof typeof ARRIVALS): void {
+  const [key, type, sound] = ARRIVALS[kind];
+  if (typeof window !== "undefined") window.triggerNotification?.(translate(key), type, sound);
 }

@@ -26,7 +26,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const send = (message: unknown) => handleGatewayMessage(JSON.stringify(message), M);
+const send = (message: unknown) => handleGatewayMessage(JSON.stringify(message), async () => undefined);
 
 describe("gateway messages", () => {
   it.each([
@@ -63,9 +63,16 @@ describe("gateway messages", () => {
     expect(events.filter((e) => e === "invalidate-service-requests")).toHaveLength(3);
   });
 
+  it("hands every admission on with the gateway's word on dropped events", async () => {
+    const admitted = vi.fn(async () => undefined);
+    await handleGatewayMessage(JSON.stringify({ type: "CONNECTED", merchant_id: M }), admitted);
+    await handleGatewayMessage(JSON.stringify({ type: "CONNECTED", merchant_id: M, events_missed: true }), admitted);
+    expect(admitted.mock.calls).toEqual([[false], [true]]);
+  });
+
   it("stores table changes and ignores anything that is not a known JSON message", async () => {
     await send({ type: "TABLE_STATUS_CHANGED", record: { id: "t1", merchant_id: M, status: "ACTIVE" } });
-    await handleGatewayMessage("pong", M);
+    await handleGatewayMessage("pong", async () => undefined);
     await send({ type: "SOMETHING_ELSE", record: { id: "t2" } });
     await send({ type: "ORDER_NEW", record: { status: "PENDING" } });
     expect((await db.posTables.get("t1"))?.status).toBe("ACTIVE");

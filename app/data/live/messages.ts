@@ -1,8 +1,7 @@
-import { translate } from "../../core/i18n/i18n";
 import { backendClient } from "../../core/backend";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
-import { applyRemoteOrder, applyRemoteRow, fetchRemoteChanges } from "../sync";
-import { dispatchWindowEvent } from "../util/env";
+import { applyRemoteOrder, applyRemoteRow, invalidateDomains } from "../sync";
+import { alertArrival, alertsAsNewOrder } from "./alerts";
 import { markGateway } from "./liveStatus";
 
 type Record_ = { id?: string; [field: string]: unknown };
@@ -13,6 +12,7 @@ export interface GatewayMessage {
   event_type?: string;
   merchant_id?: string;
   message?: string;
+  events_missed?: boolean;
 }
 
 function parse(raw: unknown): GatewayMessage | null {
@@ -23,12 +23,6 @@ function parse(raw: unknown): GatewayMessage | null {
   } catch {
     return null;
   }
-}
-
-const invalidate = (...lists: string[]) => lists.forEach((list) => dispatchWindowEvent(`invalidate-${list}`));
-
-function alert(key: string, type: string, sound: string): void {
-  if (typeof window !== "undefined") window.triggerNotification?.(translate(key), type, sound);
 }
 
 async function storeOrder(record: Record_): Promise<void> {
@@ -44,8 +38,11 @@ async function guarded(type: string, work: () => Promise<void>): Promise<void> {
   }
 }
 
-/** Turns one gateway message into a local-store write, invalidation events and, for new arrivals, an alert. */
-export async function handleGatewayMessage(raw: unknown, merchantId: string): Promise<void> {
+/**
+ * Turns one gateway message into a local-store write, invalidation events and, for new arrivals, an
+ * alert; an admission is handed to `admitted` with the gateway's word on whether events were dropped.
+ */
+export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed: boolean) => Promise<void>): Promise<void> {
   const message = parse(raw);
   const record = message?.record;
   switch (message?.type) {
@@ -53,26 +50,24 @@ export async function handleGatewayMessage(raw: unknown, merchantId: string): Pr
     case "ORDER_UPDATED":
       if (!record?.id) return;
       await guarded(message.type, () => storeOrder(record));
-      invalidate("orders", "home-stats");
-      if (message.type === "ORDER_NEW" && (record.status === "PENDING" || record.status === "CONFIRMED")) {
-        alert("realtime.new_order", "success", "new_order.mp3");
-      }
+      invalidateDomains(["orders"]);
+      if (message.type === "ORDER_NEW" && alertsAsNewOrder(record.status)) alertArrival("order");
       return;
     case "SERVICE_REQUEST":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("serviceRequests", record as ServiceRequest));
-      invalidate("service-requests", "home-stats");
-      if (message.event_type === "INSERT") alert("realtime.new_service_request", "info", "service_request.mp3");
+      invalidateDomains(["service_requests"]);
+      if (message.event_type === "INSERT") alertArrival("serviceRequest");
       return;
     case "TABLE_STATUS_CHANGED":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("posTables", record as PosTable));
-      invalidate("tables", "home-stats");
+      invalidateDomains(["tables"]);
       return;
     case "CONNECTED":
-      console.log("[GatewayWS] authenticated, merchant=", message.merchant_id);
+      console.log("[GatewayWS] authenticated, merchant=", message.merchant_id, message.events_missed ? "(events missed)" : "");
       markGateway("connected");
-      await fetchRemoteChanges(merchantId);
+      await admitted(message.events_missed === true);
       return;
     case "AUTH_ERROR":
       console.warn("[GatewayWS] auth failed:", message.message);

@@ -1,10 +1,11 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WireQuery } from "../../core/backend/queryBuilder";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
 import { PULL_OVERLAP_MS, PULL_PAGE_SIZE } from "./constants";
-import { fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData } from "./downSync";
+import { catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData } from "./downSync";
 
 const M = "m1";
 let db: OfflineDatabase;
@@ -140,5 +141,87 @@ describe("forced pulls staff asked for", () => {
     } finally {
       vi.unstubAllGlobals();
     }
+  });
+});
+
+describe("invalidation after a pull", () => {
+  const LISTS = ["orders", "tables", "home-stats", "service-requests", "categories", "items", "printers", "modifier-groups"];
+  let events: string[];
+  const note = (e: Event) => events.push(e.type.replace("invalidate-", ""));
+  beforeEach(() => {
+    events = [];
+    for (const list of LISTS) window.addEventListener(`invalidate-${list}`, note);
+  });
+  afterEach(() => {
+    for (const list of LISTS) window.removeEventListener(`invalidate-${list}`, note);
+  });
+
+  it.each([
+    ["a complete pull", () => fetchRemoteChanges(M, { force: true })],
+    ["a forced operational pull", () => forceSyncOperationalData(M)],
+    ["a catch-up", () => catchUpRemoteChanges(M)],
+  ])("%s that changed rows tells their lists to reload, once each, and one that changed nothing stays quiet", async (_name, pull) => {
+    const at = iso(Date.now() - 1_000);
+    backend.tables.orders = Array.from({ length: 3 }, (_, i) => ({ id: `o${i}`, merchant_id: M, status: "PENDING", updated_at: at }));
+    backend.tables.service_requests = [{ id: "s1", merchant_id: M, status: "PENDING", updated_at: at }];
+    await pull();
+    expect(events.sort()).toEqual(["home-stats", "orders", "service-requests"]);
+
+    // The next pull reaches back over the same rows: copies already held are no change.
+    events = [];
+    await pull();
+    expect(events).toEqual([]);
+
+    backend.tables.orders[0] = { ...backend.tables.orders[0]!, status: "CONFIRMED", updated_at: iso(Date.now()) };
+    await pull();
+    expect(events.sort()).toEqual(["home-stats", "orders"]);
+  });
+
+  it("a base pull reloads the lists of the base domains it changed", async () => {
+    const at = iso(Date.now());
+    backend.tables.categories = [{ id: "c1", merchant_id: M, updated_at: at }];
+    backend.tables.modifier_groups = [{ id: "g1", merchant_id: M, updated_at: at }];
+    await forceSyncBaseData(M);
+    expect(events.sort()).toEqual(["categories", "modifier-groups"]);
+  });
+
+  it("still reloads what was merged when a later step of the pull fails", async () => {
+    backend.tables.categories = [{ id: "c1", merchant_id: M, updated_at: iso(Date.now()) }];
+    backend.failWhen = (_path, body) => ((body as WireQuery).table === "orders" ? 503 : null);
+    await fetchRemoteChanges(M);
+    expect(events).toEqual(["categories"]);
+  });
+});
+
+describe("catch-up after missed events", () => {
+  it("runs within the throttle, and is not dropped while another pull runs: it waits and pulls after it", async () => {
+    await fetchRemoteChanges(M);
+    // A pull already past its orders request is held there while an order is committed behind its back.
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    let held = false;
+    backend.beforeAnswer = (_path, body) => {
+      if ((body as WireQuery).table !== "service_requests" || held) return;
+      held = true;
+      return gate;
+    };
+    const running = fetchRemoteChanges(M, { force: true });
+    await vi.waitFor(() => expect(held).toBe(true));
+    const caughtUp = catchUpRemoteChanges(M);
+    const now = iso(Date.now());
+    backend.tables.orders = [{ id: "late", merchant_id: M, status: "PENDING", created_at: now, updated_at: now }];
+    release();
+    await running;
+    expect(await db.orders.get("late")).toBeUndefined();
+
+    const { changes, previousRefresh } = await caughtUp;
+    expect(changes.newOrders.map((o) => o.id)).toEqual(["late"]);
+    expect(previousRefresh).not.toBeNull();
+    expect(await db.orders.get("late")).toBeDefined();
+  });
+
+  it("reports a failed pull to its caller, so it can try again", async () => {
+    backend.failWhen = (_path, body) => ((body as WireQuery).table === "orders" ? 503 : null);
+    await expect(catchUpRemoteChanges(M)).rejects.toThrow();
   });
 });

@@ -14,23 +14,46 @@ function removedIn(table: LocalTableName, row: BaseRecord): boolean {
   return table === "serviceRequests" ? !!row.deleted_at : isRemoved(row);
 }
 
+/**
+ * What a merge did to the local store. Pulls reach back past their bookmark, so most rows they bring
+ * are copies the store already holds; only the others count as changes.
+ */
+export interface MergeOutcome<T extends BaseRecord = BaseRecord> {
+  changed: number;
+  /** Rows the store did not hold before. */
+  added: T[];
+}
+
+const NOTHING: MergeOutcome<never> = { changed: 0, added: [] };
+
+const sameCopy = (local: BaseRecord | undefined, row: BaseRecord) =>
+  !!local && !!row.updated_at && local.updated_at === row.updated_at;
+
 /** Merges a pulled batch: removed rows are deleted, others stored unless the local copy is newer. */
-export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord[]): Promise<void> {
+export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord[]): Promise<MergeOutcome> {
   const incoming = rows.filter((row) => row && row.id);
-  if (incoming.length === 0) return;
+  if (incoming.length === 0) return NOTHING;
   const db = getDb();
   const target = localTable(db, table);
-  await db.transaction("rw", target, async () => {
+  return db.transaction("rw", target, async () => {
     const locals = await target.bulkGet(incoming.map((row) => row.id));
     const puts: BaseRecord[] = [];
     const deletes: string[] = [];
+    const outcome: MergeOutcome = { changed: 0, added: [] };
     incoming.forEach((row, i) => {
       const local = locals[i];
-      if (removedIn(table, row)) deletes.push(row.id);
-      else if (!(row.updated_at && local?.updated_at && row.updated_at < local.updated_at)) puts.push(row);
+      if (removedIn(table, row)) {
+        deletes.push(row.id);
+        if (local) outcome.changed += 1;
+      } else if (!(row.updated_at && local?.updated_at && row.updated_at < local.updated_at)) {
+        puts.push(row);
+        if (!sameCopy(local, row)) outcome.changed += 1;
+        if (!local) outcome.added.push(row);
+      }
     });
     if (puts.length) await target.bulkPut(puts);
     if (deletes.length) await target.bulkDelete(deletes);
+    return outcome;
   });
 }
 
@@ -42,20 +65,27 @@ function localWins(local: Order | undefined, row: Order): boolean {
 }
 
 /** Orders are never deleted by a merge; a newer pending local change survives an older server copy. */
-export async function mergeOrders(rows: readonly Order[]): Promise<void> {
+export async function mergeOrders(rows: readonly Order[]): Promise<MergeOutcome<Order>> {
   const incoming = rows.filter((row) => row && row.id);
-  if (incoming.length === 0) return;
+  if (incoming.length === 0) return NOTHING;
   const db = getDb();
-  await db.transaction("rw", db.orders, async () => {
+  return db.transaction("rw", db.orders, async () => {
     const locals = await db.orders.bulkGet(incoming.map((row) => row.id));
-    const puts = incoming
-      .filter((row, i) => !localWins(locals[i], row))
-      .map((row) => ({ ...row, sync_status: "SYNCED" as const }));
+    const outcome: MergeOutcome<Order> = { changed: 0, added: [] };
+    const puts: Order[] = [];
+    incoming.forEach((row, i) => {
+      const local = locals[i];
+      if (localWins(local, row)) return;
+      puts.push({ ...row, sync_status: "SYNCED" });
+      if (!sameCopy(local, row) || local?.sync_status !== "SYNCED") outcome.changed += 1;
+      if (!local) outcome.added.push(row);
+    });
     if (puts.length) await db.orders.bulkPut(puts);
+    return outcome;
   });
 }
 
-export const applyRemoteOrder = (order: Order): Promise<void> => mergeOrders([order]);
+export const applyRemoteOrder = async (order: Order): Promise<void> => void (await mergeOrders([order]));
 
 /** The single-row rule: an equal or newer copy replaces the local one. */
 export async function applyRemoteRow(table: LocalTableName, row: BaseRecord | null | undefined): Promise<void> {

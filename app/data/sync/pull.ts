@@ -3,7 +3,8 @@ import { getDb } from "../store/db";
 import type { BaseRecord, Order, ServiceRequest } from "../store/records";
 import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
 import { GROUP_ID_CHUNK, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
-import { mergeOrders, mergeRows } from "./merge";
+import type { PullChanges } from "./changes";
+import { mergeOrders, mergeRows, type MergeOutcome } from "./merge";
 
 interface PullSpec {
   table: string;
@@ -67,10 +68,12 @@ export async function pullPaged(spec: PullSpec, onPage: (rows: Page) => Promise<
   }
 }
 
-/** Merges each page and then moves the domain's bookmark to that page's newest row. */
-function pageSink(domain: SyncDomain, merge: (rows: Page) => Promise<void>) {
+type Merge = (rows: Page) => Promise<MergeOutcome>;
+
+/** Merges each page, notes what it changed, then moves the domain's bookmark to that page's newest row. */
+function pageSink(domain: SyncDomain, changes: PullChanges, merge: Merge) {
   return async (rows: Page) => {
-    await merge(rows);
+    changes.record(domain, await merge(rows));
     const newest = maxUpdatedAt(rows);
     if (newest) await advanceBookmark(domain, newest);
   };
@@ -81,12 +84,15 @@ async function startOf(domain: SyncDomain, fullRefresh: boolean): Promise<{ book
   return { bookmark, after: bookmark ? overlapStart(bookmark) : null };
 }
 
-async function pullDomain(
-  domain: SyncDomain, table: string, select: string, merchantId: string, fullRefresh: boolean,
-  merge: (rows: Page) => Promise<void>,
-): Promise<void> {
-  const { after } = await startOf(domain, fullRefresh);
-  await pullPaged({ table, select, eq: ["merchant_id", merchantId], after }, pageSink(domain, merge));
+export interface PullRun {
+  merchantId: string;
+  fullRefresh: boolean;
+  changes: PullChanges;
+}
+
+async function pullDomain(run: PullRun, domain: SyncDomain, table: string, select: string, merge: Merge): Promise<void> {
+  const { after } = await startOf(domain, run.fullRefresh);
+  await pullPaged({ table, select, eq: ["merchant_id", run.merchantId], after }, pageSink(domain, run.changes, merge));
 }
 
 function chunk<T>(list: readonly T[], size: number): T[][] {
@@ -95,10 +101,10 @@ function chunk<T>(list: readonly T[], size: number): T[][] {
   return out;
 }
 
-async function pullModifierOptions(groupIds: string[], fullRefresh: boolean): Promise<void> {
+async function pullModifierOptions(run: PullRun, groupIds: string[]): Promise<void> {
   if (groupIds.length === 0) return;
-  const { after } = await startOf("modifier_options", fullRefresh);
-  const sink = pageSink("modifier_options", (rows) => mergeRows("modifierOptions", rows));
+  const { after } = await startOf("modifier_options", run.fullRefresh);
+  const sink = pageSink("modifier_options", run.changes, (rows) => mergeRows("modifierOptions", rows));
   await settleAll(
     chunk(groupIds, GROUP_ID_CHUNK).map((ids) =>
       pullPaged({ table: "modifier_options", select: "*", inIds: ["group_id", ids], after }, sink),
@@ -114,23 +120,23 @@ async function settleAll(tasks: Promise<void>[]): Promise<void> {
 }
 
 /** Categories, items, tables, printers, modifier groups, then the options of the merchant's groups. */
-export async function pullBaseData(merchantId: string, fullRefresh = false): Promise<void> {
-  const groupsBookmark = fullRefresh ? null : await readBookmark("modifier_groups");
+export async function pullBaseData(run: PullRun): Promise<void> {
+  const groupsBookmark = run.fullRefresh ? null : await readBookmark("modifier_groups");
   // With a bookmark only changed groups arrive, so options are asked for every group already known.
   const knownGroupIds = groupsBookmark
-    ? ((await getDb().modifierGroups.where("merchant_id").equals(merchantId).primaryKeys()) as string[])
+    ? ((await getDb().modifierGroups.where("merchant_id").equals(run.merchantId).primaryKeys()) as string[])
     : null;
   const receivedGroupIds: string[] = [];
-  const groups = pullDomain("modifier_groups", "modifier_groups", "*", merchantId, fullRefresh, async (rows) => {
+  const groups = pullDomain(run, "modifier_groups", "modifier_groups", "*", (rows) => {
     receivedGroupIds.push(...rows.map((row) => row.id));
-    await mergeRows("modifierGroups", rows);
+    return mergeRows("modifierGroups", rows);
   });
-  const options = groups.then(() => pullModifierOptions(knownGroupIds ?? receivedGroupIds, fullRefresh));
+  const options = groups.then(() => pullModifierOptions(run, knownGroupIds ?? receivedGroupIds));
   await settleAll([
-    pullDomain("categories", "categories", "*", merchantId, fullRefresh, (rows) => mergeRows("categories", rows)),
-    pullDomain("items", "items", "*, categories(default_name)", merchantId, fullRefresh, (rows) => mergeRows("items", rows)),
-    pullDomain("tables", "tables", "*", merchantId, fullRefresh, (rows) => mergeRows("posTables", rows)),
-    pullDomain("printers", "printers", "*", merchantId, fullRefresh, (rows) => mergeRows("printers", rows)),
+    pullDomain(run, "categories", "categories", "*", (rows) => mergeRows("categories", rows)),
+    pullDomain(run, "items", "items", "*, categories(default_name)", (rows) => mergeRows("items", rows)),
+    pullDomain(run, "tables", "tables", "*", (rows) => mergeRows("posTables", rows)),
+    pullDomain(run, "printers", "printers", "*", (rows) => mergeRows("printers", rows)),
     groups,
     options,
   ]);
@@ -147,20 +153,21 @@ async function operationalStart(domain: SyncDomain, floor: string, fullRefresh: 
 }
 
 /** Orders with their lines and service requests changed within the operational window. */
-export async function pullOperationalData(merchantId: string, fullRefresh = false): Promise<void> {
+export async function pullOperationalData(run: PullRun): Promise<void> {
   const floor = new Date(Date.now() - OPERATIONAL_WINDOW_MS).toISOString();
   const [ordersAfter, requestsAfter] = await Promise.all([
-    operationalStart("orders", floor, fullRefresh),
-    operationalStart("service_requests", floor, fullRefresh),
+    operationalStart("orders", floor, run.fullRefresh),
+    operationalStart("service_requests", floor, run.fullRefresh),
   ]);
+  const eq: [string, string] = ["merchant_id", run.merchantId];
   await settleAll([
     pullPaged(
-      { table: "orders", select: "*, order_items(*)", eq: ["merchant_id", merchantId], after: ordersAfter },
-      pageSink("orders", (rows) => mergeOrders(rows as Order[])),
+      { table: "orders", select: "*, order_items(*)", eq, after: ordersAfter },
+      pageSink("orders", run.changes, (rows) => mergeOrders(rows as Order[])),
     ),
     pullPaged(
-      { table: "service_requests", select: "*, tables(table_number)", eq: ["merchant_id", merchantId], after: requestsAfter },
-      pageSink("service_requests", (rows) => mergeRows("serviceRequests", (rows as ServiceRequest[]).map(flattenServiceRequest))),
+      { table: "service_requests", select: "*, tables(table_number)", eq, after: requestsAfter },
+      pageSink("service_requests", run.changes, (rows) => mergeRows("serviceRequests", (rows as ServiceRequest[]).map(flattenServiceRequest))),
     ),
   ]);
 }

@@ -49,6 +49,8 @@ export class FakeBackend {
   requests: Recorded[] = [];
   /** Answer the next matching requests with this status instead of running them. */
   failWhen: ((path: string, body: unknown) => number | null) | null = null;
+  /** Requests wait for this before they are answered, to hold one in flight. */
+  beforeAnswer: ((path: string, body: unknown) => Promise<void> | void) | null = null;
   client: BackendClient;
 
   constructor(storage: KeyValueStorage = memoryStorage()) {
@@ -78,6 +80,7 @@ export class FakeBackend {
     const body: unknown = typeof init.body === "string" ? JSON.parse(init.body) : (init.body ?? null);
     const headers = new Headers(init.headers);
     this.requests.push({ path, body, headers });
+    await this.beforeAnswer?.(path, body);
     const status = this.failWhen?.(path, body);
     if (status) return Response.json({ error: { message: `fake failure ${status}`, status } }, { status });
     if (path === "/db/v1/query") return Response.json(this.query(body as WireQuery));

@@ -20,6 +20,7 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
   Impl(asio::io_context& io, GatewayConfig config) : io(io), config(std::move(config)) {}
 
   [[nodiscard]] bool events_flowing() const override { return listener->listening(); }
+  [[nodiscard]] bool events_dropped() const override { return listen_lost.load(); }
   [[nodiscard]] const std::string& jwt_secret() const override { return config.jwt_secret; }
   void authenticated(const Session& session, const std::string& merchant_id) override {
     registry.attach(&session, merchant_id);
@@ -35,8 +36,11 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
             .up = [] {},
             .down =
                 [weak] {
-                  // Consoles catch up with a full down-sync when they are admitted again.
-                  if (const auto self = weak.lock()) self->close_all(websocket::close_code::service_restart, "Events interrupted");
+                  // Notifications committed until LISTEN is back are lost; consoles catch up when admitted again.
+                  if (const auto self = weak.lock()) {
+                    self->listen_lost.store(true);
+                    self->close_all(websocket::close_code::service_restart, "Events interrupted");
+                  }
                 },
             .deliver =
                 [weak](std::vector<Delivery> deliveries) {
@@ -82,6 +86,7 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
   Registry registry;
   std::shared_ptr<PgListener> listener;
   std::atomic<std::size_t> events{0};
+  std::atomic<bool> listen_lost{false};
 };
 
 Gateway::Gateway(asio::io_context& io, GatewayConfig config)

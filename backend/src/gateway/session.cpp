@@ -90,7 +90,10 @@ void Session::handle_auth(const std::string& token) {
   auth_timer_.cancel();
   arm_expiry(check.expires_at);
   if (first) host->authenticated(*this, *merchant_id_);
-  enqueue(json_message({{"type", "CONNECTED"}, {"merchant_id", *merchant_id_}}));
+  // Consoles catch up after every admission; this says whether the gateway itself dropped events a
+  // console could only learn of by pulling. A renewal on a socket admitted all along missed nothing.
+  const bool missed = first && host->events_dropped();
+  enqueue(json_message({{"type", "CONNECTED"}, {"merchant_id", *merchant_id_}, {"events_missed", missed}}));
 }
 
 void Session::refuse(const std::string& message) {

@@ -26,6 +26,8 @@ class SessionHost {
  public:
   virtual ~SessionHost() = default;
   [[nodiscard]] virtual bool events_flowing() const = 0;
+  // Whether notifications were ever dropped: the LISTEN connection was lost since the gateway started.
+  [[nodiscard]] virtual bool events_dropped() const = 0;
   [[nodiscard]] virtual const std::string& jwt_secret() const = 0;
   virtual void authenticated(const Session& session, const std::string& merchant_id) = 0;
   virtual void closed(const Session& session) = 0;

@@ -1,5 +1,5 @@
-import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, openSync, readFileSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
 const repo = fileURLToPath(new URL("../../../", import.meta.url));
@@ -50,4 +50,40 @@ export function firstLink(text: string): string {
   const link = text.match(/https?:\/\/\S+/)?.[0];
   if (!link) throw new Error(`no link in mail:\n${text}`);
   return link;
+}
+
+/** Stops and starts the stack's own PostgreSQL cluster (the backend keeps running and must recover). */
+export function database(action: "down" | "up"): void {
+  execFileSync(`${repo}scripts/pg`, [action], { stdio: "ignore" });
+}
+
+const local = `${repo}.local/`;
+
+/**
+ * Stops the stack's backend process alone, as an outage would; answers the function that starts it
+ * again as `scripts/stack up` did, keeping its pid and stamp files so `scripts/stack down` still stops it.
+ */
+export function stopBackend(): () => Promise<void> {
+  const pid = Number(readFileSync(`${local}backend.pid`, "utf8").trim());
+  const stamp = readFileSync(`${local}backend.stamp`, "utf8");
+  const binary = stamp.split(" ")[0]!;
+  process.kill(pid, "SIGTERM");
+  return async () => {
+    const child = spawn(binary, ["serve", "--config", `${local}backend.conf`], {
+      detached: true,
+      stdio: ["ignore", openSync(`${local}backend.log`, "a"), openSync(`${local}backend.log`, "a")],
+    });
+    child.unref();
+    writeFileSync(`${local}backend.pid`, `${child.pid}\n`);
+    writeFileSync(`${local}backend.stamp`, stamp);
+  };
+}
+
+/** Whether the backend answers its health check. */
+export async function backendUp(stack: Stack): Promise<boolean> {
+  try {
+    return (await fetch(`${stack.backendUrl}/health`)).ok;
+  } catch {
+    return false;
+  }
 }

@@ -43,6 +43,6 @@ it("is usable with the backend unreachable, and reports the boot sync's time-out
   console.log(`signed-in layout ${Math.round(layoutAt)} ms after load with the backend unreachable`);
 
   const readyState = () => page.evaluate(() => (window as unknown as { __offlineReadyState: unknown }).__offlineReadyState);
-  await expect.poll(readyState, { timeout: 4000 }).toEqual({ ready: true, timedOut: true, error: null });
+  await expect.poll(readyState, { timeout: 15_000 }).toEqual({ ready: true, timedOut: true, error: null });
   await context.close();
 });

@@ -2,7 +2,8 @@
 // saved the order's new status and before its ticket came out, then started again on the same data.
 // The kitchen printer (the fake printer) and the backend each sit behind a loopback relay the test
 // closes to put them out of reach.
-import { copyFileSync, existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
@@ -13,7 +14,7 @@ import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } fro
 import { DesktopHarness } from "./shellDesktop";
 
 // The desktop's output (the shell's log among it), kept only when a test fails.
-const desktopLog = join(artifacts, "shell-owed-prints-desktop.log");
+const desktopLog = join(mkdtempSync(join(tmpdir(), "vorel-owed-prints-")), "desktop.log");
 process.env.VOREL_E2E_DESKTOP_LOG ??= desktopLog;
 
 const harness = new DesktopHarness();
@@ -73,7 +74,7 @@ function paper(index: number, name: string): string {
 }
 
 beforeAll(async () => {
-  rmSync(desktopLog, { force: true });
+  mkdirSync(artifacts, { recursive: true });
   env = stackEnv();
   stack = readStack();
   store = await createStore(env, "e2e-owed-prints");

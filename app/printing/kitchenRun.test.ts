@@ -183,13 +183,16 @@ describe("kitchen run", () => {
     expect(book.log).toEqual(["claim 3 as claim-1", "record 3", "clear"]);
   });
 
-  it("drops a resumed print of an order cancelled meanwhile", async () => {
+  it.each([
+    ["an order cancelled meanwhile", "CANCELLED", owedSince(), ["clear"]],
+    ["a print another run settled meanwhile", "CONFIRMED", undefined, []],
+  ])("prints nothing for a resumed print of %s", async (_case, status, owed, log) => {
     const calls = installFakeShell();
-    const { data } = fakeData({ ...threeRounds, status: "CANCELLED" }, [printer("A", {})]);
-    const book = fakeBook(data, owedSince());
+    const { data } = fakeData({ ...threeRounds, status }, [printer("A", {})]);
+    const book = fakeBook(data, owed);
     expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [] });
     expect(calls).toEqual([]);
-    expect(book.log).toEqual(["clear"]);
+    expect(book.log).toEqual(log);
   });
 
   it("answers without a data service", async () => {

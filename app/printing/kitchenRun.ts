@@ -70,7 +70,9 @@ const sentKey = (printer: Printer, round: number) => `${printer.id}:${round}`;
 async function roundsToPrint(
   orderId: string, order: PrintOrder, owed: OwedPrintState | undefined, book: OwedPrintBook | undefined, resumed: boolean,
 ): Promise<number[]> {
-  if (!resumed || !owed || !book) return newRounds(order);
+  if (!resumed) return newRounds(order);
+  // Settled meanwhile by another run of this console.
+  if (!owed || !book) return [];
   if (String(order.status ?? "").toUpperCase() === "CANCELLED") return [];
   const rounds = owed.rounds ?? newRounds(order);
   if (rounds.length === 0) return [];

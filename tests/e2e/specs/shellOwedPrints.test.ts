@@ -27,6 +27,7 @@ let store: { email: string; password: string; merchantId: string };
 let tables: string[];
 let itemId: string;
 let shell: ShellConsole | null = null;
+let firstOrder: string;
 
 const serverOrder = async (orderId: string) => {
   const [status, printedRound] = (await sql(`SELECT status, last_printed_round FROM orders WHERE id = '${orderId}';`)).split("|");
@@ -90,6 +91,8 @@ beforeAll(async () => {
              VALUES ('${store.merchantId}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '${printerRelay.port}', true);`);
   backendRelay = new LoopbackProxy(new URL(stack.backendUrl));
   await backendRelay.open();
+  // Placed before the console starts, so its sign-in pulls it whether or not the live socket is up yet.
+  firstOrder = await submitDinerRound(env, tables[0]!, itemId, 2);
   await harness.start();
   await startShell();
 }, 180_000);
@@ -111,7 +114,7 @@ describe("owed kitchen prints across a crash of the console", () => {
   });
 
   it("prints the ticket of a confirm the console did not live to print, once, marked RESUMED", async () => {
-    const orderId = await submitDinerRound(env, tables[0]!, itemId, 2);
+    const orderId = firstOrder;
     await printerRelay.close();
     await clickConfirm(orderId);
     await waitFor("the owed print", async () => (await owedOrders()).includes(orderId) || undefined);

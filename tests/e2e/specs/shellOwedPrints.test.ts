@@ -126,7 +126,7 @@ describe("owed kitchen prints across a crash of the console", () => {
     await printer.waitForJob(1, 60_000);
     await find(shell!.session, { css: "[role=alert]", text: "Resumed kitchen tickets printed (marked RESUMED): #" });
     await screenshot(shell!.session, "shell-owed-prints-resumed-toast");
-    expect(paper(1, "shell-owed-prints-resumed-ticket")).toMatch(/TABLE # \S+\s*\n\s*RESUMED\s*\n\s*Printer: Kitchen[\s\S]*\[ ROUND 1 \]/);
+    expect(paper(1, "shell-owed-prints-resumed-ticket")).toMatch(/TABLE # \S+\n\s*\*\*RESUMED\*\*\n\s*Printer: Kitchen[\s\S]*\[ ROUND 1 \]/);
     await waitFor("the round recorded on the server", async () => {
       const order = await serverOrder(orderId);
       return (order.status === "CONFIRMED" && order.printedRound === 1) || undefined;

@@ -1,4 +1,6 @@
 import { startConsole } from "./core/start";
+import { startOwedPrintResume } from "./printing";
 import { ROUTES } from "./routes";
 
 startConsole(ROUTES);
+startOwedPrintResume();

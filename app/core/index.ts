@@ -1,7 +1,7 @@
 // Public surface of the front-end core for the pages of other subsystems.
 export { getBackendUrl, getFrontUrl, getGatewayUrl, getMerchantUrl, getPublishableKey, type RuntimeConfig } from "./config/runtimeConfig";
 export { getCurrencySymbol } from "./config/currency";
-export { interpolate, useI18n } from "./i18n/i18n";
+export { interpolate, translate, useI18n } from "./i18n/i18n";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";

@@ -15,8 +15,10 @@ export { triggerNotification, publishTriggerNotification } from "./live/alerts";
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, PosTable, Printer, ServiceRequest, SyncStatus,
+  Category, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, Printer, ServiceRequest,
+  SyncStatus,
 } from "./store/records";
+export type { RoundClaim } from "./service/owedPrints";
 export type { HomeStats } from "./service/homeStats";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";

@@ -1,4 +1,5 @@
-export { printKitchenOrder, type PrintingDataService } from "./kitchenPrint";
+export { printKitchenOrder, printOwedKitchenOrder, type PrintingDataService } from "./kitchenPrint";
+export { startOwedPrintResume } from "./owedPrintResume";
 export type { KitchenRunOptions, KitchenRunResult } from "./kitchenRun";
 export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";

@@ -1,4 +1,4 @@
-import { runKitchenPrint, type KitchenRunData, type KitchenRunOptions, type KitchenRunResult } from "./kitchenRun";
+import { runKitchenPrint, type KitchenRunData, type KitchenRunOptions, type KitchenRunResult, type OwedPrintState } from "./kitchenRun";
 import type { Printer, PrintOrder } from "./types";
 
 interface Answer<T> {
@@ -15,20 +15,30 @@ interface OrderQuery {
 /** The part of the data service (`window.api`) a kitchen run uses. */
 export interface PrintingDataService {
   getClient(): { from(table: string): OrderQuery };
-  getOrders(merchantId: string, options: { limit: number }): Promise<Answer<PrintOrder[]>>;
+  getLocalOrder(orderId: string): Promise<PrintOrder | undefined>;
   getPrinters(merchantId: string): Promise<Printer[]>;
   updateOrderLastPrintedRound(orderId: string, round: number): Promise<unknown>;
+  getOwedPrint(orderId: string): Promise<OwedPrintState | undefined>;
+  rememberOwedRounds(orderId: string, rounds: number[]): Promise<void>;
+  markOwedPrintSent(orderId: string, ticket: string): Promise<void>;
+  clearOwedPrint(orderId: string): Promise<void>;
+  claimPrintedRound(orderId: string, round: number, claimId: string): Promise<"won" | "lost" | "undecided">;
+  oweKitchenPrint(orderId: string, merchantId: string): Promise<unknown>;
 }
 
-function kitchenRunData(api: PrintingDataService, merchantId: string): KitchenRunData {
+function kitchenRunData(api: PrintingDataService): KitchenRunData {
   return {
     fetchOrder: async (orderId) => api.getClient().from("orders").select("*, order_items(*)").eq("id", orderId).single(),
-    getLocalOrder: async (orderId) => {
-      const { data } = await api.getOrders(merchantId, { limit: Number.MAX_SAFE_INTEGER });
-      return (data ?? []).find((order) => order.id === orderId);
-    },
+    getLocalOrder: (orderId) => api.getLocalOrder(orderId),
     getPrinters: (id) => api.getPrinters(id),
     updateOrderLastPrintedRound: (orderId, round) => api.updateOrderLastPrintedRound(orderId, round),
+    owed: {
+      get: (orderId) => api.getOwedPrint(orderId),
+      remember: (orderId, rounds) => api.rememberOwedRounds(orderId, rounds),
+      markSent: (orderId, ticket) => api.markOwedPrintSent(orderId, ticket),
+      clear: (orderId) => api.clearOwedPrint(orderId),
+      claim: (orderId, round, claimId) => api.claimPrintedRound(orderId, round, claimId),
+    },
   };
 }
 
@@ -44,6 +54,17 @@ export function printKitchenOrder(
   options: KitchenRunOptions = {},
 ): Promise<KitchenRunResult> {
   const api = publishedApi();
-  const data = api && options.merchantId ? kitchenRunData(api, options.merchantId) : null;
+  const data = api && options.merchantId ? kitchenRunData(api) : null;
   return runKitchenPrint(orderId, options, data);
+}
+
+/**
+ * The automatic kitchen print of an order the server has just created or extended (a staff order, a
+ * new round): the print is saved as owed before it starts, so a console that stops before the tickets
+ * are out prints them when it is back.
+ */
+export async function printOwedKitchenOrder(orderId: string | null | undefined, merchantId: string | null | undefined): Promise<KitchenRunResult> {
+  const api = publishedApi();
+  if (api && orderId && merchantId) await api.oweKitchenPrint(orderId, merchantId);
+  return printKitchenOrder(orderId, { merchantId, isAuto: true });
 }

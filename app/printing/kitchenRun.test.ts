@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { runKitchenPrint, type KitchenRunData } from "./kitchenRun";
+import { runKitchenPrint, type KitchenRunData, type OwedPrintBook, type OwedPrintState } from "./kitchenRun";
 import { installFakeShell } from "./testSupport";
 import type { Printer, PrintOrder } from "./types";
 
@@ -39,6 +39,28 @@ function fakeData(order: PrintOrder | null, printers: Printer[], remote: "ok" | 
   };
   return { data, recorded };
 }
+
+/**
+ * Owed-print bookkeeping in memory, with the server's answer to a claim; `log` keeps what happened to
+ * the record and the claims, in order, next to the data service's recorded rounds.
+ */
+function fakeBook(data: KitchenRunData, owed: OwedPrintState | undefined, claim: "won" | "lost" | "undecided" = "won") {
+  const log: string[] = [];
+  let record = owed && { ...owed, sent: [...owed.sent] };
+  const book: OwedPrintBook = {
+    get: async () => record && { ...record, sent: [...record.sent] },
+    remember: async (_id, rounds) => void (record && (record.rounds = rounds), log.push(`remember ${rounds}`)),
+    markSent: async (_id, ticket) => void record?.sent.push(ticket),
+    clear: async () => void ((record = undefined), log.push("clear")),
+    claim: async (_id, round, claimId) => (log.push(`claim ${round} as ${claimId}`), claim),
+  };
+  const recordRound = data.updateOrderLastPrintedRound;
+  data.updateOrderLastPrintedRound = async (id, round) => (log.push(`record ${round}`), recordRound(id, round));
+  data.owed = book;
+  return { log, record: () => record };
+}
+
+const owedSince = (sent: string[] = [], rounds?: number[]): OwedPrintState => ({ claim_id: "claim-1", sent, rounds });
 
 /** "printer ip / round" of every ticket the shell was asked to print. */
 const tickets = (calls: ReturnType<typeof installFakeShell>) =>
@@ -108,6 +130,69 @@ describe("kitchen run", () => {
     expect(await runKitchenPrint(orderId, { merchantId }, data)).toMatchObject(expected);
     expect(calls).toEqual([]);
     expect(recorded).toEqual([]);
+  });
+
+  it("runs one kitchen run of an order at a time, so a double confirm prints each round once", async () => {
+    const calls = installFakeShell();
+    const order = { ...threeRounds };
+    const { data, recorded } = fakeData(order, [printer("A", {})]);
+    const record = data.updateOrderLastPrintedRound;
+    data.updateOrderLastPrintedRound = async (id, round) => ((order.last_printed_round = round), record(id, round));
+    const [first, second] = await Promise.all([1, 2].map(() => runKitchenPrint("o1", { merchantId: "m1" }, data)));
+    expect(first).toEqual({ success: true, printedRounds: [2, 3] });
+    expect(second).toEqual({ success: true, printedRounds: [] });
+    expect(tickets(calls)).toEqual(["10.0.0.1 2", "10.0.0.1 3"]);
+    expect(recorded).toEqual([["o1", 3]]);
+  });
+
+  it("clears an owed print only after its rounds are recorded, and keeps it while a printer fails", async () => {
+    installFakeShell({ "10.0.0.2:9100": "connection refused" });
+    const { data } = fakeData(threeRounds, [printer("A", {}), printer("B", {})]);
+    const book = fakeBook(data, owedSince());
+    expect(await runKitchenPrint("o1", { merchantId: "m1" }, data)).toMatchObject({ success: false });
+    expect(book.record()).toMatchObject({ sent: ["A:2", "A:3"] });
+
+    const calls = installFakeShell();
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [2, 3] });
+    // The retry sends only what printer B is missing.
+    expect(tickets(calls)).toEqual(["10.0.0.2 2", "10.0.0.2 3"]);
+    expect(book.log).toEqual(["remember 2,3", "claim 3 as claim-1", "record 3", "clear"]);
+    expect(book.record()).toBeUndefined();
+  });
+
+  it.each([
+    ["won", ["10.0.0.1 2", "10.0.0.1 3"], ["remember 2,3", "claim 3 as claim-1", "record 3", "clear"]],
+    ["undecided", ["10.0.0.1 2", "10.0.0.1 3"], ["remember 2,3", "claim 3 as claim-1", "record 3", "clear"]],
+    ["lost", [], ["remember 2,3", "claim 3 as claim-1", "clear"]],
+  ] as const)("a resumed print the server answers %s for", async (claim, printed, log) => {
+    const calls = installFakeShell();
+    const { data } = fakeData(threeRounds, [printer("A", {})]);
+    const book = fakeBook(data, owedSince(), claim);
+    await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data);
+    expect(tickets(calls)).toEqual(printed);
+    expect(calls.every((c) => String(c.args.content).includes("RESUMED\n"))).toBe(true);
+    expect(book.log).toEqual(log);
+  });
+
+  it("a resumed print keeps the rounds it claimed though the server already counts them as printed", async () => {
+    const calls = installFakeShell();
+    const { data } = fakeData({ ...threeRounds, last_printed_round: 3 }, [printer("A", {})]);
+    const book = fakeBook(data, owedSince(["A:2"], [2, 3]));
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [2, 3] });
+    expect(tickets(calls)).toEqual(["10.0.0.1 3"]);
+    expect(book.log).toEqual(["claim 3 as claim-1", "record 3", "clear"]);
+  });
+
+  it.each([
+    ["an order cancelled meanwhile", "CANCELLED", owedSince(), ["clear"]],
+    ["a print another run settled meanwhile", "CONFIRMED", undefined, []],
+  ])("prints nothing for a resumed print of %s", async (_case, status, owed, log) => {
+    const calls = installFakeShell();
+    const { data } = fakeData({ ...threeRounds, status }, [printer("A", {})]);
+    const book = fakeBook(data, owed);
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [] });
+    expect(calls).toEqual([]);
+    expect(book.log).toEqual(log);
   });
 
   it("answers without a data service", async () => {

@@ -3,17 +3,37 @@ import { printKitchenTicket } from "./kitchenTicket";
 import { selectKitchenPrinters } from "./routing";
 import type { Printer, PrintOrder } from "./types";
 
+/** The local record of a print an action owes the kitchen. */
+export interface OwedPrintState {
+  claim_id: string;
+  sent: string[];
+  rounds?: number[];
+}
+
+/** Bookkeeping of owed prints: what is owed, which tickets went out, and who prints a resumed round. */
+export interface OwedPrintBook {
+  get(orderId: string): Promise<OwedPrintState | undefined>;
+  /** Saves the rounds a resumed run is about to claim, so a retry prints the same ones. */
+  remember(orderId: string, rounds: number[]): Promise<void>;
+  markSent(orderId: string, ticket: string): Promise<void>;
+  clear(orderId: string): Promise<void>;
+  claim(orderId: string, round: number, claimId: string): Promise<"won" | "lost" | "undecided">;
+}
+
 /** What a kitchen run reads and writes; the console wires it to the data service. */
 export interface KitchenRunData {
   fetchOrder(orderId: string): Promise<{ data: PrintOrder | null; error: unknown }>;
   getLocalOrder(orderId: string): Promise<PrintOrder | null | undefined>;
   getPrinters(merchantId: string): Promise<Printer[]>;
   updateOrderLastPrintedRound(orderId: string, round: number): Promise<unknown>;
+  owed?: OwedPrintBook;
 }
 
 export interface KitchenRunOptions {
   merchantId?: string | null;
   isAuto?: boolean;
+  /** The run settles a print owed since an earlier session; its tickets say so. */
+  resumed?: boolean;
 }
 
 export interface KitchenRunResult {
@@ -41,35 +61,93 @@ export function newRounds(order: PrintOrder): number[] {
   return [...rounds].filter((round) => round > last).sort((a, b) => a - b);
 }
 
+const sentKey = (printer: Printer, round: number) => `${printer.id}:${round}`;
+
 /**
- * Prints every new round on every selected kitchen printer, one ticket at a time. The printed
- * round is recorded only when all tickets went out, so a failed printer gets the rounds again.
+ * The rounds a run prints. A resumed run keeps the rounds it claimed before (the server already counts
+ * them as printed), and asks the server first so that only one console of the store prints them.
+ */
+async function roundsToPrint(
+  orderId: string, order: PrintOrder, owed: OwedPrintState | undefined, book: OwedPrintBook | undefined, resumed: boolean,
+): Promise<number[]> {
+  if (!resumed) return newRounds(order);
+  // Settled meanwhile by another run of this console.
+  if (!owed || !book) return [];
+  if (String(order.status ?? "").toUpperCase() === "CANCELLED") return [];
+  const rounds = owed.rounds ?? newRounds(order);
+  if (rounds.length === 0) return [];
+  if (!owed.rounds) await book.remember(orderId, rounds);
+  const claim = await book.claim(orderId, Math.max(...rounds), owed.claim_id);
+  if (claim === "lost") console.log(`[Print] another console prints the owed rounds of order ${orderId}`);
+  return claim === "lost" ? [] : rounds;
+}
+
+async function printRounds(order: PrintOrder, rounds: number[], printers: Printer[], run: {
+  orderId: string; owed?: OwedPrintState; book?: OwedPrintBook; resumed: boolean;
+}): Promise<boolean> {
+  let allPrinted = true;
+  for (const printer of printers) {
+    for (const round of rounds) {
+      const key = sentKey(printer, round);
+      if (run.owed?.sent.includes(key)) continue;
+      const result = await printKitchenTicket(order, { targetRound: round, printer, resumed: run.resumed });
+      if (!result.success) allPrinted = false;
+      else if (run.owed) await run.book?.markSent(run.orderId, key);
+    }
+  }
+  return allPrinted;
+}
+
+async function kitchenRun(orderId: string, options: KitchenRunOptions, data: KitchenRunData): Promise<KitchenRunResult> {
+  const { merchantId, isAuto = true, resumed = false } = options;
+  const book = data.owed;
+  const owed = await book?.get(orderId);
+  // Settles the owed print when nothing (more) can come of it, or once its rounds are recorded.
+  const settle = async (result: KitchenRunResult) => {
+    if (owed) await book?.clear(orderId);
+    return result;
+  };
+
+  const order = await loadOrder(data, orderId);
+  if (!order) return settle(failure("Order not found"));
+  const rounds = await roundsToPrint(orderId, order, owed, book, resumed);
+  if (rounds.length === 0) return settle({ success: true, printedRounds: [] });
+
+  const printers = selectKitchenPrinters(await data.getPrinters(merchantId!), isAuto);
+  if (printers.length === 0) return settle(failure("No active kitchen/bar printers configured"));
+
+  if (!(await printRounds(order, rounds, printers, { orderId, owed, book, resumed }))) {
+    return { success: false, printedRounds: rounds, error: "Some printers failed" };
+  }
+  await data.updateOrderLastPrintedRound(orderId, Math.max(...rounds));
+  return settle({ success: true, printedRounds: rounds });
+}
+
+const runsInFlight = new Map<string, Promise<unknown>>();
+
+/** Runs for one order wait for each other, so a second run sees the rounds the first recorded. */
+function oneAtATime<T>(orderId: string, task: () => Promise<T>): Promise<T> {
+  const previous = runsInFlight.get(orderId) ?? Promise.resolve();
+  const run = previous.catch(() => undefined).then(task);
+  runsInFlight.set(orderId, run);
+  const forget = () => {
+    if (runsInFlight.get(orderId) === run) runsInFlight.delete(orderId);
+  };
+  run.then(forget, forget);
+  return run;
+}
+
+/**
+ * Prints every new round on every selected kitchen printer, one ticket at a time and one run per order
+ * at a time. The printed round is recorded only when all tickets went out, so a failed printer gets the
+ * rounds again; an owed print is cleared only after that record, and remembers the tickets already out.
  */
 export async function runKitchenPrint(
   orderId: string | null | undefined,
   options: KitchenRunOptions,
   data: KitchenRunData | null,
 ): Promise<KitchenRunResult> {
-  const { merchantId, isAuto = true } = options;
-  if (!orderId || !merchantId) return failure("Missing orderId or merchantId");
+  if (!orderId || !options.merchantId) return failure("Missing orderId or merchantId");
   if (!data) return failure("API not available");
-
-  const order = await loadOrder(data, orderId);
-  if (!order) return failure("Order not found");
-  const rounds = newRounds(order);
-  if (rounds.length === 0) return { success: true, printedRounds: [] };
-
-  const printers = selectKitchenPrinters(await data.getPrinters(merchantId), isAuto);
-  if (printers.length === 0) return failure("No active kitchen/bar printers configured");
-
-  let allPrinted = true;
-  for (const printer of printers) {
-    for (const round of rounds) {
-      const result = await printKitchenTicket(order, { targetRound: round, printer });
-      if (!result.success) allPrinted = false;
-    }
-  }
-  if (!allPrinted) return { success: false, printedRounds: rounds, error: "Some printers failed" };
-  await data.updateOrderLastPrintedRound(orderId, Math.max(...rounds));
-  return { success: true, printedRounds: rounds };
+  return oneAtATime(orderId, () => kitchenRun(orderId, options, data));
 }

@@ -6,6 +6,8 @@ import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
 export interface KitchenTicketOptions {
   targetRound?: number | null;
   printer: TicketPrinter;
+  /** Printed by a run resumed after the console stopped: the kitchen may already have it. */
+  resumed?: boolean;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
@@ -32,6 +34,7 @@ export interface KitchenTicketLayout {
   printerName: string;
   targetRound: number | null;
   printedAt: string;
+  resumed?: boolean;
 }
 
 /** The ticket text, or null when the order has no line in the requested round. */
@@ -40,6 +43,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
   if (rounds.size === 0) return null;
   let text =
     `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${order.table_number ?? ""}\n${P.normalSize}${P.boldOff}` +
+    (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     `Printer: ${layout.printerName}\n` +
     `Order: #${shortOrderNumber(order.order_number)}\n` +
     `Time: ${layout.printedAt}\n` +
@@ -70,6 +74,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       printerName: printer.name || legacySetting("printer_name") || "Kitchen",
       targetRound: options.targetRound ?? null,
       printedAt: printTimestamp(),
+      resumed: options.resumed,
     });
     if (text === null) {
       console.log("No rounds to print");

@@ -79,6 +79,27 @@ describe("kitchen ticket", () => {
     );
   });
 
+  it("marks a ticket of a resumed print under the table heading, so the kitchen can tell a repeat", () => {
+    const order: PrintOrder = { order_number: "ORD-X7-0042", table_number: "5", order_items: [{ quantity: 1, item_name: "Soup" }] };
+    const text = composeKitchenTicket(order, { printerName: "Kitchen", targetRound: 1, printedAt: TIME, resumed: true });
+    expect(text).toBe(
+      escpos([
+        "[init][centre][double][bold]TABLE # 5",
+        "[normal][bold off][bold]RESUMED",
+        "[bold off]Printer: Kitchen",
+        "Order: #0042",
+        `Time: ${TIME}`,
+        SEP,
+        "",
+        "[left][bold][ ROUND 1 ]",
+        "[bold off]1 x Soup",
+        "",
+        SEP,
+        "[feed][cut]",
+      ]),
+    );
+  });
+
   it.each([
     ["ORD-X7-0042", "#0042"],
     ["abcdef123456", "#EF123456"],

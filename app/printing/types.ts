@@ -47,6 +47,7 @@ export interface PrintOrderLine {
 export interface PrintOrder {
   id?: string;
   order_number?: string | null;
+  status?: string | null;
   table_number?: string | number | null;
   total_amount?: number | string | null;
   last_printed_round?: number | string | null;

@@ -297,6 +297,41 @@ TEST_F(SqlOrders, PrintedRoundNeverGoesBack) {
   EXPECT_EQ(field(id, "last_printed_round"), "2");
 }
 
+TEST_F(SqlOrders, OnlyOneConsoleWinsAResumedRound) {
+  const std::string id = order(table("1"), Json::array({line("French Fries", 1)}))["order_id"];
+  const char* claim = "SELECT public.claim_printed_round($1::uuid, $2::integer, $3::uuid)";
+  const std::string a = "a0000000-0000-4000-a000-00000000000a", b = "b0000000-0000-4000-a000-00000000000b";
+  struct Step {
+    const char* who;
+    std::string claim_id;
+    const char* round;
+    bool won;
+    int printed;
+  };
+  const std::vector<Step> steps = {
+      {"first console", a, "1", true, 1},
+      {"second console, same round", b, "1", false, 1},
+      {"first console again after its own crash", a, "1", true, 1},
+      {"second console, a new round", b, "2", true, 2},
+      {"first console, that round", a, "2", false, 2},
+      {"first console, an older round", a, "1", true, 2},
+  };
+  for (const Step& step : steps) {
+    const Json answer = call(store_.caller, claim, {id, step.round, step.claim_id});
+    ASSERT_TRUE(answer["success"].get<bool>()) << step.who << ": " << answer.dump();
+    EXPECT_EQ(answer["won"].get<bool>(), step.won) << step.who;
+    EXPECT_EQ(answer["last_printed_round"], step.printed) << step.who;
+  }
+  EXPECT_EQ(field(id, "last_printed_round"), "2");
+
+  // A round recorded the ordinary way belongs to nobody's claim.
+  call(store_.caller, "SELECT public.update_order_last_printed_round($1::uuid, 3)", {id});
+  EXPECT_FALSE(call(store_.caller, claim, {id, "3", a})["won"].get<bool>());
+  EXPECT_FALSE(call(store_.caller, claim, {id, "0", a})["success"].get<bool>());
+  EXPECT_FALSE(call(new_store().caller, claim, {id, "4", b})["success"].get<bool>());
+  EXPECT_EQ(field(id, "last_printed_round"), "3");
+}
+
 TEST_F(SqlOrders, TableResetEndsTheSessionAndFreesTheTable) {
   const std::string t = table("4");
   const Json created = order(t, Json::array({line("French Fries", 1)}));

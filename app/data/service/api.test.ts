@@ -37,6 +37,55 @@ describe("orders", () => {
     expect(entry).toMatchObject({ table_name: "update_order_status_safe", action: "RPC_CALL", payload: { p_order_id: "o1", p_status: "CONFIRMED" } });
   });
 
+  describe("a status change that starts a kitchen print", () => {
+    const confirm = () => api.updateOrderStatus("o1", "CONFIRMED", { owesKitchenPrint: true });
+    const saved = async () => ({
+      status: (await db.orders.get("o1"))?.status,
+      queued: await db.syncQueue.count(),
+      owed: (await db.owedPrints.toArray()).map((o) => `${o.order_id} ${o.merchant_id}`),
+    });
+    beforeEach(async () => {
+      offline();
+      await db.orders.put({ id: "o1", merchant_id: "m", status: "PENDING", sync_status: "SYNCED" });
+    });
+
+    it("saves the owed print with the change and its queued call", async () => {
+      await confirm();
+      expect(await saved()).toEqual({ status: "CONFIRMED", queued: 1, owed: ["o1 m"] });
+    });
+
+    it.each([
+      ["the queued call", () => vi.spyOn(db.syncQueue, "add")],
+      ["the owed print", () => vi.spyOn(db.owedPrints, "add")],
+    ])("keeps nothing when %s cannot be written", async (_part, spy) => {
+      spy().mockRejectedValueOnce(new Error("disk full"));
+      await expect(confirm()).rejects.toThrow("disk full");
+      expect(await saved()).toEqual({ status: "PENDING", queued: 0, owed: [] });
+    });
+
+    it("keeps an order's first owed print, and its place in line, when it is owed again", async () => {
+      await confirm();
+      const first = await db.owedPrints.get("o1");
+      await confirm();
+      expect(await db.owedPrints.toArray()).toEqual([first]);
+    });
+  });
+
+  it("lists a store's owed prints oldest first, and a resumed print's bookkeeping clears with it", async () => {
+    await db.owedPrints.bulkAdd([
+      { order_id: "late", merchant_id: "m", created_at: 30, claim_id: "c3", sent: [] },
+      { order_id: "other store", merchant_id: "x", created_at: 10, claim_id: "c4", sent: [] },
+      { order_id: "early", merchant_id: "m", created_at: 20, claim_id: "c2", sent: [] },
+    ]);
+    expect((await api.getOwedPrints("m")).map((o) => o.order_id)).toEqual(["early", "late"]);
+    await api.markOwedPrintSent("early", "p1:1");
+    await api.markOwedPrintSent("early", "p1:1");
+    await api.rememberOwedRounds("early", [1, 2]);
+    expect(await api.getOwedPrint("early")).toMatchObject({ sent: ["p1:1"], rounds: [1, 2] });
+    await api.clearOwedPrint("early");
+    expect((await api.getOwedPrints("m")).map((o) => o.order_id)).toEqual(["late"]);
+  });
+
   it("queues the printed round when the backend cannot be reached though the machine is online", async () => {
     const unreachable = createBackendClient({
       url: "http://backend.test",
@@ -46,7 +95,10 @@ describe("orders", () => {
       fetch: () => Promise.reject(new TypeError("Failed to fetch")),
     });
     setBackendClient(unreachable);
+    await db.orders.put({ id: "o1", merchant_id: "m", status: "CONFIRMED", last_printed_round: 1, sync_status: "SYNCED" });
     expect(await api.updateOrderLastPrintedRound("o1", 2)).toEqual({ data: { success: true, queued: true }, error: null });
+    // The local copy knows the round at once, so a run before delivery does not print it again.
+    expect(await db.orders.get("o1")).toMatchObject({ last_printed_round: 2, sync_status: "PENDING_UPDATE" });
     const [entry] = await db.syncQueue.toArray();
     expect(entry).toMatchObject({ table_name: "update_order_last_printed_round", action: "RPC_CALL", payload: { p_order_id: "o1", p_round: 2 } });
   });

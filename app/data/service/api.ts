@@ -2,6 +2,7 @@ import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadMerchantImage } from "./images";
 import * as menu from "./menu";
 import * as orders from "./orders";
+import * as owedPrints from "./owedPrints";
 import * as pos from "./pos";
 import * as printers from "./printers";
 import * as session from "./session";
@@ -22,6 +23,7 @@ export const api = {
   getHomeStats,
 
   getOrders: orders.getOrders,
+  getLocalOrder: orders.getLocalOrder,
   updateOrderStatus: orders.updateOrderStatus,
   cancelOrder: orders.cancelOrder,
   processOrderPayment: orders.processOrderPayment,
@@ -30,6 +32,14 @@ export const api = {
   updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
+
+  oweKitchenPrint: owedPrints.oweKitchenPrint,
+  getOwedPrints: owedPrints.getOwedPrints,
+  getOwedPrint: owedPrints.getOwedPrint,
+  rememberOwedRounds: owedPrints.rememberOwedRounds,
+  markOwedPrintSent: owedPrints.markOwedPrintSent,
+  clearOwedPrint: owedPrints.clearOwedPrint,
+  claimPrintedRound: owedPrints.claimPrintedRound,
 
   getTables: tables.getTables,
   getTableByToken: tables.getTableByToken,

@@ -2,7 +2,8 @@ import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order } from "../store/records";
-import { queueRpcCall } from "../sync";
+import { queueRpcCall, type LocalWrite } from "../sync";
+import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
 
 export interface OrdersQuery {
@@ -37,12 +38,29 @@ export async function getOrders(merchantId: string | null | undefined, options: 
   }
 }
 
-export async function updateOrderStatus(orderId: string | null | undefined, status: string) {
+/** The local write of an order's new copy, for the transaction of its queued change. */
+function orderWrite(order: Order): LocalWrite {
+  const table = getDb().orders;
+  return { tables: [table], write: () => table.put(order) };
+}
+
+export interface StatusChangeOptions {
+  /** The change starts an automatic kitchen print: it is recorded as owed together with the change. */
+  owesKitchenPrint?: boolean;
+}
+
+/** One order of the local store, or undefined. */
+export async function getLocalOrder(orderId: string | null | undefined): Promise<Order | undefined> {
+  return orderId ? getDb().orders.get(orderId) : undefined;
+}
+
+export async function updateOrderStatus(orderId: string | null | undefined, status: string, options: StatusChangeOptions = {}) {
   if (!orderId) return missing("Missing orderId");
   const local = await getDb().orders.get(orderId);
   if (!local) return missing("Order not found locally");
   const updated: Order = { ...local, status: String(status).toUpperCase(), updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
-  await queueRpcCall("update_order_status_safe", { p_order_id: orderId, p_status: updated.status }, updated);
+  const owed = options.owesKitchenPrint ? owedPrintWrite(orderId, local.merchant_id) : null;
+  await queueRpcCall("update_order_status_safe", { p_order_id: orderId, p_status: updated.status }, bothWrites(orderWrite(updated), owed));
   return { data: updated, error: null };
 }
 
@@ -50,7 +68,7 @@ export async function cancelOrder(orderId: string | null | undefined, reason: st
   if (!orderId) return missing("Missing orderId");
   const local = await getDb().orders.get(orderId);
   const updated = local ? { ...local, status: "CANCELLED", updated_at: nowIso(), sync_status: "PENDING_UPDATE" as const } : undefined;
-  await queueRpcCall("cancel_order", { p_order_id: orderId, p_reason: reason }, updated);
+  await queueRpcCall("cancel_order", { p_order_id: orderId, p_reason: reason }, updated && orderWrite(updated));
   return { data: { success: true, queued: true }, error: null };
 }
 
@@ -119,7 +137,10 @@ export async function updateOrderLastPrintedRound(orderId: string | null | undef
   if (!orderId || !(round >= 0)) return missing("Invalid params");
   const args = { p_order_id: orderId, p_round: round };
   const queue = async () => {
-    await queueRpcCall("update_order_last_printed_round", args);
+    // The local copy learns the round too, so a run before delivery does not print it again.
+    const local = await getDb().orders.get(orderId);
+    const updated = local && { ...local, last_printed_round: Math.max(Number(local.last_printed_round) || 0, round), updated_at: nowIso(), sync_status: "PENDING_UPDATE" as const };
+    await queueRpcCall("update_order_last_printed_round", args, updated && orderWrite(updated));
     return { data: { success: true, queued: true }, error: null };
   };
   if (!isOnline()) return queue();

@@ -3,7 +3,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { expect, it } from "vitest";
 import { OfflineDatabase } from "./db";
 
-it("upgrades an existing version-4 store in place, keeping its rows", async () => {
+it("upgrades an existing version-4 store in place to the current version, keeping its rows", async () => {
   const indexedDB = new IDBFactory();
   const legacy = new Dexie("VorelOfflineDB", { indexedDB, IDBKeyRange });
   legacy.version(1).stores({
@@ -24,11 +24,12 @@ it("upgrades an existing version-4 store in place, keeping its rows", async () =
 
   const db = new OfflineDatabase("VorelOfflineDB", { indexedDB, IDBKeyRange });
   await db.open();
-  expect(db.verno).toBe(6);
+  expect(db.verno).toBe(7);
   expect(await db.orders.get("o1")).toMatchObject({ status: "PENDING", order_items: [{ id: "l1" }] });
   expect(await db.syncQueue.count()).toBe(1);
   expect(await db.orders.where("[merchant_id+status]").equals(["m", "PENDING"]).count()).toBe(1);
   expect(await db.modifierOptions.get("mo1")).toBeDefined();
   await db.syncMetadata.put({ domain: "orders", last_sync_at: "2026-03-14T10:00:00Z" });
+  await db.owedPrints.put({ order_id: "o1", merchant_id: "m", created_at: 1, claim_id: "c", sent: [] });
   db.close();
 });

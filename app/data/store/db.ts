@@ -1,7 +1,7 @@
 import Dexie, { type DBCore, type DexieOptions, type Table } from "dexie";
 import type {
   BaseRecord, Category, Item, ModifierGroup, ModifierOption, Order, PosTable, Printer, ServiceRequest,
-  SyncMetadata, SyncQueueEntry,
+  OwedPrint, SyncMetadata, SyncQueueEntry,
 } from "./records";
 
 export const DATABASE_NAME = "VorelOfflineDB";
@@ -22,6 +22,7 @@ export class OfflineDatabase extends Dexie {
   cartItems!: Table<BaseRecord, string>;
   syncQueue!: Table<SyncQueueEntry, string>;
   syncMetadata!: Table<SyncMetadata, string>;
+  owedPrints!: Table<OwedPrint, string>;
 
   constructor(name = DATABASE_NAME, options?: DexieOptions) {
     super(name, options);
@@ -59,19 +60,21 @@ export class OfflineDatabase extends Dexie {
     this.version(6).stores({
       orders: "id, merchant_id, status, updated_at, sync_status, [merchant_id+status], [merchant_id+updated_at], [merchant_id+created_at]",
     });
+    // Kitchen prints a status change started, kept until their rounds are recorded so a crash cannot lose them.
+    this.version(7).stores({ owedPrints: "order_id, [merchant_id+created_at]" });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }
 }
 
 /**
  * Chromium commits with relaxed durability unless asked; a queued change the page already reported as
- * saved must survive a crash, so every write touching the queue is committed strictly.
+ * saved, and a kitchen print still owed, must survive a crash, so writes touching either commit strictly.
  */
 function strictQueueDurability(down: DBCore): DBCore {
   return {
     ...down,
     transaction(stores, mode, options) {
-      const strict = mode === "readwrite" && stores.includes("syncQueue");
+      const strict = mode === "readwrite" && (stores.includes("syncQueue") || stores.includes("owedPrints"));
       return down.transaction(stores, mode, strict ? { ...options, durability: "strict" } : options);
     },
   };

@@ -117,6 +117,20 @@ export interface SyncQueueEntry {
   last_error?: string;
 }
 
+/** A kitchen print an action started and the printers have not yet fully delivered. */
+export interface OwedPrint {
+  order_id: string;
+  merchant_id: string;
+  /** Epoch milliseconds; owed prints resume oldest first. */
+  created_at: number;
+  /** Sent as the claim on the printed round, so a retry by this console is recognised as its own. */
+  claim_id: string;
+  /** "printer id:round" of tickets already delivered, so a retry skips printers that have them. */
+  sent: string[];
+  /** The rounds a resumed print claimed on the server, which then counts them as printed already. */
+  rounds?: number[];
+}
+
 export interface SyncMetadata {
   domain: string;
   last_sync_at: string;

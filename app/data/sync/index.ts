@@ -1,6 +1,7 @@
 export { catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, type CatchUpResult, type PullOptions } from "./downSync";
 export { DOMAIN_LISTS, invalidateDomains, PullChanges } from "./changes";
 export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./upSync";
+export type { LocalWrite } from "./queue";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
 export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";

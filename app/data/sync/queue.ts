@@ -1,6 +1,6 @@
 import type { Table } from "dexie";
 import { getDb } from "../store/db";
-import type { BaseRecord, SyncQueueEntry } from "../store/records";
+import type { SyncQueueEntry } from "../store/records";
 import { newUuid } from "../util/ids";
 
 let lastCreatedAt = 0;
@@ -25,12 +25,16 @@ export function newEntry(fields: Pick<SyncQueueEntry, "table_name" | "action" | 
   };
 }
 
-/** Adds an entry, together with the local write it belongs to, in one durable transaction. */
-export async function enqueue(
-  entry: SyncQueueEntry, local?: { table: Table<BaseRecord, string>; write: () => Promise<unknown> },
-): Promise<void> {
+/** Local writes that belong to a queued change, and the tables they touch. */
+export interface LocalWrite {
+  tables: Table[];
+  write: () => Promise<unknown>;
+}
+
+/** Adds an entry, together with the local writes it belongs to, in one durable transaction. */
+export async function enqueue(entry: SyncQueueEntry, local?: LocalWrite): Promise<void> {
   const db = getDb();
-  const tables = local ? [db.syncQueue, local.table] : [db.syncQueue];
+  const tables = local ? [db.syncQueue, ...local.tables] : [db.syncQueue];
   await db.transaction("rw", tables, async () => {
     if (local) await local.write();
     await db.syncQueue.add(entry);

@@ -6,7 +6,7 @@ import { isOnline, nowIso } from "../util/env";
 import { UPSYNC_RETRY_CAP_MS, UPSYNC_RETRY_FIRST_MS } from "./constants";
 import { deliver } from "./delivery";
 import { describeChange, reportRefused } from "./notices";
-import { enqueue, hasQueuedChangeFor, newEntry, pendingEntries, recordFailure } from "./queue";
+import { enqueue, hasQueuedChangeFor, newEntry, pendingEntries, recordFailure, type LocalWrite } from "./queue";
 
 const LOCAL_TABLES: Record<string, string> = {
   orders: "orders",
@@ -159,13 +159,12 @@ function startUpSync(): void {
 }
 
 /**
- * Queues a procedure call and starts delivery without waiting. A local order copy given along is
- * written in the same transaction, so the change and its delivery are saved together or not at all.
+ * Queues a procedure call and starts delivery without waiting. Local writes given along (the order's
+ * new copy, a kitchen print it owes) commit in the same transaction, so all are saved or none.
  */
-export async function queueRpcCall(name: string, args: Record<string, unknown>, localOrder?: BaseRecord): Promise<string> {
-  const db = getDb();
+export async function queueRpcCall(name: string, args: Record<string, unknown>, local?: LocalWrite): Promise<string> {
   const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args });
-  await enqueue(entry, localOrder ? { table: db.orders as Table<BaseRecord, string>, write: () => db.orders.put(localOrder as never) } : undefined);
+  await enqueue(entry, local);
   startUpSync();
   return entry.id;
 }
@@ -181,6 +180,6 @@ export async function saveLocalItem(
     action === "DELETE"
       ? table.update(record.id, { sync_status: "PENDING_DELETE", updated_at: now, deleted_at: now })
       : table.put({ ...record, sync_status: action === "INSERT" ? "PENDING_INSERT" : "PENDING_UPDATE", updated_at: now });
-  await enqueue(newEntry({ table_name: backendTable, record_id: record.id, action, payload: record }), { table, write });
+  await enqueue(newEntry({ table_name: backendTable, record_id: record.id, action, payload: record }), { tables: [table], write });
   startUpSync();
 }

@@ -72,7 +72,7 @@ describe("order detail modal", () => {
     const confirm = dialogs().at(-1)!;
     expect(confirm.textContent).toContain("Order is paid. This will reset the associated table.");
     await act(async () => fireEvent.click(within(confirm).getByRole("button", { name: "Complete" })));
-    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "COMPLETED");
+    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "COMPLETED", { owesKitchenPrint: false });
     expect(api.resetTable).toHaveBeenCalledWith("t7");
     expect(lastToast()).toBe("Order marked as COMPLETED");
     expect(onClose).toHaveBeenCalled();
@@ -125,7 +125,7 @@ describe("embedded order page", () => {
   it("confirms a pending order and starts the kitchen print", async () => {
     page();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Confirm" })));
-    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "CONFIRMED");
+    expect(api.updateOrderStatus).toHaveBeenCalledWith("o1", "CONFIRMED", { owesKitchenPrint: true });
     expect(printKitchenOrder).toHaveBeenCalledWith("o1", { merchantId: "m1", isAuto: true });
   });
 });

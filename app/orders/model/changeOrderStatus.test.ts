@@ -7,7 +7,7 @@ function fixture(answer: { error?: unknown } = { error: null }) {
   const toasts: [string, string][] = [];
   const deps: StatusChangeDeps = {
     merchantId: "m1",
-    updateOrderStatus: vi.fn(async (id, status) => (calls.push(`status ${id} ${status}`), answer)),
+    updateOrderStatus: vi.fn(async (id, status, change) => (calls.push(`status ${id} ${status}${change.owesKitchenPrint ? " owing a print" : ""}`), answer)),
     resetTable: vi.fn(async (id) => (calls.push(`reset ${id}`), { error: "offline" })),
     printKitchenOrder: vi.fn(async (id) => (calls.push(`print ${id}`), { success: true })),
     invalidate: (list) => calls.push(`invalidate ${list}`),
@@ -23,10 +23,10 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("changing an order's status", () => {
   it.each<[StatusChangeMember, string[], [string, string][]]>([
-    ["modal", ["status o1 CONFIRMED", "print o1", "invalidate orders", "invalidate home-stats", "changed"], [["Order marked as CONFIRMED", "success"], ["printer.auto_printed", "success"]]],
-    ["embedded", ["status o1 CONFIRMED", "print o1", "invalidate orders", "changed"], [["Order marked as CONFIRMED", "success"], ["printer.auto_printed", "success"]]],
+    ["modal", ["status o1 CONFIRMED owing a print", "print o1", "invalidate orders", "invalidate home-stats", "changed"], [["Order marked as CONFIRMED", "success"], ["printer.auto_printed", "success"]]],
+    ["embedded", ["status o1 CONFIRMED owing a print", "print o1", "invalidate orders", "changed"], [["Order marked as CONFIRMED", "success"], ["printer.auto_printed", "success"]]],
     ["scan", ["status o1 CONFIRMED", "changed"], [["Order marked as CONFIRMED", "success"]]],
-    ["dashboard", ["status o1 CONFIRMED", "print o1", "invalidate orders", "changed"], []],
+    ["dashboard", ["status o1 CONFIRMED owing a print", "print o1", "invalidate orders", "changed"], []],
   ])("confirm from the %s", async (member, calls, toasts) => {
     const f = fixture();
     await changeOrderStatus({ id: "o1", status: "PENDING" }, "CONFIRMED", member, f.deps);
@@ -68,7 +68,7 @@ describe("changing an order's status", () => {
   ])("a failure in the %s (%j) reports and changes nothing else", async (member, error, toasts) => {
     const f = fixture({ error });
     await changeOrderStatus({ id: "o1", status: "PENDING" }, "CONFIRMED", member, f.deps);
-    expect(f.calls).toEqual(["status o1 CONFIRMED"]);
+    expect(f.calls).toEqual(["status o1 CONFIRMED owing a print"]);
     expect(f.toasts).toEqual(toasts);
   });
 });

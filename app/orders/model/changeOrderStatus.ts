@@ -20,7 +20,8 @@ export interface ConfirmRequest {
 
 export interface StatusChangeDeps {
   merchantId: string | null | undefined;
-  updateOrderStatus(orderId: string, status: string): Promise<Answer>;
+  /** `owesKitchenPrint`: the change starts the automatic kitchen print, to be saved as owed with it. */
+  updateOrderStatus(orderId: string, status: string, options: { owesKitchenPrint: boolean }): Promise<Answer>;
   resetTable(tableId: string): Promise<Answer>;
   printKitchenOrder(orderId: string, options: { merchantId: string; isAuto: boolean }): Promise<{ success: boolean }>;
   invalidate(list: InvalidationList): void;
@@ -72,9 +73,10 @@ function startAutoPrint(order: ChangingOrder, deps: StatusChangeDeps, announce: 
 
 async function apply(order: ChangingOrder, target: OrderStatus, deps: StatusChangeDeps, rules: MemberRules): Promise<void> {
   try {
-    const answer = await deps.updateOrderStatus(order.id, target);
+    const autoPrint = target === "CONFIRMED" && rules.autoPrint && !!deps.merchantId;
+    const answer = await deps.updateOrderStatus(order.id, target, { owesKitchenPrint: autoPrint });
     if (answer.error) throw answer.error;
-    if (target === "CONFIRMED" && rules.autoPrint) startAutoPrint(order, deps, rules.announce);
+    if (autoPrint) startAutoPrint(order, deps, rules.announce);
     // The status stands even when the table cannot be reset now; staff can reset it from the floor.
     if (target === "COMPLETED" && order.table_id) await deps.resetTable(order.table_id).catch(() => undefined);
     if (rules.announce) deps.toast(deps.t("orders.marked_as").replace("{status}", deps.t(`orders.status_${target.toLowerCase()}`)), "success");

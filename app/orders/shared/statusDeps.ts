@@ -12,7 +12,7 @@ export function statusChangeDeps(options: {
 }): StatusChangeDeps {
   return {
     ...options,
-    updateOrderStatus: (id, status) => api.updateOrderStatus(id, status),
+    updateOrderStatus: (id, status, change) => api.updateOrderStatus(id, status, change),
     resetTable: (id) => api.resetTable(id),
     printKitchenOrder: (id, print) => printKitchenOrder(id, print),
     invalidate,

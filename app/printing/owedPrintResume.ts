@@ -1,0 +1,101 @@
+import { interpolate, toastStore, translate } from "../core";
+import { api, readCachedMerchant } from "../data";
+import { shortOrderNumber } from "./escpos";
+import { printKitchenOrder } from "./kitchenPrint";
+import type { KitchenRunResult } from "./kitchenRun";
+
+/** What a resume pass needs; the console wires it to the data service and the kitchen run. */
+export interface ResumeDeps {
+  owedOrders(merchantId: string): Promise<string[]>;
+  resume(orderId: string, merchantId: string): Promise<KitchenRunResult>;
+  orderNumber(orderId: string): Promise<string | null | undefined>;
+}
+
+export interface ResumePass {
+  /** Short numbers of the orders whose tickets this pass printed. */
+  printed: string[];
+  /** Owed prints still waiting, for a printer that could not be reached. */
+  waiting: number;
+}
+
+/** Resumes every owed print of the store, oldest first, one after the other. */
+export async function resumeOwedPrints(merchantId: string, deps: ResumeDeps): Promise<ResumePass> {
+  const pass: ResumePass = { printed: [], waiting: 0 };
+  for (const orderId of await deps.owedOrders(merchantId)) {
+    const result = await deps.resume(orderId, merchantId).catch((error: unknown) => {
+      console.error("[Print] resuming an owed kitchen print failed:", error);
+      return { success: false, printedRounds: [] } as KitchenRunResult;
+    });
+    if (!result.success) pass.waiting += 1;
+    else if (result.printedRounds.length > 0) pass.printed.push(`#${shortOrderNumber(await deps.orderNumber(orderId))}`);
+  }
+  return pass;
+}
+
+const consoleDeps: ResumeDeps = {
+  owedOrders: async (merchantId) => (await api.getOwedPrints(merchantId)).map((owed) => owed.order_id),
+  resume: (orderId, merchantId) => printKitchenOrder(orderId, { merchantId, isAuto: true, resumed: true }),
+  orderNumber: async (orderId) => (await api.getLocalOrder(orderId))?.order_number,
+};
+
+/** Retries of prints a printer refused: first after 15 s, doubling up to 5 minutes. */
+const RETRY_FIRST_MS = 15_000;
+const RETRY_CAP_MS = 300_000;
+
+async function storeId(): Promise<string | null> {
+  const session = await api.getSession();
+  return session?.user?.app_metadata?.merchant_id ?? readCachedMerchant()?.id ?? null;
+}
+
+/**
+ * Resumes owed kitchen prints once the console has started, when the network returns and when the
+ * printers change, and retries those a printer refused until it is reachable again. Staff are told
+ * which orders' tickets came out.
+ */
+export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
+  let running = false;
+  let rerun = false;
+  let retry: ReturnType<typeof setTimeout> | null = null;
+  let retryDelay = RETRY_FIRST_MS;
+
+  const schedule = () => {
+    if (retry) return;
+    retry = setTimeout(() => {
+      retry = null;
+      void runPass();
+    }, retryDelay);
+    retryDelay = Math.min(retryDelay * 2, RETRY_CAP_MS);
+  };
+
+  const runPass = async (): Promise<void> => {
+    if (running) {
+      rerun = true;
+      return;
+    }
+    running = true;
+    try {
+      const merchantId = await storeId();
+      if (!merchantId) return;
+      const pass = await resumeOwedPrints(merchantId, deps);
+      if (pass.printed.length > 0) {
+        toastStore.show(interpolate(translate("printer.owed_resumed"), { orders: pass.printed.join(", ") }), "warning");
+      }
+      if (pass.waiting > 0) schedule();
+      else retryDelay = RETRY_FIRST_MS;
+    } catch (error) {
+      console.error("[Print] owed kitchen prints could not be resumed:", error);
+    } finally {
+      running = false;
+      if (rerun) {
+        rerun = false;
+        void runPass();
+      }
+    }
+  };
+
+  const onReady = () => void runPass();
+  if (window.__offlineReadyState?.ready) onReady();
+  else window.addEventListener("offline-ready", onReady, { once: true });
+  window.addEventListener("online", onReady);
+  window.addEventListener("invalidate-printers", onReady);
+}

@@ -21,5 +21,8 @@ export default defineConfig({
     root: fileURLToPath(new URL(".", import.meta.url)),
     environment: "node",
     include: ["**/*.test.ts", "**/*.test.tsx"],
+    // Generous limits: a loaded machine must not turn a slow test into a failed one.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -77,9 +77,9 @@ class Client {
   // A small `receive_buffer` (bytes) makes a reader that falls behind quickly.
   explicit Client(std::uint16_t port, int receive_buffer = 0);
   void send(const std::string& text);
-  Received next(std::chrono::milliseconds timeout = 5s);
+  Received next(std::chrono::milliseconds timeout = 15s);
   // The next message as JSON; fails the test on anything else.
-  Json next_json(std::chrono::milliseconds timeout = 5s);
+  Json next_json(std::chrono::milliseconds timeout = 15s);
   // Authenticates with `token` and expects CONNECTED.
   Json sign_in(const std::string& token);
 

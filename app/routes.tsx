@@ -6,6 +6,7 @@ import type { RouteTable } from "./core/router/routeTable";
 export const ROUTES: RouteTable = {
   tabs: {
     "/home": lazy(() => import("./orders/home/HomePage")),
+    "/tables": lazy(() => import("./tables/floor/FloorPage")),
     "/orders": lazy(() => import("./orders/list/OrdersPage")),
     "/settings": lazy(() => import("./core/settings/SettingsPage")),
   },
@@ -14,11 +15,14 @@ export const ROUTES: RouteTable = {
     "/services": lazy(() => import("./orders/services/ServicesPage")),
     "/reset-store": lazy(() => import("./menu/setup/ResetStorePage")),
     "/printer-settings": lazy(() => import("./printing/settings/PrinterSettingsPage")),
+    "/scan": lazy(() => import("./tables/scan/ScanPage")),
+    "/table-manage": lazy(() => import("./tables/manage/TableManagePage")),
   },
   publicPages: {
     "/initialize": lazy(() => import("./menu/setup/InitializePage")),
   },
   settingsPages: {
+    "table-manage": lazy(() => import("./tables/manage/TableManagePage")),
     "printer-settings": lazy(() => import("./printing/settings/PrinterSettingsPage")),
     "reset-store": lazy(() => import("./menu/setup/ResetStorePage")),
   },

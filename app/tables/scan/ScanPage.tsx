@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { Camera, CameraOff, CheckCheck, Check, ImageUp, Receipt, ScanLine, Settings2, X } from "lucide-react";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useHeader, useI18n } from "../../core";
 import { api, type Order, type PosTable } from "../../data";
@@ -112,7 +112,6 @@ function OrderCard({ order }: { order: Order }) {
 
 function ScannerCard({ scanner, onPicture }: { scanner: ReturnType<typeof useCameraScanner>; onPicture: (file: File) => void }) {
   const { t } = useI18n();
-  const fileInput = useRef<HTMLInputElement>(null);
   const { scanning, error } = scanner;
   return (
     <section className="rounded-2xl border border-slate-200 bg-white p-6 dark:border-slate-800 dark:bg-slate-900">
@@ -146,16 +145,17 @@ function ScannerCard({ scanner, onPicture }: { scanner: ReturnType<typeof useCam
         </div>
       ) : null}
       <div className="mt-4 border-t border-slate-100 pt-4 text-center dark:border-slate-800">
-        <input ref={fileInput} type="file" accept="image/*" className="hidden" data-scan-picture
-          onChange={(event) => {
-            const file = event.target.files?.[0];
-            event.target.value = "";
-            if (file) onPicture(file);
-          }} />
-        <Button variant="ghost" onClick={() => fileInput.current?.click()}>
+        {/* The file input lies over its label, unseen, so the chooser opens from a real click on it. */}
+        <label className="relative inline-flex h-10 cursor-pointer items-center gap-2 rounded-xl px-4 text-sm font-semibold text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800">
           <ImageUp className="size-4" />
           {t("scan.read_picture")}
-        </Button>
+          <input type="file" accept="image/*" data-scan-picture className="absolute inset-0 cursor-pointer opacity-0"
+            onChange={(event) => {
+              const file = event.target.files?.[0];
+              event.target.value = "";
+              if (file) onPicture(file);
+            }} />
+        </label>
       </div>
     </section>
   );

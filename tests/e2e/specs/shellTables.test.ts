@@ -124,17 +124,17 @@ describe("tables in the shell", () => {
     expect((await tableRow("42")).status).toBe("ACTIVE");
   });
 
-  it("runs the mock camera in the console's own page, and no microphone", async () => {
+  // Under WebDriver, WebKit answers media permission requests itself (the shell's own policy, camera only
+  // and only for vorel://app, is covered by the shell's unit tests): this shows the camera starting and
+  // delivering frames inside the console's own scheme, which the scan page once refused as insecure.
+  it("runs the mock camera in the console's own page", async () => {
     await goTo(session, "/scan");
     await click(session, { css: "button", text: "Start Camera", exact: true });
     await waitFor("the camera's frames", () => session.execute<boolean>(
       "const v = document.querySelector('[data-scan-video]'); return (v && v.videoWidth > 0 && !v.paused) || undefined",
     ), 20_000);
     await find(session, { css: "#qr-reader-desktop", text: "Scanning..." });
-    const microphone = await session.executeAsync<string>(
-      "try { (await navigator.mediaDevices.getUserMedia({ audio: true })).getTracks().forEach((t) => t.stop()); return 'granted'; } catch (e) { return e.name; }",
-    );
-    expect(microphone).toBe("NotAllowedError");
+    await screenshot(session, "shell-tables-scan-camera");
     await click(session, "#qr-reader-desktop button");
     await find(session, { css: "button", text: "Start Camera", exact: true });
   });

@@ -14,9 +14,9 @@ TEST(MediaPermission, OnlyTheCameraForTheConsolesOwnPages) {
   const Case cases[] = {
       {{"vorel://app/index.html#/scan", true, false, false}, true},
       {{"vorel://app", true, false, false}, true},
-      {{"vorel://app/index.html", true, true, false}, false},     // camera with microphone
-      {{"vorel://app/index.html", false, true, false}, false},    // microphone
-      {{"vorel://app/index.html", false, false, true}, false},    // screen capture
+      {{"vorel://app/index.html", true, true, false}, false},   // camera with microphone
+      {{"vorel://app/index.html", false, true, false}, false},  // microphone
+      {{"vorel://app/index.html", false, false, true}, false},  // screen capture
       {{"vorel://app.evil.example/", true, false, false}, false},
       {{"vorel://application/", true, false, false}, false},
       {{"https://example.com/vorel://app/", true, false, false}, false},

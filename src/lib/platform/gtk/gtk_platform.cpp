@@ -81,10 +81,11 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   bool allow = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = platform::grant_media({.page_uri = page,
-                                   .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
-                                   .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
-                                   .display = webkit_user_media_permission_is_for_display_device(media) != FALSE});
+    allow = platform::grant_media(
+        {.page_uri = page,
+         .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+         .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+         .display = webkit_user_media_permission_is_for_display_device(media) != FALSE});
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     allow = platform::is_app_page(page);
   }

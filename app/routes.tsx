@@ -5,6 +5,7 @@ import type { RouteTable } from "./core/router/routeTable";
 export const ROUTES: RouteTable = {
   tabs: {
     "/home": () => import("./orders/home/HomePage"),
+    "/tables": () => import("./tables/floor/FloorPage"),
     "/orders": () => import("./orders/list/OrdersPage"),
     "/settings": () => import("./core/settings/SettingsPage"),
   },
@@ -13,11 +14,14 @@ export const ROUTES: RouteTable = {
     "/services": () => import("./orders/services/ServicesPage"),
     "/reset-store": () => import("./menu/setup/ResetStorePage"),
     "/printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
+    "/scan": () => import("./tables/scan/ScanPage"),
+    "/table-manage": () => import("./tables/manage/TableManagePage"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
   },
   settingsPages: {
+    "table-manage": () => import("./tables/manage/TableManagePage"),
     "printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
     "reset-store": () => import("./menu/setup/ResetStorePage"),
   },

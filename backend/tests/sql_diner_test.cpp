@@ -153,6 +153,20 @@ TEST_F(SqlDiner, AnsweringTheLastCallRestoresTheTable) {
   EXPECT_EQ(table_status(), "BILL_REQUESTED");
 }
 
+TEST_F(SqlDiner, StaffReserveOnlyTablesWithoutAnOpenSession) {
+  const char* set_status = "UPDATE public.tables SET status = $2 WHERE id = $1";
+  ASSERT_TRUE(as(store_.caller, set_status, {table_, "RESERVED"}).ok());
+  ASSERT_TRUE(as(store_.caller, set_status, {table_, "AVAILABLE"}).ok());
+
+  submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}));
+  const Outcome refused = as(store_.caller, set_status, {table_, "RESERVED"});
+  EXPECT_NE(refused.error.find("open session"), std::string::npos) << refused.error;
+  EXPECT_EQ(table_status(), "ACTIVE");
+
+  ASSERT_TRUE(call(store_.caller, "SELECT public.reset_table_full($1::uuid)", {table_})["success"].get<bool>());
+  EXPECT_TRUE(as(store_.caller, set_status, {table_, "RESERVED"}).ok());
+}
+
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
   EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
   EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());

@@ -192,3 +192,16 @@ describe("dashboard figures", () => {
     expect((await api.getHomeStats("m"))?.pendingServiceRequests).toBe(1);
   });
 });
+
+describe("table reset", () => {
+  it.each([
+    [{ success: true, table_id: "t1" }, null],
+    [{ success: false, message: "Table not found" }, "Table not found"],
+    [{ success: false }, "Table reset refused"],
+  ])("answer %j is an error of %j", async (answer, message) => {
+    backend.rpcs.reset_table_full = () => answer;
+    const { data, error } = await api.resetTable("t1");
+    expect(message === null ? error : (error as { message: string }).message).toBe(message);
+    expect(data).toEqual(message === null ? answer : null);
+  });
+});

@@ -49,6 +49,7 @@ export const api = {
   reserveTable: tables.reserveTable,
   unreserveTable: tables.unreserveTable,
   resetTable: tables.resetTable,
+  getSessionOrder: tables.getSessionOrder,
   updateServiceRequestStatus: tables.updateServiceRequestStatus,
 
   getPrinters: printers.getPrinters,

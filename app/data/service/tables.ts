@@ -1,6 +1,6 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
-import type { PosTable, ServiceRequest } from "../store/records";
+import type { Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow } from "../sync";
 import { nowIso } from "../util/env";
 
@@ -52,9 +52,22 @@ export const reserveTable = (tableId: string, merchantId?: string | null, userId
 export const unreserveTable = (tableId: string, merchantId?: string | null) =>
   tableUpdate(tableId, merchantId, { status: "AVAILABLE", locked_at: null, locked_by: null });
 
+/** A refusal of the procedure (`success: false`) is a failure with its message, never a reset. */
 export async function resetTable(tableId: string) {
   const { data, error } = await backendClient.rpc("reset_table_full", { p_table_id: tableId });
-  return error ? { data: null, error } : { data, error: null };
+  if (error) return { data: null, error };
+  const answer = data as { success?: boolean; message?: string } | null;
+  if (answer?.success === false) return { data: null, error: { message: answer.message || "Table reset refused" } };
+  return { data, error: null };
+}
+
+/** The newest order of a table session, with its lines; none without a session. */
+export async function getSessionOrder(sessionId: string | null | undefined) {
+  if (!sessionId) return { data: null, error: null };
+  const { data, error } = await backendClient
+    .from("orders").select("*, order_items(*)").eq("session_id", sessionId)
+    .order("created_at", { ascending: false }).limit(1).maybeSingle();
+  return { data: (data as Order | null) ?? null, error };
 }
 
 export async function updateServiceRequestStatus(

@@ -119,6 +119,11 @@ export class Session {
     return call<null>("POST", this.url(`/element/${element[ELEMENT_KEY]}/value`), { text });
   }
 
+  /** Resizes the current top-level window (its outer size, in CSS pixels). */
+  setWindowSize(width: number, height: number): Promise<unknown> {
+    return call("POST", this.url("/window/rect"), { width, height });
+  }
+
   screenshot(): Promise<string> {
     return call<string>("GET", this.url("/screenshot"));
   }

@@ -10,6 +10,7 @@
 #include "page/page_scripts.hpp"
 #include "platform/gtk/bridge_transport.hpp"
 #include "platform/gtk/ui_thread.hpp"
+#include "platform/media_permission.hpp"
 #include "platform/shell_platform.hpp"
 
 namespace vorel::platform {
@@ -74,8 +75,21 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // The console's own pages may use the camera (scan page) and list media devices; nothing else.
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string_view page = uri ? uri : "";
+  bool allow = false;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    allow = platform::grant_media(
+        {.page_uri = page,
+         .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+         .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+         .display = webkit_user_media_permission_is_for_display_device(media) != FALSE});
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    allow = platform::is_app_page(page);
+  }
+  if (allow) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -281,6 +295,8 @@ class GtkPlatform final : public ShellPlatform {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, settings_.automation);
+    // Under automation the camera is WebKit's mock device, so the tests never depend on real hardware.
+    webkit_settings_set_enable_mock_capture_devices(settings, settings_.automation);
     // Alerts for new orders and calls play with sound though nobody touched the page: the default policy
     // would only let muted media start on its own.
     auto* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -1,0 +1,166 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Link } from "react-router";
+import { RefreshCw, ScanLine, Table2 } from "lucide-react";
+import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
+import { useFirstLoadGate, useMerchant, useTables } from "../../data";
+import { sessionDuration } from "../model/duration";
+import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { shownStatus } from "../model/status";
+import { FloorPanel } from "./FloorPanel";
+import { FloorTile, type FloorTable } from "./FloorTile";
+
+const TICK_MS = 60_000;
+
+function useNow(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = window.setInterval(() => setNow(Date.now()), TICK_MS);
+    return () => window.clearInterval(timer);
+  }, []);
+  return now;
+}
+
+function HeaderActions({ onRefresh }: { onRefresh: () => void }) {
+  const { t } = useI18n();
+  const button = "grid size-9 place-items-center rounded-xl text-slate-500 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800";
+  return (
+    <div className="flex items-center gap-1">
+      <Link to="/scan" title={t("layout.scan")} aria-label={t("layout.scan")} className={button}>
+        <ScanLine className="size-4.5" />
+      </Link>
+      <button type="button" onClick={onRefresh} title={t("tables.refresh")} aria-label={t("tables.refresh")} className={button}>
+        <RefreshCw className="size-4.5" />
+      </button>
+    </div>
+  );
+}
+
+function Legend({ tables }: { tables: FloorTable[] }) {
+  const { t } = useI18n();
+  const counts = legendCounts(tables);
+  const entries = [
+    ["bg-emerald-500", "tables.available_dot", counts.available],
+    ["bg-blue-500", "tables.occupied_dot", counts.occupied],
+    ["bg-orange-500", "tables.reserved_dot", counts.reserved],
+  ] as const;
+  return (
+    <div className="flex items-center gap-4 text-xs text-slate-500 dark:text-slate-400" data-floor-legend>
+      {entries.map(([dot, key, n]) => (
+        <span key={key} className="inline-flex items-center gap-1.5">
+          <span className={cx("size-2 rounded-full", dot)} />
+          {t(key).replace("{n}", String(n))}
+        </span>
+      ))}
+    </div>
+  );
+}
+
+function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; chosen: string; onChoose: (s: string) => void }) {
+  const { t } = useI18n();
+  if (sections.length === 0) return <h2 className="text-sm font-semibold">{t("tables.main_hall")}</h2>;
+  return (
+    <div className="flex gap-1 rounded-xl bg-slate-100 p-1 dark:bg-slate-800">
+      {[["", t("tables.all_tables")], ...sections.map((s) => [s, s])].map(([value, label]) => (
+        <button
+          key={value}
+          type="button"
+          onClick={() => onChoose(value!)}
+          className={cx(
+            "rounded-lg px-3 py-1 text-xs font-semibold",
+            chosen === value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-900 dark:text-white" : "text-slate-500 hover:text-slate-800 dark:text-slate-400",
+          )}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedId?: string; onOpen: (t: FloorTable) => void }) {
+  const size = floorSize(tables.length);
+  return (
+    <div className="min-h-0 flex-1 overflow-auto">
+      <div
+        data-floor
+        className="relative bg-[radial-gradient(circle,rgb(148_163_184/0.35)_1px,transparent_1px)] [background-size:24px_24px]"
+        style={{ width: size.width, height: size.height }}
+      >
+        {tables.map((table, i) => (
+          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen({ ...table })} />
+        ))}
+      </div>
+    </div>
+  );
+}
+
+/** The restaurant floor: every table by status, live, with the chosen table's panel beside it. */
+export default function FloorPage({ isActive }: TabPageProps) {
+  const { t } = useI18n();
+  const { merchant } = useMerchant();
+  const merchantId = merchant?.id;
+  const { tables, isLoading, refetch } = useTables(merchantId);
+  const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
+  const [section, setSection] = useState("");
+  const [selected, setSelected] = useState<FloorTable | null>(null);
+  const now = useNow();
+
+  const refresh = async () => {
+    if (!merchantId) return;
+    try {
+      await refetch(true);
+      toastStore.show(t("tables.refreshed"), "success");
+    } catch {
+      toastStore.show(t("tables.failed_refresh"), "error");
+    }
+  };
+  const refreshRef = useRef(refresh);
+  refreshRef.current = refresh;
+  const headerActions = useMemo(() => <HeaderActions onRefresh={() => void refreshRef.current()} />, []);
+  useHeader({ title: t("tables.title"), showBack: false, rightContent: headerActions }, isActive);
+
+  const sections = useMemo(() => sectionsOf(tables), [tables]);
+  const shown: FloorTable[] = useMemo(
+    () =>
+      tables
+        .filter((table) => !section || table.local === section)
+        .map((table) => ({
+          ...table,
+          duration: shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined,
+        })),
+    [tables, section, now],
+  );
+
+  if (!merchantId || !loaded) return <LoadingBlock message={t("tables.loading")} className="h-full" />;
+  if (tables.length === 0) {
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center">
+        <div className="grid size-16 place-items-center rounded-2xl bg-slate-100 text-slate-400 dark:bg-slate-800">
+          <Table2 className="size-8" />
+        </div>
+        <h2 className="text-lg font-semibold">{t("tables.no_tables")}</h2>
+        <p className="max-w-xs text-sm text-slate-500 dark:text-slate-400">{t("tables.no_tables_desc")}</p>
+      </div>
+    );
+  }
+  return (
+    <div className="flex h-full min-h-0">
+      <div className="flex min-w-0 flex-1 flex-col">
+        <div className="flex flex-wrap items-center justify-between gap-3 border-b border-slate-200 px-6 py-3 dark:border-slate-800">
+          <SectionSwitch sections={sections} chosen={section} onChoose={setSection} />
+          <Legend tables={shown} />
+        </div>
+        <Floor tables={shown} selectedId={selected?.id} onOpen={setSelected} />
+      </div>
+      {selected && (
+        <FloorPanel
+          key={selected.id}
+          table={selected}
+          merchant={merchant}
+          onClose={() => setSelected(null)}
+          onChange={(changed) => setSelected((current) => (current?.id === changed.id ? changed : current))}
+        />
+      )}
+    </div>
+  );
+}

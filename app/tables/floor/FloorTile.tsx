@@ -1,0 +1,85 @@
+import { CalendarDays, Clock, User } from "lucide-react";
+import { cx, useI18n } from "../../core";
+import type { TableView } from "../../data";
+import { TableOutline } from "../drawing/TableOutline";
+import { StatusChip } from "../drawing/StatusChip";
+import { SHAPE_SIZES, tableShape } from "../model/shapes";
+import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
+
+const TILE_WIDTH = 160;
+
+export interface FloorTable extends TableView {
+  duration?: string;
+}
+
+function TileChip({ status, duration }: { status: string; duration?: string }) {
+  const { t } = useI18n();
+  if (status === "ACTIVE") {
+    return (
+      <StatusChip tone="blue">
+        <Clock className="size-3" />
+        {duration || t("home.active")}
+      </StatusChip>
+    );
+  }
+  if (status === "AVAILABLE") return <StatusChip tone="green">{t("tables.available")}</StatusChip>;
+  if (status === "BILL_REQUESTED") {
+    return (
+      <StatusChip tone="orange">
+        <CalendarDays className="size-3" />
+        {t("tables.reserved")}
+      </StatusChip>
+    );
+  }
+  return null;
+}
+
+/** One table on the floor: its outline in the status colour, chairs, number, chip and seats. */
+export function FloorTile({ table, position, selected, onOpen }: {
+  table: FloorTable;
+  position: { left: number; top: number };
+  selected: boolean;
+  onOpen: () => void;
+}) {
+  const shape = tableShape(table.table_shape);
+  const status = shownStatus(table);
+  const tone = tableStatusStyle(status).tone;
+  const natural = SHAPE_SIZES[shape];
+  const height = Math.round((natural.height * TILE_WIDTH) / natural.width);
+  const small = height < 80;
+  return (
+    <button
+      type="button"
+      data-table-tile={table.table_number}
+      data-status={status}
+      onClick={onOpen}
+      className="absolute grid place-items-center rounded-2xl focus-visible:outline-2 focus-visible:outline-blue-500"
+      style={{ left: position.left + (240 - TILE_WIDTH) / 2, top: position.top + (220 - height) / 2, width: TILE_WIDTH, height }}
+    >
+      <TableOutline
+        shape={shape}
+        capacity={table.capacity}
+        width={TILE_WIDTH}
+        outlineClass={cx(
+          "bg-white shadow-sm dark:bg-slate-900",
+          TONE_CLASSES[tone].border,
+          status === "ACTIVE" && "shadow-lg shadow-blue-500/20 ring-4 ring-blue-500/15",
+          selected && "outline-2 outline-offset-4 outline-blue-400",
+        )}
+      >
+        <div className="flex h-full flex-col items-center justify-center gap-1 px-2 text-center">
+          <span className={cx("leading-none font-bold text-slate-800 dark:text-slate-100", small ? "text-base" : "text-xl")}>
+            {table.table_number}
+          </span>
+          <TileChip status={status} duration={table.duration} />
+          {table.capacity && !small ? (
+            <span className="absolute bottom-2 inline-flex items-center gap-0.5 text-[11px] text-slate-400">
+              <User className="size-3" />
+              {table.capacity}
+            </span>
+          ) : null}
+        </div>
+      </TableOutline>
+    </button>
+  );
+}

@@ -1,0 +1,60 @@
+import { useEffect, useState } from "react";
+import { Download } from "lucide-react";
+import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, toastStore, useI18n } from "../../core";
+import type { PosTable } from "../../data";
+import { dinerLink } from "../model/dinerLink";
+import { qrDataUrl } from "../qr/qrImage";
+import { downloadSheet } from "./sheetPdf";
+
+/** Downloads a table's printable sheet; a table without a token has none. */
+export async function downloadTableSheet(table: PosTable, failureText: string): Promise<void> {
+  if (!table.qr_code_token) return;
+  try {
+    await downloadSheet({ table_number: String(table.table_number ?? ""), link: dinerLink(getFrontUrl(), table.qr_code_token) });
+  } catch (error) {
+    console.error("PDF generation failed:", error);
+    toastStore.show(failureText, "error");
+  }
+}
+
+function QrImage({ token }: { token: string }) {
+  const [image, setImage] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    setImage(null);
+    qrDataUrl(dinerLink(getFrontUrl(), token), { width: 400, margin: 2, level: "M" })
+      .then((url) => live && setImage(url))
+      .catch((error) => console.error("QR generation failed:", error));
+    return () => {
+      live = false;
+    };
+  }, [token]);
+  return image ? <img src={image} alt="QR Code" className="size-40" data-manage-qr /> : <div className="size-40 animate-pulse rounded-xl bg-slate-200 dark:bg-slate-700" />;
+}
+
+export function QrDialog({ table, onClose }: { table: PosTable | null; onClose: () => void }) {
+  const { t } = useI18n();
+  return (
+    <Dialog open={!!table} onOpenChange={(open) => !open && onClose()}>
+      <DialogContent onClose={onClose} className="max-w-sm">
+        {table && (
+          <>
+            <DialogHeader>
+              <DialogTitle>{t("table_manage.qr_code_title").replace("{number}", String(table.table_number ?? ""))}</DialogTitle>
+            </DialogHeader>
+            <DialogBody className="flex flex-col items-center gap-3">
+              {table.qr_code_token ? <QrImage token={table.qr_code_token} /> : <div className="size-40" />}
+              <p className="text-sm text-slate-500 dark:text-slate-400">{t("table_manage.scan_to_order_info")}</p>
+            </DialogBody>
+            <DialogFooter>
+              <Button className="w-full" data-download-sheet onClick={() => void downloadTableSheet(table, t("table_manage.failed_download_pdf"))}>
+                <Download className="size-4" />
+                {t("table_manage.download_pdf_button")}
+              </Button>
+            </DialogFooter>
+          </>
+        )}
+      </DialogContent>
+    </Dialog>
+  );
+}

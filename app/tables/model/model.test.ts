@@ -1,0 +1,180 @@
+import { describe, expect, it } from "vitest";
+import type { TableView } from "../../data";
+import { dinerLink, shownLink } from "./dinerLink";
+import { sessionDuration } from "./duration";
+import { cellPosition, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { chairsFor, tableShape, type TableShape } from "./shapes";
+import { sheetFileName } from "./sheetName";
+import { canReserve, panelChipTone, shownStatus, tableStatusStyle } from "./status";
+import { capacityOf, compareTableNumbers, EMPTY_FORM, formProblem, NEW_SECTION, rowOf } from "./tableForm";
+import { newTableToken, readScannedCode, TOKEN_ALPHABET } from "./tableToken";
+
+describe("status styles", () => {
+  it.each([
+    ["ACTIVE", "tables.occupied", "blue", "blue"],
+    ["AVAILABLE", "tables.available", "green", "green"],
+    ["SERVICE_NEEDED", "tables.service", "red", "slate"],
+    ["BILL_REQUESTED", "tables.reserved", "orange", "orange"],
+    ["RESERVED", "tables.reserved", "orange", "slate"],
+    ["CLOSED", "tables.unknown", "slate", "slate"],
+  ])("%s is %s in %s on the floor and %s in the panel", (status, labelKey, tone, panelTone) => {
+    expect(tableStatusStyle(status)).toEqual({ labelKey, tone });
+    expect(panelChipTone(status)).toBe(panelTone);
+  });
+
+  it("shows the detailed status, else the stored one, else AVAILABLE", () => {
+    expect(shownStatus({ detailedStatus: "ACTIVE", status: "AVAILABLE" })).toBe("ACTIVE");
+    expect(shownStatus({ status: "reserved" })).toBe("RESERVED");
+    expect(shownStatus({})).toBe("AVAILABLE");
+  });
+
+  it.each([["AVAILABLE", true], ["ACTIVE", false], ["SERVICE_NEEDED", false], ["BILL_REQUESTED", false], ["RESERVED", false]])(
+    "offers reserving a %s table: %s", (status, offered) => expect(canReserve(status)).toBe(offered),
+  );
+});
+
+describe("shapes and chairs", () => {
+  const count = (shape: TableShape, capacity: number | null, side: (c: { x: number; y: number }) => boolean) =>
+    chairsFor(shape, capacity).filter(side).length;
+  const top = (c: { y: number }) => c.y < 0;
+  const bottom = (shape: TableShape) => (c: { y: number }) => c.y > (shape === "rectangle" ? 170 : 160);
+
+  it.each([
+    ["rectangle", 6, 3, 3, 0],
+    ["rectangle", 10, 4, 4, 0],
+    ["rectangle", null, 3, 3, 0],
+    ["square", 2, 1, 1, 2],
+    ["square", 12, 3, 3, 2],
+    ["square", 0, 1, 1, 2],
+  ] as const)("%s with capacity %s: %i top, %i bottom, %i on the sides", (shape, capacity, onTop, onBottom, sides) => {
+    expect(count(shape, capacity, top)).toBe(onTop);
+    expect(count(shape, capacity, bottom(shape))).toBe(onBottom);
+    expect(chairsFor(shape, capacity).length).toBe(onTop + onBottom + sides);
+  });
+
+  it.each([[0, 1], [null, 4], [6, 6]] as const)("a round table with capacity %s has %i chairs facing its centre", (capacity, n) => {
+    const chairs = chairsFor("round", capacity);
+    expect(chairs).toHaveLength(n);
+    chairs.forEach((c, i) => {
+      expect(c.rotate).toBeCloseTo((i / n) * 360);
+      expect(Math.hypot(c.x - 80, c.y - 80)).toBeCloseTo(93);
+    });
+  });
+
+  it("bars have no chairs; unknown shapes are squares", () => {
+    expect(chairsFor("bar", 8)).toEqual([]);
+    expect(tableShape("hexagon")).toBe("square");
+    expect(tableShape(undefined)).toBe("square");
+  });
+
+  it("places a single square-side chair centred, and chairs 12 px outside the outline", () => {
+    const [topChair] = chairsFor("square", 4);
+    expect(topChair).toMatchObject({ x: 80, y: -16, width: 40, height: 8 });
+  });
+});
+
+describe("floor", () => {
+  it.each([[0, 40, 40], [3, 760, 40], [4, 40, 260], [9, 280, 480]])("cell %i sits at (%i, %i)", (i, left, top) => {
+    expect(cellPosition(i)).toEqual({ left, top });
+  });
+
+  it("is at least 800 x 600 and grows with its rows", () => {
+    expect(floorSize(3)).toEqual({ width: 1040, height: 600 });
+    expect(floorSize(200).height).toBe(80 + 50 * 220);
+  });
+
+  it("lists named sections and counts the legend over the shown tables", () => {
+    const tables = [
+      { id: "1", local: "Patio", status: "ACTIVE" }, { id: "2", local: null, status: "BILL_REQUESTED" },
+      { id: "3", local: "Bar", status: "RESERVED" }, { id: "4", local: "", detailedStatus: "AVAILABLE" },
+    ] as unknown as TableView[];
+    expect(sectionsOf(tables)).toEqual(["Bar", "Patio"]);
+    expect(legendCounts(tables)).toEqual({ available: 1, occupied: 1, reserved: 1 });
+  });
+
+  it.each([
+    [61, "1h 1m"], [0.5, "0m"], [59, "59m"], [125, "2h 5m"], [-5, "0m"],
+  ])("a session started %s minutes ago has run %s", (minutes, text) => {
+    const now = Date.parse("2026-03-14T12:00:00Z");
+    expect(sessionDuration(new Date(now - minutes * 60_000).toISOString(), now)).toBe(text);
+  });
+});
+
+describe("diner link and scanned codes", () => {
+  it.each([
+    ["http://127.0.0.1:54321/diner/", "http://127.0.0.1:54321/diner/t/VRabcd2345"],
+    ["http://127.0.0.1:54321/diner", "http://127.0.0.1:54321/diner/t/VRabcd2345"],
+    ["https://order.example.com//", "https://order.example.com/t/VRabcd2345"],
+    ["", "/t/VRabcd2345"],
+  ])("from %j", (frontUrl, link) => {
+    expect(dinerLink(frontUrl, "VRabcd2345")).toBe(link);
+    expect(readScannedCode(link)).toEqual({ token: "VRabcd2345" });
+  });
+
+  it("shows the link without its web scheme", () => {
+    expect(shownLink("https://order.example.com/t/VRabcd2345")).toBe("order.example.com/t/VRabcd2345");
+    expect(shownLink("http://x/t/VR1")).toBe("x/t/VR1");
+  });
+
+  it.each([
+    ["https://order.example.com/#/t/VRabcd2345", { token: "VRabcd2345" }],
+    ["https://x/t/VRabcd2345?lang=fr", { token: "VRabcd2345" }],
+    ["https://x/t/VRabcd2345/", { token: "VRabcd2345" }],
+    ["https://x/t/VRabcd2345x", { problem: "format" }],
+    ["https://x/t/VRabcd2345_", { problem: "format" }],
+    ["https://x/t/VRabc234", { problem: "format" }],
+    ["https://x/VRabcd2345", { problem: "invalid" }],
+    ["hello", { problem: "invalid" }],
+  ])("%s reads as %j", (text, expected) => expect(readScannedCode(text)).toEqual(expected));
+
+  it("draws new tokens as VR and 8 characters of the alphabet", () => {
+    for (let i = 0; i < 200; i++) expect(newTableToken()).toMatch(new RegExp(`^VR[${TOKEN_ALPHABET}]{8}$`));
+    // Bytes past the last whole multiple of 55 are skipped rather than folded onto the first letters.
+    const bytes = [255, 254, 0, 1, 2, 3, 4, 5, 6, 7];
+    expect(newTableToken(() => Uint8Array.from(bytes))).toBe("VRABCDEFGH");
+  });
+});
+
+describe("table form", () => {
+  it.each([["4", 4], ["12abc", 12], ["", 1], ["seats", 1], ["0", 0], ["-3", -3]])("capacity %j reads as %i", (text, n) => {
+    expect(capacityOf(text)).toBe(n);
+  });
+
+  it.each([
+    [{ table_number: " " }, "number_required"],
+    [{ table_number: "1", capacity: "0" }, "capacity_min"],
+    [{ table_number: "1", capacity: "-2" }, "capacity_min"],
+    [{ table_number: "1", local: NEW_SECTION, newSection: "  " }, "section_required"],
+    [{ table_number: "1", capacity: "not a number" }, null],
+    [{ table_number: "1" }, null],
+  ])("%j has problem %s", (fields, problem) => expect(formProblem({ ...EMPTY_FORM, ...fields })).toBe(problem));
+
+  it("saves a typed section, null for the default one, and a token only for new tables", () => {
+    const token = () => "VRnewtoken";
+    expect(rowOf({ ...EMPTY_FORM, table_number: " 7 ", local: NEW_SECTION, newSection: "Terrace" }, "m1", token)).toEqual({
+      merchant_id: "m1", table_number: "7", capacity: 4, local: "Terrace", table_shape: "square", is_active: true, qr_code_token: "VRnewtoken",
+    });
+    const edited = rowOf({ ...EMPTY_FORM, id: "t1", table_number: "7", qr_code_token: "VRkeepthis" }, "m1", token);
+    expect(edited.local).toBeNull();
+    expect(edited).not.toHaveProperty("qr_code_token");
+  });
+
+  it("orders cards by leading integer, else as text", () => {
+    expect(["10", "A1", "9", "2b"].sort(compareTableNumbers)).toEqual(["2b", "9", "10", "A1"]);
+  });
+});
+
+describe("sheet file names", () => {
+  it.each([
+    ["12", "Table_12_QRCode.pdf"],
+    ["../../etc/passwd", "Table__etc_passwd_QRCode.pdf"],
+    ["a/b\\c", "Table_a_b_c_QRCode.pdf"],
+    ["Terrasse Été 3", "Table_Terrasse_Été_3_QRCode.pdf"],
+    ["<script>\u0000", "Table__script__QRCode.pdf"],
+    ["   ", "Table_table_QRCode.pdf"],
+    ["x".repeat(200), `Table_${"x".repeat(60)}_QRCode.pdf`],
+  ])("%j gives %s", (number, name) => {
+    expect(sheetFileName(number)).toBe(name);
+    expect(sheetFileName(number)).not.toMatch(/[/\\\u0000]|\.\./);
+  });
+});

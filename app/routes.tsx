@@ -6,6 +6,7 @@ import type { RouteTable } from "./core/router/routeTable";
 export const ROUTES: RouteTable = {
   tabs: {
     "/home": lazy(() => import("./orders/home/HomePage")),
+    "/menu": lazy(() => import("./menu/page/MenuPage")),
     "/orders": lazy(() => import("./orders/list/OrdersPage")),
     "/settings": lazy(() => import("./core/settings/SettingsPage")),
   },

@@ -3,3 +3,4 @@ export * from "./model";
 export { OrderDetailModal, type OrderDetailModalProps } from "./detail/OrderDetailModal";
 export { normalizeRequestType, describeRequestType, isUrgent, type ServiceRequestType } from "./services/requestTypes";
 export { RequestTypeChip, RequestTypeIcon } from "./services/RequestTypeBadge";
+export { checkoutOffered, checkoutPath } from "./shared/checkout";

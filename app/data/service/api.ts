@@ -17,6 +17,7 @@ export const api = {
   ensureMerchantProfile: session.ensureMerchantProfile,
   updateMerchantProfile: session.updateMerchantProfile,
   logout: session.logout,
+  onSignedOut: session.onSignedOut,
   resetMyStore: session.resetMyStore,
   getHomeStats,
 

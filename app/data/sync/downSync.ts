@@ -32,12 +32,15 @@ export async function fetchRemoteChanges(merchantId: string, options: PullOption
   }
 }
 
-export async function forceSyncBaseData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<void> {
-  if (!merchantId || !isOnline()) return;
+/** Pulls the menu, tables and printers; answers whether the pull ran and succeeded. */
+export async function forceSyncBaseData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<boolean> {
+  if (!merchantId || !isOnline()) return false;
   try {
     await pullBaseData(merchantId, !!options.fullRefresh);
+    return true;
   } catch (err) {
     console.error("forceSyncBaseData failed:", err);
+    return false;
   }
 }
 

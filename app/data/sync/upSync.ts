@@ -161,10 +161,14 @@ function startUpSync(): void {
 /**
  * Queues a procedure call and starts delivery without waiting. A local order copy given along is
  * written in the same transaction, so the change and its delivery are saved together or not at all.
+ * `key` reuses the idempotency key of an attempt whose answer was lost, so the call still runs once;
+ * `context` comes back with a refusal.
  */
-export async function queueRpcCall(name: string, args: Record<string, unknown>, localOrder?: BaseRecord): Promise<string> {
+export async function queueRpcCall(
+  name: string, args: Record<string, unknown>, localOrder?: BaseRecord, options: { key?: string; context?: unknown } = {},
+): Promise<string> {
   const db = getDb();
-  const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args });
+  const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args, id: options.key, context: options.context });
   await enqueue(entry, localOrder ? { table: db.orders as Table<BaseRecord, string>, write: () => db.orders.put(localOrder as never) } : undefined);
   startUpSync();
   return entry.id;

@@ -1,14 +1,22 @@
 import type { LucideIcon } from "lucide-react";
-import { Apple, Beer, Cake, Check, ChefHat, Coffee, Cookie, Croissant, LayoutGrid, Pizza, Salad, Soup, UtensilsCrossed, Wine } from "lucide-react";
+import {
+  Apple, Baby, Bean, Beef, Beer, Cake, CakeSlice, Carrot, Check, ChefHat, Citrus, Coffee, Cookie, Croissant,
+  CupSoda, Dessert, Drumstick, EggFried, Fish, Flame, GlassWater, Grape, Hamburger, IceCreamCone, LayoutGrid, Leaf,
+  Milk, Pizza, Popcorn, Salad, Sandwich, Shrimp, Soup, Sprout, Star, Utensils, UtensilsCrossed, Wheat, Wine,
+} from "lucide-react";
 import { cx, useI18n } from "../../core";
 import type { Category } from "../../data";
 
 export const ALL = "__all__";
 
-/** The icons category settings offer; any other name shows the default. */
+/** The icons categories use (settings and store templates); any other name shows the default. */
 const ICONS: Record<string, LucideIcon> = {
-  "utensils-crossed": UtensilsCrossed, coffee: Coffee, wine: Wine, beer: Beer, cake: Cake, cookie: Cookie, apple: Apple,
-  salad: Salad, soup: Soup, pizza: Pizza, croissant: Croissant, "chef-hat": ChefHat,
+  apple: Apple, baby: Baby, bean: Bean, beef: Beef, beer: Beer, cake: Cake, "cake-slice": CakeSlice, carrot: Carrot,
+  "chef-hat": ChefHat, citrus: Citrus, coffee: Coffee, cookie: Cookie, croissant: Croissant, "cup-soda": CupSoda,
+  dessert: Dessert, drumstick: Drumstick, "egg-fried": EggFried, fish: Fish, flame: Flame,
+  "glass-water": GlassWater, grape: Grape, hamburger: Hamburger, "ice-cream-cone": IceCreamCone, leaf: Leaf,
+  milk: Milk, pizza: Pizza, popcorn: Popcorn, salad: Salad, sandwich: Sandwich, shrimp: Shrimp, soup: Soup,
+  sprout: Sprout, star: Star, utensils: Utensils, "utensils-crossed": UtensilsCrossed, wheat: Wheat, wine: Wine,
 };
 
 const TINTS = [
@@ -38,7 +46,8 @@ function Entry({ label, chosen, onClick, icon, tint, background }: {
           <Check className="size-3" />
         </span>
       )}
-      <span className={cx("grid size-10 place-items-center rounded-xl", tint)} style={background ? { backgroundColor: background } : undefined}>
+  <span className={cx("grid size-10 place-items-center rounded-xl",
+  tint)} style={background ? { backgroundColor: background } : undefined}>,
         {icon}
       </span>
       <span className="line-clamp-2 text-xs font-semibold text-slate-700 dark:text-slate-200">{label}</span>

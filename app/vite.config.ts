@@ -10,7 +10,8 @@ const outDir = fileURLToPath(new URL("../build/web", import.meta.url));
 
 export default defineConfig({
   root: uiAssets,
-  publicDir: false,
+  // Files served at the root under fixed names (icons, the placeholder picture), in the shell and the browser.
+  publicDir: "public",
   base: "./",
   plugins: [react(), tailwindcss()],
   // The first chunk carries React, the router and the local database; pages load on demand.

@@ -160,6 +160,16 @@ TEST(SqlStore, OwnerOnlyFieldsCannotBeChangedThroughTheDataProtocol) {
   EXPECT_FALSE(as(store.caller, "INSERT INTO public.merchants (name, slug) VALUES ('Second', 'second-store')").ok());
 }
 
+TEST(SqlStore, ItemsKeepASmallPictureBesideTheLargeOne) {
+  const Store store = new_store();
+  const Outcome saved = as(store.caller,
+                           "UPDATE public.items SET image_large_url = 'https://img.test/l.jpg', image_small_url = "
+                           "'https://img.test/s.jpg' WHERE merchant_id = $1",
+                           {store.merchant_id});
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  EXPECT_EQ(admin().text("SELECT count(DISTINCT image_small_url) FROM public.items WHERE merchant_id = $1", {store.merchant_id}), "1");
+}
+
 TEST(SqlStore, ResetClearsOperationsAndCatalogueButKeepsProfilePrintersAndPosLink) {
   const Store store = new_store("e1b10000-0000-4000-a000-000000000003");
   const std::string& m = store.merchant_id;

@@ -42,4 +42,11 @@ TEST(AssetLookupMissing, EmptyTableFindsNothing) {
   EXPECT_EQ(resolve_asset_key("/orders", [](std::string_view) { return false; }), std::nullopt);
 }
 
+TEST(AssetLookupMissing, MissingFileIsNotAnsweredByThePage) {
+  for (const char* request : {"/region.json", "/help/missing.png", "/assets/gone.js"}) {
+    EXPECT_EQ(resolve_asset_key(request, in_table), std::nullopt) << request;
+  }
+  EXPECT_EQ(resolve_asset_key("/orders.v2/detail", in_table), "/index.html");
+}
+
 }  // namespace

@@ -55,7 +55,7 @@ Options parse_options(int argc, char** argv) {
   }
   if (options.out.empty() || options.sources.empty()) {
     throw std::runtime_error(
-        "usage: vorel-asset-packer --out DIR --source DIR... [--skip FILE]... [--quality N]");
+        "usage: vorel-asset-packer --out DIR --source DIR... [--skip FILE|DIR]... [--quality N]");
   }
   return options;
 }
@@ -92,6 +92,16 @@ std::string key_for(const fs::path& root, const fs::path& file) {
   return key;
 }
 
+// A skipped folder skips everything beneath it.
+bool is_skipped(const Options& options, const fs::path& file) {
+  for (auto path = fs::weakly_canonical(file); path.has_relative_path(); path = path.parent_path()) {
+    if (options.skipped.contains(path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::map<std::string, fs::path> collect(const Options& options) {
   std::map<std::string, fs::path> files;
   for (const auto& root : options.sources) {
@@ -99,7 +109,7 @@ std::map<std::string, fs::path> collect(const Options& options) {
       throw std::runtime_error("asset folder missing: " + root.string());
     }
     for (const auto& item : fs::recursive_directory_iterator(root)) {
-      if (!item.is_regular_file() || options.skipped.contains(fs::weakly_canonical(item.path()))) {
+      if (!item.is_regular_file() || is_skipped(options, item.path())) {
         continue;
       }
       const auto key = key_for(root, item.path());

@@ -111,14 +111,19 @@ export function useOrders(merchantId: string | null | undefined, options: UseOrd
   const reload = useCallback(async (force = false) => {
     const current = begin();
     setLoading(true);
-    if (force && merchantId) await forceSyncOperationalData(merchantId, { fullRefresh: true });
-    const { data } = await fetchPage(0);
-    if (!current()) return;
-    const rows = data ?? [];
-    setOrders(shape(rows));
-    setPage(0);
-    setHasNextPage(rows.length === limit);
-    setLoading(false);
+    try {
+      if (force && merchantId) await forceSyncOperationalData(merchantId, { fullRefresh: true });
+    } finally {
+      // A failed pull still shows what the local store holds; the caller reports the failure.
+      const { data } = await fetchPage(0);
+      if (current()) {
+        const rows = data ?? [];
+        setOrders(shape(rows));
+        setPage(0);
+        setHasNextPage(rows.length === limit);
+        setLoading(false);
+      }
+    }
   }, [begin, fetchPage, shape, limit, merchantId]);
 
   const fetchNextPage = useCallback(async () => {

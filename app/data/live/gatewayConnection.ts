@@ -1,3 +1,5 @@
+import { markGateway } from "./liveStatus";
+
 export const KEEP_ALIVE_MS = 30_000;
 export const FIRST_RECONNECT_MS = 1_000;
 export const RECONNECT_CAP_MS = 30_000;
@@ -94,6 +96,7 @@ export class GatewayConnection {
 
   private async closed(socket: SocketLike, code: number): Promise<void> {
     if (socket !== this.socket) return;
+    markGateway("disconnected");
     this.clearTimers();
     if (!this.alive) return;
     console.warn(`[GatewayWS] closed (code=${code})`);

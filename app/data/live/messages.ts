@@ -3,6 +3,7 @@ import { backendClient } from "../../core/backend";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteOrder, applyRemoteRow, fetchRemoteChanges } from "../sync";
 import { dispatchWindowEvent } from "../util/env";
+import { markGateway } from "./liveStatus";
 
 type Record_ = { id?: string; [field: string]: unknown };
 
@@ -70,6 +71,7 @@ export async function handleGatewayMessage(raw: unknown, merchantId: string): Pr
       return;
     case "CONNECTED":
       console.log("[GatewayWS] authenticated, merchant=", message.merchant_id);
+      markGateway("connected");
       await fetchRemoteChanges(merchantId);
       return;
     case "AUTH_ERROR":

@@ -129,3 +129,34 @@ describe("image upload", () => {
     expect(await api.uploadMerchantImage(file(size as number), "logo", "m")).toEqual(expected);
   });
 });
+
+describe("store set-up", () => {
+  const request = { templateId: "t", restaurantType: "Bistro", languageCode: "en-US", supportedLanguages: ["en-US"] };
+
+  it.each([
+    ["an unknown template", { success: false, message: "Template not found" }, "Template not found"],
+    ["a user who already has a store", { success: false, message: "User already has a store" }, "User already has a store"],
+    ["a refusal without a message", { success: false }, "Store initialisation refused"],
+  ])("reports the refusal of %s as an error", async (_case, answer, message) => {
+    backend.rpcs.apply_merchant_template = () => answer;
+    expect(await api.applyStoreTemplate(request)).toEqual({ data: null, error: { message } });
+  });
+
+  it("passes the template to the procedure and answers its result", async () => {
+    backend.rpcs.apply_merchant_template = (args) => ({ success: true, merchant_id: "m1", args });
+    const { data, error } = await api.applyStoreTemplate(request);
+    expect(error).toBeNull();
+    expect(data).toMatchObject({ success: true, args: { p_template_id: "t", p_supported_languages: ["en-US"] } });
+  });
+});
+
+describe("dashboard figures", () => {
+  it("leaves service requests removed by a store reset out of the waiting count", async () => {
+    backend.tables.service_requests = [
+      { id: "r1", merchant_id: "m", status: "PENDING" },
+      { id: "r2", merchant_id: "m", status: "PENDING", deleted_at: "2026-01-01T00:00:00Z" },
+      { id: "r3", merchant_id: "m", status: "COMPLETED" },
+    ];
+    expect((await api.getHomeStats("m"))?.pendingServiceRequests).toBe(1);
+  });
+});

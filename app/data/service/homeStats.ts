@@ -45,7 +45,8 @@ export async function getHomeStats(merchantId: string | null | undefined): Promi
     const ofMerchant = (q: ReturnType<typeof backendClient.from>) => q.eq("merchant_id", merchantId);
     stats.todayIncompleteOrders = (await count("orders", (q) => ofMerchant(q).eq("business_date", today).in("status", ["PENDING", "CONFIRMED"]))) ?? 0;
     stats.todayCompletedOrders = (await count("orders", (q) => ofMerchant(q).eq("business_date", today).eq("status", "COMPLETED"))) ?? 0;
-    const pending = await count("service_requests", (q) => ofMerchant(q).eq("status", "PENDING"));
+    // A store reset removes requests softly; those are no longer waiting for anyone.
+    const pending = await count("service_requests", (q) => ofMerchant(q).eq("status", "PENDING").is("deleted_at", null));
     if (pending !== null && pending !== undefined) stats.pendingServiceRequests = pending;
     stats.activeOrders = (await count("orders", (q) => ofMerchant(q).in("status", ["PENDING", "CONFIRMED"]))) ?? 0;
   } catch (err) {

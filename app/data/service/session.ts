@@ -122,6 +122,25 @@ export async function logout(): Promise<void> {
   navigate("/login");
 }
 
+/**
+ * Creates the signed-in user's store from a template. A refusal (`{success:false}`, e.g. an unknown
+ * template or a user who already has a store) is an error, never a store.
+ */
+export async function applyStoreTemplate(options: {
+  templateId: string; restaurantType: string; languageCode: string; supportedLanguages: string[];
+}): Promise<{ data: unknown; error: { message: string } | null }> {
+  const { data, error } = await backendClient.rpc("apply_merchant_template", {
+    p_template_id: options.templateId,
+    p_restaurant_type: options.restaurantType,
+    p_language_code: options.languageCode,
+    p_supported_languages: options.supportedLanguages,
+  });
+  if (error) return { data: null, error };
+  const answer = data as { success?: boolean; message?: string } | null;
+  if (answer?.success === false) return { data: null, error: { message: answer.message || "Store initialisation refused" } };
+  return { data, error: null };
+}
+
 export async function resetMyStore(options: {
   templateId?: string | null; restaurantType?: string; languageCode?: string; supportedLanguages?: string[];
 }) {

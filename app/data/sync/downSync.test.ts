@@ -99,7 +99,7 @@ describe("paged pulls", () => {
     backend.tables.categories = rows(PULL_PAGE_SIZE + 10, (i) => `2026-03-14T10:${String(Math.floor(i / 60)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")}.000000Z`);
     let pages = 0;
     backend.failWhen = (_path, body) => ((body as WireQuery).table === "categories" && ++pages > 1 ? 500 : null);
-    await forceSyncBaseData(M);
+    await expect(forceSyncBaseData(M)).rejects.toThrow("fake failure 500");
     const firstPageLast = backend.tables.categories[PULL_PAGE_SIZE - 1]!.updated_at;
     expect((await db.syncMetadata.get("categories"))?.last_sync_at).toBe(firstPageLast);
     expect(await db.categories.count()).toBe(PULL_PAGE_SIZE);
@@ -120,5 +120,25 @@ describe("modifier options", () => {
     await forceSyncBaseData(M);
     const ids = backend.queries("modifier_options").flatMap((q) => q.where!.find((w) => w.op === "in")!.value as string[]);
     expect(ids.sort()).toEqual(["g1", "g2"]);
+  });
+});
+
+describe("forced pulls staff asked for", () => {
+  it.each([
+    ["base data", forceSyncBaseData],
+    ["operational data", forceSyncOperationalData],
+  ])("report a failed pull of %s to the caller", async (_name, pull) => {
+    backend.failWhen = () => 503;
+    await expect(pull(M, { fullRefresh: true })).rejects.toBeTruthy();
+  });
+
+  it("report being offline as a failure, without a request", async () => {
+    vi.stubGlobal("navigator", { onLine: false });
+    try {
+      await expect(forceSyncOperationalData(M)).rejects.toThrow("Offline");
+      expect(backend.requests).toHaveLength(0);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

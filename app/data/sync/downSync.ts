@@ -32,23 +32,17 @@ export async function fetchRemoteChanges(merchantId: string, options: PullOption
   }
 }
 
-/** Pulls the menu, tables and printers; answers whether the pull ran and succeeded. */
-export async function forceSyncBaseData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<boolean> {
-  if (!merchantId || !isOnline()) return false;
-  try {
-    await pullBaseData(merchantId, !!options.fullRefresh);
-    return true;
-  } catch (err) {
-    console.error("forceSyncBaseData failed:", err);
-    return false;
-  }
+/** A pull staff asked for: its failure, offline included, reaches the caller so no success is shown. */
+async function forcedPull(merchantId: string, pull: () => Promise<void>): Promise<void> {
+  if (!merchantId) return;
+  if (!isOnline()) throw new Error("Offline");
+  await pull();
 }
 
-export async function forceSyncOperationalData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<void> {
-  if (!merchantId || !isOnline()) return;
-  try {
-    await pullOperationalData(merchantId, !!options.fullRefresh);
-  } catch (err) {
-    console.error("forceSyncOperationalData failed:", err);
-  }
+export function forceSyncBaseData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<void> {
+  return forcedPull(merchantId, () => pullBaseData(merchantId, !!options.fullRefresh));
+}
+
+export function forceSyncOperationalData(merchantId: string, options: { fullRefresh?: boolean } = {}): Promise<void> {
+  return forcedPull(merchantId, () => pullOperationalData(merchantId, !!options.fullRefresh));
 }

@@ -21,7 +21,7 @@ function matches(row: Row, where: WireQuery["where"] = []): boolean {
       case "lt": return v < (value as never);
       case "lte": return v <= (value as never);
       case "in": return (value as unknown[]).includes(v);
-      case "is": return v === value;
+      case "is": return (v ?? null) === value;
     }
   });
 }

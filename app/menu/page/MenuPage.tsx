@@ -41,9 +41,14 @@ function SyncButton({ merchantId }: { merchantId: string | null }) {
   const sync = async () => {
     if (!merchantId || syncing) return;
     setSyncing(true);
-    const pulled = await forceSyncBaseData(merchantId, { fullRefresh: true });
-    setSyncing(false);
-    toastStore.show(t(pulled ? "menu.synced_from_server" : "menu.failed_sync"), pulled ? "success" : "error");
+    try {
+      await forceSyncBaseData(merchantId, { fullRefresh: true });
+      toastStore.show(t("menu.synced_from_server"), "success");
+    } catch {
+      toastStore.show(t("menu.failed_sync"), "error");
+    } finally {
+      setSyncing(false);
+    }
   };
   return (
     <button
@@ -141,7 +146,8 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         toast: (message, type) => toastStore.show(message, type),
         createOrder: (params) => api.merchantCreateOrder(params),
         printKitchenOrder,
-        refreshOrders: (id) => forceSyncOperationalData(id),
+        // The order stands; the lists catch up on the next pull when this one cannot run.
+        refreshOrders: (id) => forceSyncOperationalData(id).catch(() => undefined),
         announce: () => {
           window.dispatchEvent(new Event("merchantCreateOrder"));
           invalidate("home-stats");

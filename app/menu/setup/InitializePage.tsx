@@ -57,11 +57,11 @@ export default function InitializePage() {
     try {
       const { data: sessionData } = await backendClient.auth.getSession();
       if (!sessionData?.session) return navigate("/login", { replace: true });
-      const { error: applyError } = await backendClient.rpc("apply_merchant_template", {
-        p_template_id: template.id,
-        p_restaurant_type: template.name || EMPTY_STORE.restaurantType,
-        p_language_code: TEMPLATE_LANGUAGE,
-        p_supported_languages: TEMPLATE_LANGUAGES,
+      const { error: applyError } = await api.applyStoreTemplate({
+        templateId: template.id,
+        restaurantType: template.name || EMPTY_STORE.restaurantType,
+        languageCode: TEMPLATE_LANGUAGE,
+        supportedLanguages: TEMPLATE_LANGUAGES,
       });
       if (applyError) throw applyError;
       // The new merchant id travels in the refreshed token; the merchant lookup reads it from there.

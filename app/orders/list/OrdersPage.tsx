@@ -138,7 +138,7 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
         <div data-testid="orders-list" className="min-h-0 flex-1 overflow-y-auto" onScroll={onScroll}>
           {!ready ? (
             <LoadingBlock message={t("common.loading")} />
-          ) : orders.length === 0 ? (
+          ) : shown.length === 0 ? (
             <EmptyState icon={<Receipt className="size-7" />} title={t("orders.no_orders")} text={t("orders.up_to_date")} />
           ) : (
             <>
@@ -157,7 +157,7 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
                   <Spinner size="sm" />
                 </div>
               )}
-              {!hasNextPage && orders.length > 5 && (
+              {!hasNextPage && shown.length > 5 && (
                 <p className="py-4 text-center text-xs font-medium text-slate-400 dark:text-slate-500">{t("orders.end_of_orders")}</p>
               )}
             </>

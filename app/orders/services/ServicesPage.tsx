@@ -103,13 +103,14 @@ export default function ServicesPage({ isActive = true }: Partial<TabPageProps>)
       if (!merchantId) return;
       const open = shown.filter((r) => String(r.status ?? "").toUpperCase() === "PENDING");
       if (open.length === 0) return;
-      try {
-        await Promise.all(open.map((r) => api.updateServiceRequestStatus(r.id, "COMPLETED", merchantId)));
-        invalidate("service-requests");
-        toastStore.show(t("services.all_completed"), "success");
-      } catch (failure) {
-        toastStore.show(failureText(failure) ?? t("home.request_failed"), "error");
-      }
+      // Each answer carries its own error: a refused or unsent request is a failure, not a completion.
+      const answers = await Promise.allSettled(open.map((r) => api.updateServiceRequestStatus(r.id, "COMPLETED", merchantId)));
+      invalidate("service-requests");
+      const failure = answers
+        .map((answer) => (answer.status === "rejected" ? answer.reason ?? "" : answer.value.error))
+        .find((error) => error !== null && error !== undefined);
+      if (failure === undefined) toastStore.show(t("services.all_completed"), "success");
+      else toastStore.show(failureText(failure) ?? t("home.request_failed"), "error");
     };
     const refresh = async () => {
       try {

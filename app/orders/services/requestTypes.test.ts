@@ -12,6 +12,7 @@ describe("request types", () => {
     ["clean", "CLEAR_TABLE"],
     ["assistance", "ORDER_ASSISTANCE"],
     ["fire-alarm", "FIRE_ALARM"],
+    ["Fire  - alarm", "FIRE____ALARM"],
     ["", ""],
     [null, ""],
   ])("%j normalises to %j", (text, code) => {

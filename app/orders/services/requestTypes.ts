@@ -30,7 +30,7 @@ const isKnown = (code: string): code is ServiceRequestType => code in LOOKS;
 
 export function normalizeRequestType(type: unknown): string {
   if (typeof type !== "string" || !type) return "";
-  const code = type.trim().toUpperCase().replace(/[\s-]+/g, "_");
+  const code = type.trim().toUpperCase().replace(/[\s-]/g, "_");
   return isKnown(code) ? code : (ALIASES[code] ?? code);
 }
 

@@ -83,7 +83,8 @@ TEST(ContentTypes, FollowTheExtension) {
 }
 
 TEST(EmbeddedTable, CarriesTheConsoleAndTheSplashPages) {
-  for (const char* key : {"/index.html", "/splashscreen.html", "/logo.png"}) {
+  for (const char* key : {"/index.html", "/splashscreen.html", "/logo.png", "/logo_lg.png", "/logo_w.png", "/favicon.ico",
+                          "/apple-touch-icon.png", "/no-image.svg", "/new_order.mp3", "/service_request.mp3"}) {
     EXPECT_TRUE(vorel::assets::find_embedded_asset(key).has_value()) << key;
   }
   EXPECT_FALSE(vorel::assets::find_embedded_asset("/index.htm").has_value());

@@ -45,9 +45,16 @@ export async function signOut(page: Page) {
   await page.waitForURL(/#\/login$/);
 }
 
+/** Waits until the gateway has admitted the console, so live events from now on reach it. */
+export async function waitForLive(page: Page, timeoutMs = 30_000): Promise<void> {
+  await page.locator("html[data-gateway=connected]").waitFor({ state: "attached", timeout: timeoutMs });
+}
+
 export async function screenshot(page: Page, name: string) {
   mkdirSync(artifacts, { recursive: true });
-  // Let enter animations finish so the picture shows the settled screen.
-  await page.waitForTimeout(600);
+  // The picture shows the settled screen: every enter animation has finished (spinners run on).
+  await page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity),
+  );
   await page.screenshot({ path: `${artifacts}${name}.png` });
 }

@@ -147,6 +147,13 @@ export async function signOut(session: Session): Promise<void> {
   await waitForRoute(session, "/login");
 }
 
+/** Waits until the gateway has admitted the console, so live events from now on reach it. */
+export async function waitForLive(session: Session, timeoutMs = 30_000): Promise<void> {
+  await waitFor("the live connection", async () =>
+    (await session.execute<string | undefined>("return document.documentElement.dataset.gateway")) === "connected" || undefined,
+  timeoutMs);
+}
+
 /** Waits until the dashboard shows its figures instead of their loading marks. */
 export async function waitForDashboard(session: Session): Promise<void> {
   const script = "return [...document.querySelectorAll('[data-testid=home-page] [data-value]')].map((e) => e.textContent)";
@@ -170,10 +177,13 @@ const REPAINT_SCRIPT = `
   };
   tick();`;
 
+// Finite animations (enter transitions) have ended; endless ones (spinners) do not count.
+const SETTLED = `document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)`;
+
 /** Saves the window's picture as artifacts/<name>.png once enter animations have settled. */
 export async function screenshot(session: Session, name: string): Promise<void> {
   mkdirSync(artifacts, { recursive: true });
-  await new Promise((resolve) => setTimeout(resolve, 600));
+  await waitFor("settled animations", async () => (await session.execute<boolean>(`return ${SETTLED}`)) || undefined);
   await session.execute(REPAINT_SCRIPT);
   writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await session.screenshot(), "base64"));
 }

@@ -42,8 +42,7 @@ describe("data layer in Chromium", () => {
     }).then((r) => r.json());
     const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: tables.data[0].qr_code_token });
     const plain = findPlainItem(menu);
-    // Give the socket time to authenticate before the event is raised.
-    await harness.page.waitForTimeout(1_500);
+    await harness.page.locator("html[data-gateway=connected]").waitFor({ state: "attached", timeout: 30_000 });
     const orderId = await submitDinerRound(env, tables.data[0].qr_code_token, plain);
 
     await expect.poll(async () => (await bench<{ order: { order_items?: unknown[] } | null }>("liveState", orderId)).order?.order_items?.length, { timeout: 15_000 }).toBe(1);

@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
-import { openConsole, screenshot, signIn } from "../lib/console";
+import { openConsole, screenshot, signIn, waitForLive } from "../lib/console";
 import { readStack } from "../lib/stack";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 
@@ -70,8 +70,7 @@ beforeAll(async () => {
   await signIn(page, store.email, store.password);
   await page.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
   await go("/home", "home-page");
-  // Give the live socket time to authenticate before the diner orders.
-  await page.waitForTimeout(2_000);
+  await waitForLive(page);
 }, 120_000);
 
 afterAll(async () => {

@@ -132,8 +132,16 @@ describe("desktop shell", () => {
     await session.click(link);
     await waitFor("the opener", () => (harness.opened().length > 0 ? true : undefined), 15_000);
     await session.clickWithKeys(link, [Keys.alt]);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    expect(harness.opened()).toEqual(["https://127.0.0.1:9/help"]);
+    // A later plain click on another link is handled after the Alt click, so its arrival closes the window.
+    await session.execute(`
+      const next = document.getElementById("external-link").cloneNode(true);
+      next.id = "next-link";
+      next.href = "https://127.0.0.1:9/next";
+      next.style.top = "220px";
+      document.body.appendChild(next);`);
+    await session.click(await session.findElement("#next-link"));
+    await waitFor("the second link", () => (harness.opened().length > 1 ? true : undefined), 15_000);
+    expect(harness.opened()).toEqual(["https://127.0.0.1:9/help", "https://127.0.0.1:9/next"]);
     expect(await session.currentUrl()).toBe("vorel://app/index.html");
   });
 
@@ -158,10 +166,10 @@ describe("desktop shell", () => {
       document.body.appendChild(bar);`);
     const drags = () => harness.readTrace(trace).filter((e) => e.event === "command start_window_drag").length;
     await session.click(await session.findElement("#drag-bar-button"));
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    expect(drags()).toBe(0);
+    // Clicks are handled in order: once the bar's own drag is traced, a drag from the button would be too.
     await session.click(await session.findElement("#drag-bar"));
-    await waitFor("a window drag", () => (drags() === 1 ? true : undefined), 10_000);
+    await waitFor("a window drag", () => (drags() > 0 ? true : undefined), 10_000);
+    expect(drags()).toBe(1);
   });
 });
 

@@ -125,7 +125,9 @@ describe("accounts in the shell's console", () => {
     await type(session, "#confirm-password", newPassword);
     await find(session, { css: "[data-testid=password-match]", text: "Passwords match", exact: true });
     await click(session, { css: "button", text: "Update password" });
-    await waitForRoute(session, "/login", 30_000);
+    await find(session, { text: "Password updated!", exact: true });
+    // The page hands over to sign-in, which sends the still signed-in user home at once.
+    await waitForRoute(session, "/home", 30_000);
 
     await session.execute("localStorage.removeItem('m_vorel_sb_auth_token')");
     await reload(session);

@@ -1,7 +1,7 @@
 // Runs the real desktop shell under its own Xvfb display (with a window manager, so maximise and
 // focus behave as on a desktop) and drives it through WebKitWebDriver.
 import { spawn, type ChildProcess } from "node:child_process";
-import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, closeSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -48,8 +48,13 @@ export interface TraceEvent {
 }
 
 export class DesktopHarness {
+  /** The harness of the running suite, whose evidence a failing test keeps. */
+  static active: DesktopHarness | null = null;
   readonly home = mkdtempSync(join(tmpdir(), "vorel-shell-e2e-"));
   readonly openedUrls = join(this.home, "opened-urls.txt");
+  /** Everything the desktop (X server, window manager, driver, shell) writes. */
+  readonly log = join(this.home, "desktop.log");
+  private session: Session | null = null;
   private processes: ChildProcess[] = [];
   private traces: string[] = [];
   private driverUrl = "";
@@ -57,6 +62,7 @@ export class DesktopHarness {
 
   /** `extraEnv` reaches the shell (through the driver that starts it), e.g. a private print scheduler. */
   async start(extraEnv: NodeJS.ProcessEnv = {}): Promise<void> {
+    DesktopHarness.active = this;
     const display = `:${freeDisplay()}`;
     this.launch("Xvfb", [display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"], process.env);
     await waitFor("the X display", () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 15_000);
@@ -87,9 +93,20 @@ export class DesktopHarness {
   /** Starts the shell for a WebDriver session; its start-up timeline goes to `trace`. */
   async openShell(trace: string, extraArgs: string[] = []): Promise<Session> {
     this.traces.push(trace);
-    return Session.create(this.driverUrl, {
+    this.session = await Session.create(this.driverUrl, {
       "webkitgtk:browserOptions": { binary: SHELL_BINARY, args: ["--automation", "--trace", trace, ...extraArgs] },
     });
+    return this.session;
+  }
+
+  /** Keeps the shell's log and, when the window still answers, its picture under `dir` as `name`.*. */
+  async keepEvidence(dir: string, name: string): Promise<void> {
+    mkdirSync(dir, { recursive: true });
+    if (existsSync(this.log)) copyFileSync(this.log, join(dir, `${name}.log`));
+    const picture = this.session?.screenshot();
+    const timeout = new Promise<undefined>((resolve) => setTimeout(resolve, 10_000, undefined));
+    const data = await Promise.race([picture?.catch(() => undefined), timeout]);
+    if (data) writeFileSync(join(dir, `${name}.png`), Buffer.from(data, "base64"));
   }
 
   readTrace(trace: string): TraceEvent[] {
@@ -129,13 +146,13 @@ export class DesktopHarness {
       }
     }
     rmSync(this.home, { recursive: true, force: true });
+    if (DesktopHarness.active === this) DesktopHarness.active = null;
   }
 
   private launch(command: string, args: string[], env: NodeJS.ProcessEnv): void {
-    // VOREL_E2E_DESKTOP_LOG names a file that collects the desktop's output, for a failure's post-mortem.
-    const log = process.env.VOREL_E2E_DESKTOP_LOG ? openSync(process.env.VOREL_E2E_DESKTOP_LOG, "a") : "ignore";
+    const log = openSync(this.log, "a");
     const child = spawn(command, args, { env, stdio: ["ignore", log, log] });
-    if (typeof log === "number") closeSync(log);
+    closeSync(log);
     this.processes.push(child);
   }
 

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
-import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard } from "../lib/shellConsole";
+import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -82,8 +82,7 @@ beforeAll(async () => {
   await goTo(session, "/home");
   await find(session, { testId: "home-page" });
   await session.execute(SOUND_RECORDER);
-  // Give the live socket time to authenticate before the diner orders.
-  await new Promise((resolve) => setTimeout(resolve, 2_000));
+  await waitForLive(session);
 }, 180_000);
 
 afterAll(async () => {

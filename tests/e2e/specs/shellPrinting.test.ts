@@ -235,9 +235,15 @@ describe("printers in the shell's console", () => {
 
     await reload(session);
     await listShowsNoPrinters();
+    // A printer added elsewhere marks the fresh read's arrival; the deleted one must not come back with it.
+    await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
+               SELECT m.id, 'Bar Printer', 'FRONT', 'NETWORK', '127.0.0.1', '9100', false
+               FROM merchants m JOIN auth.users u ON u.id = m.owner_id WHERE u.email = '${email}';`);
     await click(session, 'button[aria-label="Refresh"]');
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await listShowsNoPrinters();
+    await find(session, card("Bar Printer"), 30_000);
+    expect(await session.execute<string[]>("return [...document.querySelectorAll('[data-printer-id]')].map((e) => e.textContent)")).toEqual([
+      expect.stringContaining("Bar Printer"),
+    ]);
   }, 60_000);
 
   it("prints a confirmed order's kitchen ticket on an auto-print USB printer, as a picture", async () => {

@@ -46,8 +46,7 @@ function Entry({ label, chosen, onClick, icon, tint, background }: {
           <Check className="size-3" />
         </span>
       )}
-  <span className={cx("grid size-10 place-items-center rounded-xl",
-  tint)} style={background ? { backgroundColor: background } : undefined}>,
+      <span className={cx("grid size-10 place-items-center rounded-xl", tint)} style={background ? { backgroundColor: background } : undefined}>
         {icon}
       </span>
       <span className="line-clamp-2 text-xs font-semibold text-slate-700 dark:text-slate-200">{label}</span>

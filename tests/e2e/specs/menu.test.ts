@@ -17,6 +17,12 @@ const openMenu = async () => {
 
 const search = (text: string) => page.locator("header input[type=search]").fill(text);
 
+/** Finds the item through the header's search box and presses its plus button. */
+const add = async (name: string) => {
+  await search(name);
+  await page.getByTestId("menu-item").filter({ hasText: name }).getByTestId("menu-item-add").click();
+};
+
 beforeAll(async () => {
   const store = await createStore(stackEnv(), "e2e-menu");
   browser = await launchBrowser();
@@ -25,12 +31,10 @@ beforeAll(async () => {
   await page.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
   await openMenu();
   // The cart is kept across reloads, so it is filled once: a combo with its options, and two plain items.
-  await search("Classic Burger Combo");
-  await page.getByTestId("menu-item-add").first().click();
+  await add("Classic Burger Combo");
   await page.getByTestId("customize-add").click();
-  await search("French Fries");
-  await page.getByTestId("menu-item-add").first().click();
-  await page.getByTestId("menu-item-add").first().click();
+  await add("French Fries");
+  await add("French Fries");
   await page.getByTestId("cart-table").click();
   await page.locator('[data-testid=table-picker] [data-table-number="3"]').click();
   await page.getByTestId("line-edit").first().click();
@@ -52,13 +56,11 @@ describe("screens for review", () => {
           await openMenu();
           const name = `menu-${size.width}x${size.height}-${theme}-${lang}`;
           await screenshot(page, `${name}-cart`);
-          await search("Combo");
-          await page.getByTestId("menu-item-add").first().click();
+          await add("Classic Burger Combo");
           await page.getByTestId("customize-dialog").waitFor();
           await screenshot(page, `${name}-options`);
           await page.keyboard.press("Escape");
           await page.getByTestId("customize-dialog").waitFor({ state: "detached" });
-          await search("");
         }
       }
     }

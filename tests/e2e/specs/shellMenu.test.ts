@@ -69,6 +69,7 @@ async function fillCart(drink: string, note: string) {
   await click(session, { testId: "cart-table" });
   await click(session, '[data-testid=table-picker] [data-table-number="3"]');
   await find(session, { css: "[data-testid=cart-table]", text: "Table 3" });
+  await waitFor("the table picker to close", () => session.execute<boolean>("return !document.querySelector('[data-testid=table-picker]')"));
 }
 
 beforeAll(async () => {

@@ -54,6 +54,10 @@ async function main() {
     await shell.find(session, { testId: "merchant-layout" }, 30_000);
     const measure = (action, ready) => session.executeAsync(MEASURE, action, ready);
 
+    // The cost of one painted frame with nothing to do, for reading the other figures on a loaded machine.
+    const idle = [];
+    for (let i = 0; i < 20; i++) idle.push(await measure("", "() => true"));
+
     const firstRender = [];
     for (let i = 0; i < FIRST_RENDERS; i++) {
       await shell.reload(session);
@@ -101,6 +105,7 @@ async function main() {
       return p95;
     };
     console.log(`bench-menu: ${ITEMS} items with pictures in ${CATEGORIES} categories, menu page in the desktop shell`);
+    line("idle frame", idle);
     const p95s = [line("first render", firstRender), line("switching category", switching), line("search keystroke", typing)];
     line("adding an item", adding);
     console.log(`adding ${ADDS} items: ${addTotal} ms in all`);

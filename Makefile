@@ -75,6 +75,14 @@ bench-backend: deps
 fuzz-backend:
 	@tools/fuzz/run.sh 600
 
+# Menu page in the shell: first render, category switch and search keystroke on a store of 2,000 items
+# with pictures, and adding 50 items to the cart.
+.PHONY: bench-menu
+bench-menu: deps
+	@scripts/build release
+	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
+	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-menu/run.mjs
+
 # Live orders: commit-to-drawn delays of diner orders at one per second, with the console in the release
 # shell and, for comparison, in Chromium.
 .PHONY: bench-live

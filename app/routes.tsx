@@ -5,6 +5,7 @@ import type { RouteTable } from "./core/router/routeTable";
 export const ROUTES: RouteTable = {
   tabs: {
     "/home": () => import("./orders/home/HomePage"),
+    "/menu": () => import("./menu/page/MenuPage"),
     "/tables": () => import("./tables/floor/FloorPage"),
     "/orders": () => import("./orders/list/OrdersPage"),
     "/settings": () => import("./core/settings/SettingsPage"),

@@ -78,6 +78,9 @@ TEST_F(SqlOrders, RefusesLinesThatBreakTheRules) {
   admin().rows("UPDATE public.items SET is_available = false WHERE id = $1", {item("Onion Rings")});
   admin().rows("UPDATE public.items SET is_active = false WHERE id = $1", {item("Side Salad")});
   admin().rows("UPDATE public.modifier_options SET is_active = false WHERE id = $1", {option("Burger Extras", "Jalapeños")});
+  // Required outweighs a minimum of 0: the console applies the same rule before sending.
+  admin().rows("UPDATE public.modifier_groups SET min_selections = 0 WHERE merchant_id = $1 AND name = 'Combo Drink'",
+               {store_.merchant_id});
   const Store other = new_store();
   const std::string foreign_item =
       admin().text("SELECT id FROM public.items WHERE merchant_id = $1 LIMIT 1", {other.merchant_id});
@@ -103,7 +106,7 @@ TEST_F(SqlOrders, RefusesLinesThatBreakTheRules) {
       {"another store's item", Json::array({{{"item_id", foreign_item}, {"quantity", 1}}}), "Line 1: item not found"},
       {"removed item", Json::array({line("French Fries", 1), line("Side Salad", 1)}), "Line 2: item not found"},
       {"sold out", Json::array({line("Onion Rings", 1)}), "\"Onion Rings\" is sold out"},
-      {"required group missing", Json::array({line("Classic Burger Combo", 1, {size})}),
+      {"required group with a minimum of 0 missing", Json::array({line("Classic Burger Combo", 1, {size})}),
        "Please select at least 1 option(s) for \"Combo Drink\"."},
       {"two in a single-choice group",
        Json::array({line("Classic Burger Combo", 1, {size, drink, option("Combo Drink", "Iced Tea")})}),

@@ -111,6 +111,26 @@ describe("orders", () => {
     expect((await db.syncQueue.toArray())[0]?.payload).toEqual({ p_table_id: "t1", p_items: [{ item_id: "i1", quantity: 2 }], p_kitchen_notes: "" });
   });
 
+  it("queues an unanswered staff order under the key of its attempt, with its context kept off the wire", async () => {
+    const keys: (string | null)[] = [];
+    setBackendClient(createBackendClient({
+      url: "http://backend.test",
+      anonKey: "anon",
+      storage: memoryStorage(),
+      autoRefreshToken: false,
+      fetch: (_url, init) => {
+        keys.push(new Headers(init?.headers).get("Idempotency-Key"));
+        return Promise.reject(new TypeError("Failed to fetch"));
+      },
+    }));
+    const answer = await api.merchantCreateOrder({ tableId: "t1", items: [{ item_id: "i1", quantity: 1 }], context: { lines: ["x"] } });
+    expect(answer).toEqual({ data: { success: true, queued: true, offline: true }, error: null });
+    const [entry] = await db.syncQueue.toArray();
+    expect(keys[0]).toBeTruthy();
+    expect(entry).toMatchObject({ id: keys[0], table_name: "merchant_create_order", context: { lines: ["x"] } });
+    expect(entry!.payload).not.toHaveProperty("context");
+  });
+
   it("pages local orders newest first, filtered by status and table", async () => {
     await db.orders.bulkPut(
       Array.from({ length: 5 }, (_, i) => ({

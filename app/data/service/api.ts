@@ -18,6 +18,7 @@ export const api = {
   ensureMerchantProfile: session.ensureMerchantProfile,
   updateMerchantProfile: session.updateMerchantProfile,
   logout: session.logout,
+  onSignedOut: session.onSignedOut,
   applyStoreTemplate: session.applyStoreTemplate,
   resetMyStore: session.resetMyStore,
   getHomeStats,

@@ -5,6 +5,7 @@ import type { Order } from "../store/records";
 import { queueRpcCall, type LocalWrite } from "../sync";
 import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
+import { newUuid } from "../util/ids";
 
 export interface OrdersQuery {
   status?: string | string[];
@@ -87,17 +88,28 @@ export interface StaffOrderLine {
   item_id: string;
   quantity: number;
   modifiers?: { option_ids: string[] }[];
+  special_instructions?: string;
 }
 
-export async function merchantCreateOrder(params: { tableId?: string | null; items?: StaffOrderLine[]; kitchenNotes?: string | null }) {
+/**
+ * Places a staff order. Offline, or when the backend cannot be reached, the call is queued under the
+ * idempotency key of the attempt, so an order whose answer was lost is still created once; `context`
+ * is handed back to the caller's refusal listener if the server later refuses it.
+ */
+export async function merchantCreateOrder(params: {
+  tableId?: string | null; items?: StaffOrderLine[]; kitchenNotes?: string | null; context?: unknown;
+}) {
   if (!params.tableId) return missing("Missing tableId");
   if (!params.items || params.items.length === 0) return missing("No items");
   const args = { p_table_id: params.tableId, p_items: params.items, p_kitchen_notes: params.kitchenNotes ?? "" };
-  if (!isOnline()) {
-    await queueRpcCall("merchant_create_order", args);
+  const key = newUuid();
+  const queue = async () => {
+    await queueRpcCall("merchant_create_order", args, undefined, { key, context: params.context });
     return { data: { success: true, queued: true, offline: true }, error: null };
-  }
-  const { data, error } = await backendClient.rpc("merchant_create_order", args);
+  };
+  if (!isOnline()) return queue();
+  const { data, error } = await backendClient.rpc("merchant_create_order", args, { idempotencyKey: key });
+  if (error?.code === "NETWORK_ERROR") return queue();
   if (error) return missing(error.message);
   return { data: data ?? { success: false, error: "No data" }, error: null };
 }

@@ -103,6 +103,14 @@ export async function updateMerchantProfile(merchantId: string | null | undefine
   return result;
 }
 
+/** Calls `listener` whenever the signed-in account signs out (here or by an expired session). */
+export function onSignedOut(listener: () => void): () => void {
+  const { data } = backendClient.auth.onAuthStateChange((event) => {
+    if (event === "SIGNED_OUT") listener();
+  });
+  return () => data.subscription.unsubscribe();
+}
+
 export async function logout(): Promise<void> {
   try {
     await backendClient.auth.signOut();

@@ -115,6 +115,8 @@ export interface SyncQueueEntry {
   retry_count: number;
   /** Last delivery failure, kept so staff and logs can see why an entry waits. */
   last_error?: string;
+  /** What the queuing page needs back if the server refuses the change; never sent. */
+  context?: unknown;
 }
 
 /** A kitchen print an action started and the printers have not yet fully delivered. */

@@ -11,10 +11,12 @@ function nextCreatedAt(): number {
   return lastCreatedAt;
 }
 
-export function newEntry(fields: Pick<SyncQueueEntry, "table_name" | "action" | "payload"> & { record_id?: string }): SyncQueueEntry {
+export function newEntry(
+  fields: Pick<SyncQueueEntry, "table_name" | "action" | "payload" | "context"> & { record_id?: string; id?: string },
+): SyncQueueEntry {
   const created = nextCreatedAt();
   return {
-    id: newUuid(),
+    id: fields.id ?? newUuid(),
     table_name: fields.table_name,
     record_id: fields.record_id ?? `rpc-${created}`,
     action: fields.action,
@@ -22,6 +24,7 @@ export function newEntry(fields: Pick<SyncQueueEntry, "table_name" | "action" | 
     created_at: created,
     status: "PENDING",
     retry_count: 0,
+    ...(fields.context === undefined ? {} : { context: fields.context }),
   };
 }
 

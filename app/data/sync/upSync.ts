@@ -161,9 +161,13 @@ function startUpSync(): void {
 /**
  * Queues a procedure call and starts delivery without waiting. Local writes given along (the order's
  * new copy, a kitchen print it owes) commit in the same transaction, so all are saved or none.
+ * `key` reuses the idempotency key of an attempt whose answer was lost, so the call still runs once;
+ * `context` comes back with a refusal.
  */
-export async function queueRpcCall(name: string, args: Record<string, unknown>, local?: LocalWrite): Promise<string> {
-  const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args });
+export async function queueRpcCall(
+  name: string, args: Record<string, unknown>, local?: LocalWrite, options: { key?: string; context?: unknown } = {},
+): Promise<string> {
+  const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args, id: options.key, context: options.context });
   await enqueue(entry, local);
   startUpSync();
   return entry.id;

@@ -1,7 +1,6 @@
 // The console inside the real desktop shell, driven over WebDriver: opening it against a backend, and the
 // few steps the tests take in it (find, click, type, navigate, sign in and out, capture the screen).
 import { mkdirSync, writeFileSync } from "node:fs";
-import { connect, createServer, type Server, type Socket } from "node:net";
 import { join } from "node:path";
 import { DesktopHarness, waitFor } from "../specs/shellDesktop";
 import { artifacts, PASSWORD } from "./console";
@@ -16,41 +15,6 @@ export type Target = string | { testId: string } | { text: string; css?: string;
 export interface ShellConsole {
   session: Session;
   trace: string;
-}
-
-/** A TCP relay on a loopback port to a server (the backend, a printer); closing it cuts that server off from its clients. */
-export class LoopbackProxy {
-  private server: Server | null = null;
-  private sockets = new Set<Socket>();
-  port = 0;
-
-  constructor(private readonly target: URL) {}
-
-  async open(): Promise<void> {
-    const server = createServer((client) => {
-      const upstream = connect(Number(this.target.port), this.target.hostname);
-      for (const [a, b] of [[client, upstream], [upstream, client]] as const) {
-        this.sockets.add(a);
-        a.on("close", () => this.sockets.delete(a));
-        a.on("error", () => b.destroy());
-        a.pipe(b);
-      }
-    });
-    await new Promise<void>((resolve, reject) => {
-      server.once("error", reject);
-      server.listen(this.port, "127.0.0.1", resolve);
-    });
-    this.port = (server.address() as { port: number }).port;
-    this.server = server;
-  }
-
-  /** Stops listening and cuts every open connection, the live socket included. */
-  async close(): Promise<void> {
-    const server = this.server;
-    this.server = null;
-    for (const socket of this.sockets) socket.destroy();
-    if (server) await new Promise((resolve) => server.close(resolve));
-  }
 }
 
 let opened = 0;

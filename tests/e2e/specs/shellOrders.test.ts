@@ -7,10 +7,11 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
-import { click, find, goTo, LoopbackProxy, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive } from "../lib/shellConsole";
+import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
+import { LoopbackProxy } from "../lib/loopbackProxy";
 import { FakePrinter } from "../lib/printerRig";
 import { DesktopHarness } from "./shellDesktop";
 

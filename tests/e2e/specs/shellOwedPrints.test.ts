@@ -8,10 +8,11 @@ import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
 import { FakePrinter } from "../lib/printerRig";
-import { click, find, goTo, LoopbackProxy, openConsoleInShell, screenshot, signIn, waitFor, type ShellConsole } from "../lib/shellConsole";
+import { click, find, goTo, openConsoleInShell, screenshot, signIn, waitFor, type ShellConsole } from "../lib/shellConsole";
 import { readStack, type Stack } from "../lib/stack";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
+import { LoopbackProxy } from "../lib/loopbackProxy";
 
 // The desktop's output (the shell's log among it), kept only when a test fails.
 const desktopLog = join(mkdtempSync(join(tmpdir(), "vorel-owed-prints-")), "desktop.log");

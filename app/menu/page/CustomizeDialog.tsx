@@ -1,0 +1,116 @@
+import { useState } from "react";
+import { CheckCircle2, Circle } from "lucide-react";
+import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../core";
+import { toAmount } from "../../orders";
+import type { ItemDetail } from "../order/itemDetails";
+import { buildModifiers, type CartModifier } from "../order/lines";
+import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../order/modifierRules";
+import { money } from "./money";
+
+export interface Customizing {
+  item: ItemDetail;
+  groups: ModifierGroupDetail[];
+}
+
+const initialChoices = (groups: readonly ModifierGroupDetail[]) => Object.fromEntries(groups.map((g) => [g.id, defaultChoice(g)]));
+
+function GroupHint({ group }: { group: ModifierGroupDetail }) {
+  const { t } = useI18n();
+  const most = mostOptions(group);
+  const text = selectionKind(group) === "SINGLE" ? t("menu.choose_n").replace("{n}", "1")
+    : most !== null ? t("menu.up_to_n").replace("{n}", String(most)) : t("menu.multiple");
+  return <span className="text-xs font-medium text-slate-500 dark:text-slate-400">{text}</span>;
+}
+
+/** The item's groups with their rules; "Add to cart" checks them as the backend will. */
+function CustomizeBody({ customizing, symbol, onClose, onAdd }: {
+  customizing: Customizing; symbol: string; onClose: () => void; onAdd: (modifiers: CartModifier[]) => void;
+}) {
+  const { t } = useI18n();
+  const { item, groups } = customizing;
+  const [choices, setChoices] = useState<Record<string, string[]>>(() => initialChoices(groups));
+  const [problem, setProblem] = useState<string | null>(null);
+  const add = () => {
+    const found = choiceProblem(groups, choices);
+    setProblem(found);
+    if (!found) onAdd(buildModifiers(groups, choices));
+  };
+  return (
+    <DialogContent onClose={onClose} className="flex max-h-[90vh] max-w-lg flex-col">
+      <DialogHeader>
+        <DialogTitle>{t("menu.customize")}</DialogTitle>
+      </DialogHeader>
+      <DialogBody data-testid="customize-dialog" className="min-h-0 flex-1 space-y-4 overflow-y-auto">
+        <div>
+          <div className="flex items-start justify-between gap-3">
+            <p className="text-lg font-bold">{item.default_name}</p>
+            <p className="font-bold text-blue-600 tabular-nums dark:text-blue-400">{money(toAmount(item.base_price), symbol)}</p>
+          </div>
+          {item.default_description && <p className="line-clamp-2 text-sm text-slate-500 dark:text-slate-400">{item.default_description}</p>}
+        </div>
+        {problem && (
+          <p role="alert" data-testid="customize-problem" className="rounded-xl bg-red-50 px-3 py-2 text-sm font-medium text-red-700 dark:bg-red-500/10 dark:text-red-300">
+            {problem}
+          </p>
+        )}
+        {groups.map((group) => (
+          <section key={group.id} data-group-id={group.id} className="space-y-2">
+            <div className="flex items-baseline justify-between gap-2">
+              <h3 className="font-semibold">
+                {group.name}
+                {leastOptions(group) > 0 && <span className="ml-0.5 text-red-500">*</span>}
+              </h3>
+              <GroupHint group={group} />
+            </div>
+            {group.description && <p className="text-xs text-slate-500 dark:text-slate-400">{group.description}</p>}
+            <div className="space-y-1.5">
+              {sortedOptions(group).map((option) => {
+                const chosen = (choices[group.id] ?? []).includes(option.id);
+                const adjustment = toAmount(option.price_adjustment);
+                return (
+                  <button
+                    key={option.id}
+                    type="button"
+                    data-option-id={option.id}
+                    aria-pressed={chosen}
+                    onClick={() => setChoices((prev) => ({ ...prev, [group.id]: clickOption(group, prev[group.id] ?? [], option.id) }))}
+                    className={cx(
+                      "flex w-full items-center gap-3 rounded-xl border px-3 py-2 text-left transition-colors",
+                      chosen ? "border-blue-500 bg-blue-50 dark:bg-blue-500/10" : "border-slate-200 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800",
+                    )}
+                  >
+                    {chosen ? <CheckCircle2 className="size-5 shrink-0 fill-blue-600 text-white" /> : <Circle className="size-5 shrink-0 text-slate-300 dark:text-slate-600" />}
+                    <span className="min-w-0 flex-1">
+                      <span className="block text-sm font-medium">{option.name}</span>
+                      {option.description && <span className="block text-xs text-slate-500 dark:text-slate-400">{option.description}</span>}
+                    </span>
+                    {adjustment !== 0 && (
+                      <span className="text-sm font-semibold text-slate-600 tabular-nums dark:text-slate-300">
+                        {adjustment > 0 ? "+" : "-"}{money(Math.abs(adjustment), symbol)}
+                      </span>
+                    )}
+                  </button>
+                );
+              })}
+            </div>
+          </section>
+        ))}
+      </DialogBody>
+      <DialogFooter>
+        <Button variant="secondary" onClick={onClose}>{t("common.cancel")}</Button>
+        <Button data-testid="customize-add" onClick={add}>{t("menu.add_to_cart")}</Button>
+      </DialogFooter>
+    </DialogContent>
+  );
+}
+
+/** Closing by any means forgets the item, its choices and the error: the body is mounted afresh each time. */
+export function CustomizeDialog({ customizing, symbol, onClose, onAdd }: {
+  customizing: Customizing | null; symbol: string; onClose: () => void; onAdd: (modifiers: CartModifier[]) => void;
+}) {
+  return (
+    <Dialog open={customizing !== null} onOpenChange={(open) => !open && onClose()}>
+      {customizing && <CustomizeBody key={customizing.item.id} customizing={customizing} symbol={symbol} onClose={onClose} onAdd={onAdd} />}
+    </Dialog>
+  );
+}

@@ -1,0 +1,59 @@
+import { cx, Dialog, DialogBody, DialogContent, DialogHeader, DialogTitle, useI18n } from "../../core";
+import type { TableView } from "../../data";
+
+const STATUS: Record<string, { tone: string; key: string }> = {
+  ACTIVE: { tone: "text-blue-600 border-blue-400 dark:text-blue-300", key: "tables.occupied" },
+  AVAILABLE: { tone: "text-emerald-600 border-emerald-400 dark:text-emerald-300", key: "tables.available" },
+  SERVICE_NEEDED: { tone: "text-red-600 border-red-400 dark:text-red-300", key: "tables.service" },
+  BILL_REQUESTED: { tone: "text-orange-600 border-orange-400 dark:text-orange-300", key: "tables.bill" },
+  RESERVED: { tone: "text-slate-500 border-slate-400 dark:text-slate-400", key: "tables.reserved" },
+};
+const UNKNOWN = { tone: "text-slate-500 border-slate-400 dark:text-slate-400", key: "tables.unknown" };
+
+const SHAPES: Record<string, string> = { round: "rounded-full", rectangle: "rounded-lg w-20", bar: "rounded-md w-20 h-8" };
+
+const statusOf = (table: TableView) => STATUS[String(table.detailedStatus || table.status || "AVAILABLE").toUpperCase()] ?? UNKNOWN;
+
+const byNumber = (a: TableView, b: TableView) =>
+  String(a.table_number ?? "").localeCompare(String(b.table_number ?? ""), undefined, { numeric: true });
+
+export function TablePicker({ open, tables, selectedId, onClose, onChoose }: {
+  open: boolean; tables: TableView[]; selectedId: string; onClose: () => void; onChoose: (id: string) => void;
+}) {
+  const { t } = useI18n();
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
+      <DialogContent onClose={onClose} className="max-w-2xl">
+        <DialogHeader>
+          <DialogTitle>{t("menu.select_table")}</DialogTitle>
+        </DialogHeader>
+        <DialogBody data-testid="table-picker" className="grid max-h-[60vh] grid-cols-[repeat(auto-fill,minmax(110px,1fr))] gap-3 overflow-y-auto">
+          {[...tables].sort(byNumber).map((table) => {
+            const status = statusOf(table);
+            const usable = table.is_active !== false;
+            return (
+              <button
+                key={table.id}
+                type="button"
+                data-table-number={table.table_number}
+                disabled={!usable}
+                onClick={() => onChoose(table.id)}
+                className={cx(
+                  "flex flex-col items-center gap-1 rounded-2xl border border-slate-200 p-3 transition dark:border-slate-700",
+                  usable ? "hover:bg-slate-50 dark:hover:bg-slate-800" : "opacity-40",
+                  table.id === selectedId && "ring-2 ring-blue-500",
+                )}
+              >
+                <span className={cx("grid size-12 place-items-center border-2 font-bold", SHAPES[String(table.table_shape)] ?? "rounded-lg", status.tone)}>
+                  {table.table_number}
+                </span>
+                {table.local && <span className="max-w-full truncate text-xs text-slate-500 dark:text-slate-400">{table.local}</span>}
+                <span className={cx("text-[11px] font-bold uppercase", status.tone)}>{t(status.key)}</span>
+              </button>
+            );
+          })}
+        </DialogBody>
+      </DialogContent>
+    </Dialog>
+  );
+}

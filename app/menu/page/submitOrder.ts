@@ -1,0 +1,69 @@
+import type { ToastType } from "../../core";
+import type { CartState, OrderCart } from "../order/cart";
+import { orderLines, type OrderLineRequest } from "../order/lines";
+import type { StaffOrderContext } from "../order/refusedOrders";
+import type { SubmitMode } from "./CartPanel";
+
+interface CreateAnswer {
+  data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string } | null;
+  error?: unknown;
+}
+
+export interface SubmitDeps {
+  cart: OrderCart;
+  merchantId: string;
+  t(key: string): string;
+  toast(message: string, type: ToastType): void;
+  createOrder(params: { tableId: string; items: OrderLineRequest[]; kitchenNotes: string; context: StaffOrderContext }): Promise<CreateAnswer>;
+  /** Saves the order's kitchen print as owed, then prints it; a crash before the end resumes it. */
+  printOwedKitchenOrder(orderId: string, merchantId: string): Promise<{ success: boolean; error?: string }>;
+  refreshOrders(merchantId: string): Promise<unknown>;
+  announce(): void;
+  navigate(path: string): void;
+  checkoutPath(orderId: string): string;
+}
+
+const textOf = (failure: unknown): string | null => {
+  if (typeof failure === "string") return failure || null;
+  const message = (failure as { message?: unknown } | null)?.message;
+  return typeof message === "string" && message ? message : null;
+};
+
+/** Checks the cart, or says why it cannot go yet. */
+function readyToSend(state: CartState, deps: SubmitDeps): boolean {
+  if (!state.selectedTableId) deps.toast(deps.t("menu.select_table_first"), "info");
+  else if (state.lines.length === 0) deps.toast(deps.t("menu.no_items_selected"), "info");
+  else return true;
+  return false;
+}
+
+/** Sends the cart as a staff order; "kitchen" stays on the page, "pay" goes on to take payment. */
+export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<void> {
+  const state = deps.cart.getState();
+  if (!readyToSend(state, deps)) return;
+  try {
+    const { data, error } = await deps.createOrder({
+      tableId: state.selectedTableId,
+      items: orderLines(state.lines),
+      kitchenNotes: state.kitchenNotes,
+      context: { merchantId: deps.merchantId, lines: state.lines },
+    });
+    if (error) throw error;
+    if (!data?.success) throw new Error(data?.message || data?.error || "Create order failed");
+    const orderId = data.id ?? data.order_id;
+    const number = data.order_number;
+    deps.toast(number ? deps.t("menu.order_created_number").replace("{number}", number) : deps.t("menu.order_created"), "success");
+    deps.cart.clear();
+    if (mode === "kitchen") deps.cart.setSelectedTableId("");
+    if (orderId) {
+      deps.printOwedKitchenOrder(orderId, deps.merchantId)
+        .then((result) => !result.success && console.warn("[Menu] kitchen print:", result.error))
+        .catch((err) => console.warn("[Menu] kitchen print failed:", err));
+    }
+    if (mode === "kitchen") await deps.refreshOrders(deps.merchantId);
+    deps.announce();
+    if (mode === "pay") deps.navigate(orderId ? deps.checkoutPath(orderId) : "/orders");
+  } catch (failure) {
+    deps.toast(textOf(failure) ?? deps.t("menu.failed_create_order"), "error");
+  }
+}

@@ -1,0 +1,151 @@
+// Taking a table's order at the menu page inside the real desktop shell: a combo with a required option
+// and a kitchen note goes to the kitchen, its ticket arrives at the fake printer with both, and the order
+// shows on the dashboard. Then the same while the backend is out of reach: the order is queued and
+// reaches the server once, when it is back; an item whose options cannot be read cannot be added.
+import { copyFileSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { artifacts } from "../lib/console";
+import { LoopbackProxy } from "../lib/loopbackProxy";
+import { FakePrinter } from "../lib/printerRig";
+import { click, find, goTo, isShown, openConsoleInShell, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
+import { readStack } from "../lib/stack";
+import type { Session } from "../lib/webdriver";
+import { createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { DesktopHarness } from "./shellDesktop";
+
+const harness = new DesktopHarness();
+const printer = new FakePrinter();
+let proxy: LoopbackProxy;
+let session: Session;
+let trace: string;
+let merchantId: string;
+let tableId: string;
+
+/** The item's card, found through the header's search box. */
+const card = async (name: string) => {
+  await type(session, "header input[type=search]", name);
+  const id = (await sql(`SELECT id FROM items WHERE merchant_id = '${merchantId}' AND default_name = '${name}';`)).trim();
+  const css = `[data-testid=menu-item][data-item-id="${id}"]`;
+  await find(session, css);
+  return css;
+};
+const option = async (group: string, name: string) =>
+  (await sql(`SELECT o.id FROM modifier_options o JOIN modifier_groups g ON g.id = o.group_id
+              WHERE g.merchant_id = '${merchantId}' AND g.name = '${group}' AND o.name = '${name}';`)).trim();
+
+/** Lines of the table's orders on the server that carry `note`, as "quantity|modifier names". */
+const serverLines = async (note: string): Promise<string[]> =>
+  (await sql(`SELECT i.quantity || '|' || (SELECT string_agg(m->>'name', ',') FROM jsonb_array_elements(i.selected_modifiers) m)
+              FROM order_items i JOIN orders o ON o.id = i.order_id
+              WHERE o.table_id = '${tableId}' AND i.special_instructions = '${note}';`)).split("\n").filter(Boolean);
+
+const queuedEntries = () =>
+  session.executeAsync<number>(`
+    const open = indexedDB.open("VorelOfflineDB");
+    return await new Promise((resolve, reject) => {
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const count = open.result.transaction("syncQueue").objectStore("syncQueue").count();
+        count.onsuccess = () => { resolve(count.result); open.result.close(); };
+      };
+    });`);
+
+const ticket = async (index: number): Promise<string> => {
+  await printer.waitForJob(index);
+  mkdirSync(artifacts, { recursive: true });
+  return printer.render(index, join(artifacts, `shell-menu-ticket-${index}.png`));
+};
+
+/** Adds the combo choosing `drink`, picks table 3 and writes `note` on the line. */
+async function fillCart(drink: string, note: string) {
+  await click(session, `${await card("Classic Burger Combo")} [data-testid=menu-item-add]`);
+  await find(session, { testId: "customize-dialog" });
+  await click(session, `[data-testid=customize-dialog] [data-option-id="${await option("Combo Drink", drink)}"]`);
+  await click(session, { testId: "customize-add" });
+  await find(session, { css: "[data-testid=cart-lines]", text: `Combo Drink: ${drink}` });
+  await click(session, "[data-testid=cart-lines] [data-testid=line-edit]");
+  await type(session, "[data-testid=line-note]", note);
+  await click(session, { testId: "cart-table" });
+  await click(session, '[data-testid=table-picker] [data-table-number="3"]');
+  await find(session, { css: "[data-testid=cart-table]", text: "Table 3" });
+  await waitFor("the table picker to close", () => session.execute<boolean>("return !document.querySelector('[data-testid=table-picker]')"));
+}
+
+beforeAll(async () => {
+  const env = stackEnv();
+  const stack = readStack();
+  const store = await createStore(env, "e2e-shell-menu");
+  merchantId = store.merchantId;
+  tableId = (await sql(`SELECT id FROM tables WHERE merchant_id = '${merchantId}' AND table_number = '3';`)).trim();
+  // A required group whose minimum is 0 still needs one choice, at the console as at the backend.
+  await sql(`UPDATE modifier_groups SET is_required = true, min_selections = 0 WHERE merchant_id = '${merchantId}' AND name = 'Combo Drink';`);
+  await printer.start();
+  await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
+             VALUES ('${merchantId}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '${printer.port}', true);`);
+  proxy = new LoopbackProxy(new URL(stack.backendUrl));
+  await proxy.open();
+  await harness.start();
+  ({ session, trace } = await openConsoleInShell(harness, stack, `http://127.0.0.1:${proxy.port}`));
+  await signIn(session, store.email, store.password);
+  await find(session, { testId: "merchant-layout" }, 30_000);
+}, 180_000);
+
+afterEach(async (context) => {
+  if (context.task.result?.state !== "fail" || !session) return;
+  const name = `shell-menu-failed-${context.task.name.replace(/\W+/g, "-")}`;
+  await screenshot(session, name).catch(() => undefined);
+  mkdirSync(artifacts, { recursive: true });
+  copyFileSync(trace, join(artifacts, `${name}.trace`));
+});
+
+afterAll(async () => {
+  await session?.delete();
+  await harness.stop();
+  await printer.stop();
+  await proxy?.close();
+});
+
+describe("taking a table's order in the shell", () => {
+  it("sends a combo with its option and note to the kitchen, and the order shows on the dashboard", async () => {
+    await click(session, "nav a[href='#/menu']");
+    await find(session, { testId: "menu-grid" }, 30_000);
+    await fillCart("Iced Tea", "no ice please");
+    await click(session, { testId: "submit-kitchen" });
+    await find(session, { css: "[role=alert]", text: "Order created: " }, 15_000);
+
+    const paper = await ticket(1);
+    expect(paper).toContain("TABLE # 3");
+    expect(paper).toContain("Classic Burger Combo");
+    expect(paper).toContain("+ Iced Tea");
+    expect(paper).toContain("NOTE: no ice please");
+    expect(await serverLines("no ice please")).toEqual([expect.stringMatching(/^1\|.*Iced Tea/)]);
+    await find(session, { css: "[data-testid=cart-table]", text: "Select table" });
+
+    const orderId = (await sql(`SELECT id FROM orders WHERE table_id = '${tableId}';`)).trim();
+    await goTo(session, "/home");
+    await find(session, `[data-testid=home-page] [data-order-id="${orderId}"]`, 15_000);
+  });
+
+  it("queues the order while the backend is out of reach and delivers it once when it is back", async () => {
+    await goTo(session, "/menu");
+    await find(session, { testId: "menu-grid" });
+    await proxy.close();
+
+    // Never opened while online: its options cannot be read, so it stays out of the cart.
+    await click(session, `${await card("Chicken Nuggets (8 pc)")} [data-testid=menu-item-add]`);
+    await find(session, { css: "[role=alert]", text: "could not be loaded" });
+    expect(await isShown(session, "[data-testid=cart-lines]")).toBe(false);
+
+    await fillCart("Cola", "offline round");
+    await click(session, { testId: "submit-kitchen" });
+    await find(session, { css: "[role=alert]", text: "Order created" });
+    await waitFor("the queued order", async () => (await queuedEntries()) > 0 || undefined);
+    expect(await serverLines("offline round")).toEqual([]);
+
+    await proxy.open();
+    await waitFor("the order on the server", async () => (await serverLines("offline round")).length > 0 || undefined, 90_000);
+    await waitFor("an empty queue", async () => (await queuedEntries()) === 0 || undefined, 30_000);
+    expect(await serverLines("offline round")).toEqual([expect.stringMatching(/^1\|.*Cola/)]);
+  }, 180_000);
+});

@@ -14,6 +14,8 @@ export const ROUTES: RouteTable = {
     "/services": lazy(() => import("./orders/services/ServicesPage")),
     "/reset-store": lazy(() => import("./menu/setup/ResetStorePage")),
     "/printer-settings": lazy(() => import("./printing/settings/PrinterSettingsPage")),
+    "/checkout/:orderId": lazy(() => import("./orders/checkout")),
+    "/payment/:orderId": lazy(() => import("./orders/checkout")),
   },
   publicPages: {
     "/initialize": lazy(() => import("./menu/setup/InitializePage")),

@@ -1,10 +1,15 @@
-import type { Order, OrderItem } from "../../data";
+import type { OrderItem } from "../../data";
 import { computeTaxLines, fromCents, isLineCancelled, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../model";
 
 export type SplitMode = "whole" | "equal" | "person";
 export type DiscountType = "percent" | "fixed";
 
-export type CheckoutOrder = Pick<Order, "subtotal" | "total_amount" | "order_items"> & { paid_base?: number | string | null };
+export interface CheckoutOrder {
+  subtotal?: number | string | null;
+  total_amount?: number | string | null;
+  paid_base?: number | string | null;
+  order_items?: OrderItem[];
+}
 
 export interface AmountInput {
   order: CheckoutOrder;

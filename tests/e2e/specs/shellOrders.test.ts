@@ -3,7 +3,6 @@
 // a second round, and confirmed again while the backend is out of reach. The shell reaches the backend
 // through a loopback proxy the test closes and reopens, so the shared backend itself keeps running.
 import { mkdirSync, statSync } from "node:fs";
-import { createServer, connect, type Server, type Socket } from "node:net";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -12,43 +11,9 @@ import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, wait
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
+import { LoopbackProxy } from "../lib/loopbackProxy";
 import { FakePrinter } from "../lib/printerRig";
 import { DesktopHarness } from "./shellDesktop";
-
-/** A TCP relay on a loopback port to the backend; closing it makes the backend unreachable for its clients. */
-class LoopbackProxy {
-  private server: Server | null = null;
-  private sockets = new Set<Socket>();
-  port = 0;
-
-  constructor(private readonly target: URL) {}
-
-  async open(): Promise<void> {
-    const server = createServer((client) => {
-      const upstream = connect(Number(this.target.port), this.target.hostname);
-      for (const [a, b] of [[client, upstream], [upstream, client]] as const) {
-        this.sockets.add(a);
-        a.on("close", () => this.sockets.delete(a));
-        a.on("error", () => b.destroy());
-        a.pipe(b);
-      }
-    });
-    await new Promise<void>((resolve, reject) => {
-      server.once("error", reject);
-      server.listen(this.port, "127.0.0.1", resolve);
-    });
-    this.port = (server.address() as { port: number }).port;
-    this.server = server;
-  }
-
-  /** Stops listening and cuts every open connection, the live socket included. */
-  async close(): Promise<void> {
-    const server = this.server;
-    this.server = null;
-    for (const socket of this.sockets) socket.destroy();
-    if (server) await new Promise((resolve) => server.close(resolve));
-  }
-}
 
 /** The fake network printer on a port of its own; its jobs land in `out` as .bin, .txt and .png. */
 const NEW_ORDER_SOUND = fileURLToPath(new URL("../../../ui-assets/new_order.mp3", import.meta.url));

@@ -80,7 +80,7 @@ BEGIN
   discount := private.money_arg(p_discount, 'discount');
   tip := private.money_arg(p_tip, 'tip');
   remaining := greatest(ord.subtotal - ord.paid_base, 0);
-  share := coalesce(private.money_arg(p_share, 'share'), remaining);
+  share := CASE WHEN p_share IS NULL THEN remaining ELSE private.money_arg(p_share, 'share') END;
   IF p_share IS NOT NULL AND (share <= 0 OR share > remaining) THEN
     RETURN private.failure(format('A share must be more than 0 and at most the %s that remains', remaining));
   END IF;

@@ -163,7 +163,8 @@ export function useCheckout(orderId: string | undefined) {
     target, setTarget, discountType, chooseDiscountType, discount, typeDiscount, splitOpen, setSplitOpen, press,
     pay: () => settle("counter", method),
     payAtTerminal,
-    canPay: !processing && !!order && toCents(tendered) >= amounts.due,
+    // A split with nobody chosen settles nothing: there is nothing to pay yet.
+    canPay: !processing && !!order && toCents(tendered) >= amounts.due && (amounts.base > 0 || remaining === 0),
     cancel: () => navigate("/orders"),
   };
 }

@@ -9,7 +9,7 @@ import { composeReceipt } from "../../../app/printing/receipt";
 import { artifacts } from "../lib/console";
 import { LoopbackProxy } from "../lib/loopbackProxy";
 import { FakePrinter } from "../lib/printerRig";
-import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
+import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { ElementRef, Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -21,10 +21,8 @@ let proxy: LoopbackProxy;
 let env: Record<string, string>;
 let session: Session;
 let merchantId: string;
-let tokens: string[];
-let itemId: string;
-
-const dinerOrder = (table: number, quantity: number): Promise<string> => submitDinerRound(env, tokens[table]!, itemId, quantity);
+// One diner order per test, each at a table of its own, placed before sign-in so the boot sync brings them.
+const orders = { cash: "", split: "", quantity: "", screens: "" };
 const row = async (statement: string): Promise<string[]> => (await sql(statement)).split("|");
 const checkout = "[data-testid=checkout-page]";
 /** Money as the checkout shows it: whole amounts without decimals. */
@@ -49,6 +47,21 @@ const keys = async (...pressed: string[]) => {
   for (const key of pressed) await click(session, `${checkout} [data-key="${key}"]`);
 };
 
+/** Opens the split dialog and waits until it stands still, so clicks land where its panels are. */
+async function openSplitDialog(): Promise<void> {
+  await click(session, "[data-testid=split-bill]");
+  await waitFor("the split dialog to settle", () =>
+    session.execute<boolean>(
+      "const d = document.querySelector('[role=dialog]'); return !!d && getComputedStyle(d).opacity === '1' && d.getAnimations({ subtree: true }).length === 0",
+    ));
+}
+
+/** Leaves the split dialog through one of its buttons and waits until its overlay is gone. */
+async function closeSplitDialog(button: string): Promise<void> {
+  await click(session, { css: "[role=dialog] button", text: button, exact: true });
+  await waitFor("the split dialog to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
+}
+
 /** The receipt the console's own builder makes for one payment row, at the time printed on `job`. */
 async function expectedReceipt(job: Buffer, orderId: string, paymentId: string): Promise<string> {
   const printedAt = job.toString("utf8").match(/\nDate: ([^\n]*)\n/)?.[1] ?? "";
@@ -67,9 +80,13 @@ beforeAll(async () => {
   const stack = readStack();
   const store = await createStore(env, "e2e-shell-checkout");
   merchantId = store.merchantId;
-  tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number;`)).split("\n").map((t) => t.trim());
-  itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
+  const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number;`)).split("\n").map((t) => t.trim());
+  const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
   await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10}]' WHERE id = '${merchantId}';`);
+  const quantities = { cash: 2, split: 3, quantity: 1, screens: 2 };
+  for (const [i, name] of (["cash", "split", "quantity", "screens"] as const).entries()) {
+    orders[name] = await submitDinerRound(env, tokens[i]!, itemId, quantities[name]);
+  }
 
   await printer.start();
   await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print, is_active)
@@ -92,7 +109,7 @@ afterAll(async () => {
 
 describe("checkout at the counter", () => {
   it("pays a confirmed order in cash with the keypad, prints the builder's receipt and frees the table", async () => {
-    const orderId = await dinerOrder(0, 2);
+    const orderId = orders.cash;
     await goTo(session, "/orders");
     const listed = `[data-testid=orders-list] [data-order-id="${orderId}"]`;
     await click(session, listed, 20_000);
@@ -130,14 +147,14 @@ describe("checkout at the counter", () => {
   }, 120_000);
 
   it("splits a bill equally between three guests, each share its own payment, the order paid by the last", async () => {
-    const orderId = await dinerOrder(1, 3);
+    const orderId = orders.split;
     await goTo(session, `/checkout/${orderId}`);
     await find(session, checkout);
-    await click(session, "[data-testid=split-bill]");
+    await openSplitDialog();
     await click(session, { css: "[role=dialog] button", text: "Split Equally" });
     await click(session, "[role=dialog] button[aria-label=Increase]");
     await find(session, { css: "[data-testid=split-guests]", text: "3", exact: true });
-    await click(session, { css: "[role=dialog] button", text: "Split Bill", exact: true });
+    await closeSplitDialog("Split Bill");
 
     const printed = printer.jobCount();
     for (let share = 1; share <= 3; share++) {
@@ -156,7 +173,7 @@ describe("checkout at the counter", () => {
   }, 120_000);
 
   it("saves a quantity edit while the backend is out of reach and stores it once it is back", async () => {
-    const orderId = await dinerOrder(2, 1);
+    const orderId = orders.quantity;
     await goTo(session, "/orders");
     await click(session, `[data-testid=orders-list] [data-order-id="${orderId}"]`, 20_000);
     const detail = "[data-testid=order-detail-embedded]";
@@ -182,7 +199,7 @@ describe("checkout at the counter", () => {
 
 describe("screens for review", () => {
   it("captures the checkout page whole, with the split dialog open and with the discount on the keypad, in both themes", async () => {
-    const orderId = await dinerOrder(3, 2);
+    const orderId = orders.screens;
     for (const theme of ["light", "dark"]) {
       await session.execute("localStorage.setItem('theme', arguments[0])", theme);
       await reload(session);
@@ -190,11 +207,11 @@ describe("screens for review", () => {
       await goTo(session, `/checkout/${orderId}`);
       await find(session, "[data-testid=pay-button]");
       await screenshot(session, `shell-checkout-${theme}`);
-      await click(session, "[data-testid=split-bill]");
+      await openSplitDialog();
       await click(session, { css: "[role=dialog] button", text: "Split by Person" });
       await find(session, "[role=dialog] [data-person]");
       await screenshot(session, `shell-checkout-split-${theme}`);
-      await click(session, { css: "[role=dialog] button", text: "Cancel", exact: true });
+      await closeSplitDialog("Cancel");
       await click(session, "[data-method=CASH]");
       await click(session, "[data-testid=discount-input]");
       await keys("1", "0");

@@ -3,7 +3,9 @@ import { Button, Checkbox, cx, Dialog, DialogBody, DialogContent, DialogFooter, 
 import { computeAmounts, persons, type SplitMode } from "./amounts";
 import { formatMoneyCompact } from "./cashInput";
 import type { CheckoutState } from "./useCheckout";
-import { fromCents, toAmount } from "../model";
+import { fromCents, isLineCancelled, toAmount } from "../model";
+
+const NONE: ReadonlySet<string> = new Set();
 
 function Panel({ active, ring, onClick, icon, title, text, children }: {
   active: boolean; ring: string; onClick: () => void; icon: React.ReactNode; title: string; text: string; children?: React.ReactNode;
@@ -66,7 +68,7 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
                       <span className="font-semibold tabular-nums">{money(sum)}</span>
                     </div>
                     {lines.map((line) => (
-                      <div key={line.id} className="mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400">
+                      <div key={line.id} className={cx("mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400", isLineCancelled(line, NONE) && "line-through opacity-60")}>
                         <span>{line.quantity ?? 1}x {line.item_name}</span>
                         <span className="tabular-nums">{symbol + formatMoneyCompact(toAmount(line.line_total))}</span>
                       </div>

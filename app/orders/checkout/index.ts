@@ -1,4 +1,3 @@
-// Public surface of the checkout: the page (the route's default import) and its amount rules.
+// Public surface of the checkout: the page, the default import of its routes. Other views reach it only
+// through `/checkout/:orderId` (see ../shared/checkout.ts).
 export { default } from "./CheckoutPage";
-export { computeAmounts, type Amounts, type AmountInput, type SplitMode, type DiscountType } from "./amounts";
-export { formatMoneyCompact, quickCashAmounts, sanitizeAmountInput } from "./cashInput";

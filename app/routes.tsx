@@ -17,6 +17,8 @@ export const ROUTES: RouteTable = {
     "/printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
     "/scan": () => import("./tables/scan/ScanPage"),
     "/table-manage": () => import("./tables/manage/TableManagePage"),
+    "/checkout/:orderId": () => import("./orders/checkout"),
+    "/payment/:orderId": () => import("./orders/checkout"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),

@@ -291,6 +291,115 @@ TEST_F(SqlOrders, PaymentRecordsTheMethodAndCompletesTheOrderOnce) {
   EXPECT_FALSE(call(store_.caller, pay, {cancelled, "CASH"})["success"].get<bool>());
 }
 
+TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
+  admin().rows("UPDATE public.merchants SET taxes = '[{\"name\":\"VAT\",\"type\":\"PERCENTAGE\",\"value\":10}]' WHERE id = $1",
+               {store_.merchant_id});
+  const std::string id = order(table("B1"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
+  ASSERT_EQ(field(id, "subtotal || '/' || total_amount"), "5.77/6.35");  // 3.98 + 1.79; 10 % of 5.77 -> 0.58
+  const char* pay = "SELECT public.process_order_payment($1::uuid, 'SPLIT_BILL', $2::numeric, $3::numeric, $4::numeric, $5::numeric)";
+  const char* payments = "SELECT count(*) || ':' || coalesce(sum(amount), 0) FROM public.payments WHERE order_id = $1";
+
+  // share 2.88 + tax 0.29 (0.288), tip on top
+  const Json first = call(store_.caller, pay, {id, "3.17", "0", "0.50", "2.88"});
+  ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
+  EXPECT_EQ(first["paid"], false);
+  EXPECT_EQ(first["remaining"], 2.89);
+  EXPECT_EQ(field(id, "status || ' ' || paid || ' ' || paid_base || ' ' || amount_paid"), "PENDING false 2.88 3.17");
+  EXPECT_EQ(admin().text("SELECT concat_ws(' ', method, amount, share_base, tax_amount, discount, tip) FROM public.payments "
+                         "WHERE order_id = $1", {id}), "SPLIT_BILL 3.17 2.88 0.29 0.00 0.50");
+
+  struct Refused {
+    const char* why;
+    Params args;
+  };
+  for (const auto& c : std::vector<Refused>{
+           {"amount differs from share + tax - discount", {id, "3.00", "0", "0", "2.89"}},
+           {"share above what remains", {id, "5.50", "0", "0", "5.00"}},
+           {"discount above what is due", {id, "0", "3.19", "0", "2.89"}},
+           {"negative tip", {id, "3.18", "0", "-1", "2.89"}},
+           {"a share in fractions of a cent", {id, "3.18", "0", "0", "2.885"}},
+       }) {
+    const Json refused = call(store_.caller, pay, c.args);
+    EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
+    EXPECT_EQ(admin().text(payments, {id}), "1:3.17") << c.why;
+    EXPECT_EQ(field(id, "paid_base"), "2.88") << c.why;
+  }
+
+  const Json second = call(store_.caller, pay, {id, "3.00", "0.18", "0", "2.89"});
+  ASSERT_TRUE(second["success"].get<bool>()) << second.dump();
+  EXPECT_EQ(second["paid"], true);
+  EXPECT_EQ(second["order"]["status"], "COMPLETED");
+  EXPECT_EQ(field(id, "paid || ' ' || paid_base || ' ' || amount_paid"), "true 5.77 6.17");
+  EXPECT_EQ(admin().text("SELECT total_sold FROM public.items WHERE id = $1", {item("Apple Pie")}), "2");
+
+  const Json third = call(store_.caller, pay, {id, "0.11", "0", "0", "0.10"});
+  EXPECT_FALSE(third["success"].get<bool>());
+  EXPECT_EQ(admin().text(payments, {id}), "2:6.17");
+
+  // The two-argument call still settles everything that remains.
+  const std::string whole = order(table("B2"), Json::array({line("Hot Coffee", 1)}))["order_id"];
+  ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {whole})["success"].get<bool>());
+  EXPECT_EQ(admin().text("SELECT concat_ws(' ', amount, share_base, tax_amount, discount, tip) FROM public.payments "
+                         "WHERE order_id = $1", {whole}), "1.97 1.79 0.18 0.00 0.00");
+}
+
+TEST_F(SqlOrders, QuantitiesChangeOnlyOnOpenUnpaidOrders) {
+  admin().rows("UPDATE public.merchants SET taxes = '[{\"name\":\"VAT\",\"type\":\"PERCENTAGE\",\"value\":10}]' WHERE id = $1",
+               {store_.merchant_id});
+  const char* set = "SELECT public.update_order_item_quantities($1::uuid, $2::jsonb)";
+  const std::string id = order(table("1"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
+  auto line_id = [&](const std::string& order_id, const std::string& name) {
+    return admin().text("SELECT id FROM public.order_items WHERE order_id = $1 AND item_name = $2", {order_id, name});
+  };
+  const std::string pie = line_id(id, "Apple Pie");
+  const std::string coffee = line_id(id, "Hot Coffee");
+
+  const Json changed = call(store_.caller, set, {id, Json::array({{{"id", pie}, {"quantity", 3}}, {{"id", coffee}, {"quantity", 2}}}).dump()});
+  ASSERT_TRUE(changed["success"].get<bool>()) << changed.dump();
+  // 3 x 1.99 + 2 x 1.79 = 9.55; 10 % -> 0.96 (0.955)
+  EXPECT_EQ(field(id, "subtotal || '/' || tax_amount || '/' || total_amount"), "9.55/0.96/10.51");
+  EXPECT_EQ(changed["order"]["total_amount"], 10.51);
+  EXPECT_EQ(admin().text("SELECT line_total FROM public.order_items WHERE id = $1", {pie}), "5.97");
+
+  const Store other = new_store("e1b10000-0000-4000-a000-000000000001");
+  const std::string elsewhere = order(table("2"), Json::array({line("Apple Pie", 1)}))["order_id"];
+  const std::string foreign_line = line_id(elsewhere, "Apple Pie");
+  const std::string with_cancelled = order(table("3"), Json::array({line("Apple Pie", 1), line("Hot Coffee", 1)}))["order_id"];
+  ASSERT_TRUE(as(store_.caller, "UPDATE public.order_items SET preparation_status = 'CANCELLED' "
+                                "WHERE order_id = $1 AND item_name = 'Hot Coffee'", {with_cancelled}).ok());
+  const std::string completed = order(table("4"), Json::array({line("Apple Pie", 1)}))["order_id"];
+  status(completed, "COMPLETED");
+  const std::string part_paid = order(table("5"), Json::array({line("Apple Pie", 2)}))["order_id"];
+  call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH', NULL, 0, 0, 1.99)", {part_paid});
+
+  struct Refused {
+    const char* why;
+    Caller caller;
+    std::string order_id;
+    Json quantities;
+  };
+  auto one = [](const std::string& line, const Json& quantity) { return Json::array({{{"id", line}, {"quantity", quantity}}}); };
+  for (const auto& c : std::vector<Refused>{
+           {"quantity 0", store_.caller, id, one(pie, 0)},
+           {"fractional quantity", store_.caller, id, one(pie, 1.5)},
+           {"quantity as text", store_.caller, id, one(pie, "2")},
+           {"a line of another order", store_.caller, id, one(foreign_line, 2)},
+           {"the same line twice", store_.caller, id, Json::array({{{"id", pie}, {"quantity", 2}}, {{"id", pie}, {"quantity", 4}}})},
+           {"a cancelled line", store_.caller, with_cancelled, one(line_id(with_cancelled, "Hot Coffee"), 2)},
+           {"a completed order", store_.caller, completed, one(line_id(completed, "Apple Pie"), 2)},
+           {"an order partly paid", store_.caller, part_paid, one(line_id(part_paid, "Apple Pie"), 3)},
+           {"another store's order", other.caller, id, one(pie, 1)},
+           {"no lines", store_.caller, id, Json::array()},
+       }) {
+    const Json refused = call(c.caller, set, {c.order_id, c.quantities.dump()});
+    EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
+  }
+  EXPECT_EQ(field(id, "total_amount"), "10.51");
+  EXPECT_EQ(admin().text("SELECT string_agg(quantity::text, ',' ORDER BY item_name) FROM public.order_items WHERE order_id = $1", {id}), "3,2");
+  EXPECT_EQ(field(completed, "total_amount"), "2.19");
+  EXPECT_EQ(field(part_paid, "subtotal"), "3.98");
+}
+
 TEST_F(SqlOrders, PrintedRoundNeverGoesBack) {
   const std::string id = order(table("1"), Json::array({line("French Fries", 1)}))["order_id"];
   const char* printed = "SELECT public.update_order_last_printed_round($1::uuid, $2::integer)";

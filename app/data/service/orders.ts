@@ -73,15 +73,68 @@ export async function cancelOrder(orderId: string | null | undefined, reason: st
   return { data: { success: true, queued: true }, error: null };
 }
 
-export async function processOrderPayment(orderId: string | null | undefined, method: string) {
+/** One payment's figures: the share of the subtotal it settles, its discount, what it settles and the tip. */
+export interface PaymentFigures {
+  share: number;
+  discount: number;
+  amount: number;
+  tip: number;
+}
+
+export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures) {
   if (!orderId) return missing("Missing orderId");
-  const { data, error } = await backendClient.rpc("process_order_payment", { p_order_id: orderId, p_method: method });
+  const args: Record<string, unknown> = { p_order_id: orderId, p_method: method };
+  if (figures) Object.assign(args, { p_share: figures.share, p_discount: figures.discount, p_amount: figures.amount, p_tip: figures.tip });
+  const { data, error } = await backendClient.rpc("process_order_payment", args);
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
   if (!answer?.success) return missing(answer?.message || "Payment processing failed");
   const db = getDb();
   if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
   return { data: answer.order ?? null, error: null };
+}
+
+/** The order to settle, by its id or else as the newest order of the table session with that id. */
+export async function getCheckoutOrder(orderOrSessionId: string | null | undefined) {
+  if (!orderOrSessionId) return missing("Missing orderId");
+  const read = (column: string) =>
+    backendClient.from("orders").select("*, order_items(*)").eq(column, orderOrSessionId).order("created_at", { ascending: false }).limit(1).maybeSingle();
+  const byId = await read("id");
+  if (byId.error || byId.data) return { data: (byId.data as Order | null) ?? null, error: byId.error?.message ?? null };
+  const bySession = await read("session_id");
+  return { data: (bySession.data as Order | null) ?? null, error: bySession.error?.message ?? null };
+}
+
+/** The store's Square Terminal device, when one is set up. */
+export async function getSquareDeviceId(merchantId: string | null | undefined) {
+  if (!merchantId) return { data: null, error: null };
+  const { data, error } = await backendClient
+    .from("merchant_pos_integrations")
+    .select("device_id")
+    .eq("merchant_id", merchantId)
+    .eq("provider", "SQUARE")
+    .maybeSingle();
+  return { data: ((data as { device_id?: string | null } | null)?.device_id ?? null) || null, error: error?.message ?? null };
+}
+
+/**
+ * Sets line quantities (line id → quantity) locally at once and queues them for the server, which
+ * recomputes the amounts; the local line totals follow the unit price meanwhile.
+ */
+export async function updateOrderItemQuantities(orderId: string | null | undefined, quantities: Record<string, number>) {
+  if (!orderId) return missing("Missing orderId");
+  const entries = Object.entries(quantities);
+  if (entries.length === 0) return missing("No quantities");
+  if (entries.some(([, qty]) => !Number.isInteger(qty) || qty < 1 || qty > 999)) return missing("Quantities must be whole numbers from 1 to 999");
+  const local = await getDb().orders.get(orderId);
+  if (!local) return missing("Order not found locally");
+  const items = (local.order_items ?? []).map((line) =>
+    line.id in quantities ? { ...line, quantity: quantities[line.id], line_total: (Math.round(Number(line.unit_price) * 100) * quantities[line.id]!) / 100 } : line,
+  );
+  const updated: Order = { ...local, order_items: items, updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
+  const args = { p_order_id: orderId, p_quantities: entries.map(([id, quantity]) => ({ id, quantity })) };
+  await queueRpcCall("update_order_item_quantities", args, orderWrite(updated));
+  return { data: updated, error: null };
 }
 
 export interface StaffOrderLine {

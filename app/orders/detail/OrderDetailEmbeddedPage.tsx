@@ -1,4 +1,5 @@
 import { Printer, StickyNote, X } from "lucide-react";
+import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { Button, cx, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
@@ -6,7 +7,7 @@ import {
   embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, statusLabel,
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, CancelLineButton, IconButton, Pill } from "../shared/pieces";
+import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { useOrderDetail } from "./useOrderDetail";
 
@@ -29,8 +30,8 @@ function useRoundAge() {
     });
 }
 
-function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: {
-  line: OrderItem; cancelled: boolean; canCancel: boolean; onCancel: () => void; symbol: string; cancelLabel: string;
+function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel, stepper }: {
+  line: OrderItem; cancelled: boolean; canCancel: boolean; onCancel: () => void; symbol: string; cancelLabel: string; stepper: ReactNode;
 }) {
   return (
     <li data-line={line.id} data-cancelled={cancelled || undefined} className={cx("py-3", cancelled && "opacity-40")}>
@@ -44,6 +45,7 @@ function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: {
         {canCancel && <CancelLineButton label={cancelLabel} onClick={onCancel} size="size-8" />}
         <span className="font-semibold tabular-nums">{formatMoney(line.line_total, symbol)}</span>
       </div>
+      {stepper && <div className="mt-1.5">{stepper}</div>}
       {(line.selected_modifiers ?? []).map((m: { name?: string }, i: number) => (
         <p key={i} className="text-sm text-slate-500 dark:text-slate-400">+ {m?.name}</p>
       ))}
@@ -108,7 +110,11 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
                   const cancelled = detail.isCancelled(line);
                   return (
                     <Line key={line.id} line={line} cancelled={cancelled} canCancel={!locked && !cancelled}
-                      onCancel={() => detail.cancelLine(line)} symbol={symbol} cancelLabel={t("orders.cancel")} />
+                      onCancel={() => detail.cancelLine(line)} symbol={symbol} cancelLabel={t("orders.cancel")}
+                      stepper={locked ? null : (
+                        <QuantityStepper quantity={detail.quantityOf(line)} disabled={cancelled} onStep={(d) => detail.step(line, d)}
+                          decreaseLabel={t("common.decrease")} increaseLabel={t("common.increase")} />
+                      )} />
                   );
                 })}
               </ul>
@@ -140,6 +146,11 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
             >
               {labelText(primary.label, t)}
             </button>
+          )}
+          {!locked && (
+            <Button variant="secondary" disabled={detail.saving} onClick={() => void detail.saveChanges()}>
+              {detail.saving ? t("common.saving") : t("common.save_changes")}
+            </Button>
           )}
         </div>
         {(status === "PENDING" || status === "CONFIRMED") && (

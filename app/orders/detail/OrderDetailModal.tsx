@@ -1,10 +1,11 @@
 import { ArrowRight, Printer, StickyNote, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getCurrencySymbol } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, CancelLineButton, Pill, type Tone } from "../shared/pieces";
+import { AmountRows, CancelLineButton, Pill, QuantityStepper, type Tone } from "../shared/pieces";
 import { useOrderDetail } from "./useOrderDetail";
 
 const MODAL_TONES: Record<string, Tone> = { PENDING: "orange", CONFIRMED: "blue", COMPLETED: "green" };
@@ -18,8 +19,8 @@ export function dishEmoji(name: unknown): string {
   return "🍽️";
 }
 
-function LineRow({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: {
-  line: OrderItem; cancelled: boolean; canCancel: boolean; onCancel: () => void; symbol: string; cancelLabel: string;
+function LineRow({ line, cancelled, canCancel, onCancel, symbol, cancelLabel, stepper }: {
+  line: OrderItem; cancelled: boolean; canCancel: boolean; onCancel: () => void; symbol: string; cancelLabel: string; stepper: ReactNode;
 }) {
   const modifiers = (line.selected_modifiers ?? []).map((m: { name?: string }) => m?.name).filter(Boolean).join(" • ");
   return (
@@ -34,7 +35,6 @@ function LineRow({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: 
           <span className="font-semibold tabular-nums">{formatMoney(line.line_total, symbol)}</span>
         </div>
         <div className="mt-0.5 flex flex-wrap items-center gap-x-3 gap-y-1 text-xs text-slate-500 dark:text-slate-400">
-          <span className="font-semibold text-slate-700 dark:text-slate-200">{line.quantity ?? 1}×</span>
           {modifiers && <span>{modifiers}</span>}
           {line.special_instructions && (
             <span className="inline-flex items-center gap-1 text-orange-600 dark:text-orange-400">
@@ -43,6 +43,7 @@ function LineRow({ line, cancelled, canCancel, onCancel, symbol, cancelLabel }: 
             </span>
           )}
         </div>
+        <div className="mt-2">{stepper}</div>
       </div>
     </li>
   );
@@ -88,7 +89,9 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
             const cancelled = detail.isCancelled(line);
             return (
               <LineRow key={line.id} line={line} cancelled={cancelled} canCancel={!locked && !cancelled}
-                onCancel={() => detail.cancelLine(line)} symbol={symbol} cancelLabel={t("orders.cancel")} />
+                onCancel={() => detail.cancelLine(line)} symbol={symbol} cancelLabel={t("orders.cancel")}
+                stepper={<QuantityStepper quantity={detail.quantityOf(line)} disabled={locked || cancelled} onStep={(d) => detail.step(line, d)}
+                  decreaseLabel={t("common.decrease")} increaseLabel={t("common.increase")} />} />
             );
           })}
         </ul>
@@ -110,12 +113,17 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
             {t("printer.print")}
           </Button>
         </div>
-        {offered && (
-          <Button onClick={runForward}>
-            {labelText(offered.label, t)}
-            <ArrowRight className="size-4" />
+        <div className="flex gap-2">
+          <Button variant="secondary" disabled={detail.saving || locked} onClick={() => void detail.saveChanges()}>
+            {detail.saving ? t("common.saving") : t("common.save_changes")}
           </Button>
-        )}
+          {offered && (
+            <Button onClick={runForward}>
+              {labelText(offered.label, t)}
+              <ArrowRight className="size-4" />
+            </Button>
+          )}
+        </div>
       </DialogFooter>
       {detail.confirmDialog}
     </>

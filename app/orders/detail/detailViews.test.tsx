@@ -11,6 +11,7 @@ const api = vi.hoisted(() => ({
   cancelOrder: vi.fn(),
   cancelOrderItem: vi.fn(),
   resetTable: vi.fn(),
+  updateOrderItemQuantities: vi.fn(),
 }));
 const printKitchenOrder = vi.hoisted(() => vi.fn());
 
@@ -62,6 +63,8 @@ describe("order detail modal", () => {
     expect(within(modal).queryAllByRole("button", { name: "Cancel" })).toHaveLength(0);
     expect(within(modal).queryByRole("button", { name: /Complete Order/ })).toBeNull();
     expect(within(modal).getByRole("button", { name: "Print" })).toBeTruthy();
+    expect(within(modal).getByText("Save Changes").closest("button")?.hasAttribute("disabled")).toBe(true);
+    expect([...modal.querySelectorAll("[data-stepper] button")].every((b) => b.hasAttribute("disabled"))).toBe(true);
     expect(modal.textContent).toContain("☕");
   });
 
@@ -120,6 +123,29 @@ describe("embedded order page", () => {
     const muffin = await cancelMuffin();
     expect(muffin.hasAttribute("data-cancelled")).toBe(false);
     expect(lastToast()).toBe("Failed to cancel item");
+  });
+
+  it.each([
+    ["stores the changed quantities only", { data: {}, error: null }, "Changes saved successfully"],
+    ["reports a refused save with the fixed text", { data: null, error: "Order not found locally" }, "Failed to save changes"],
+  ])("%s", async (_case, answer, toast) => {
+    api.updateOrderItemQuantities.mockResolvedValue(answer);
+    page();
+    const line = (id: string) => document.querySelector(`[data-line="${id}"]`) as HTMLElement;
+    expect(within(line("a")).getByRole("button", { name: "Decrease" }).hasAttribute("disabled")).toBe(true);
+    fireEvent.click(within(line("b")).getByRole("button", { name: "Increase" }));
+    fireEvent.click(within(line("b")).getByRole("button", { name: "Increase" }));
+    fireEvent.click(within(line("b")).getByRole("button", { name: "Decrease" }));
+    expect(line("b").querySelector("[data-quantity]")?.textContent).toBe("2");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save Changes" })));
+    expect(api.updateOrderItemQuantities).toHaveBeenCalledWith("o1", { b: 2 });
+    expect(lastToast()).toBe(toast);
+  });
+
+  it("offers no stepper and no saving on a locked order", () => {
+    page({ status: "CANCELLED" });
+    expect(document.querySelector("[data-stepper]")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Save Changes" })).toBeNull();
   });
 
   it("confirms a pending order and starts the kitchen print", async () => {

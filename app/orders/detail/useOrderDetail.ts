@@ -15,7 +15,16 @@ interface Callbacks {
 
 /** Identity of the shown lines: a refreshed copy of the order starts the view afresh. */
 const linesKey = (order: Order): string =>
-  order.id + "|" + (order.order_items ?? []).map((l) => `${l.id}:${l.preparation_status ?? ""}:${l.updated_at ?? ""}`).join(",");
+  order.id + "|" + (order.order_items ?? []).map((l) => `${l.id}:${l.preparation_status ?? ""}:${l.quantity ?? ""}:${l.updated_at ?? ""}`).join(",");
+
+const storedQuantities = (order: Order): Record<string, number> =>
+  Object.fromEntries((order.order_items ?? []).map((l) => [l.id, Number(l.quantity ?? 1)]));
+
+/** The quantities staff changed, only for lines still standing. */
+const changedQuantities = (order: Order, edited: Record<string, number>, isCancelled: (line: OrderItem) => boolean): Record<string, number> =>
+  Object.fromEntries(
+    (order.order_items ?? []).filter((l) => !isCancelled(l) && edited[l.id] !== undefined && edited[l.id] !== Number(l.quantity ?? 1)).map((l) => [l.id, edited[l.id]!]),
+  );
 
 /**
  * What both detail views do to an order. The modal reports the backend's messages and refreshes the
@@ -26,8 +35,14 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
   const { merchant } = useMerchant();
   const { ask, dialog } = useConfirmRequest();
   const [cancelledIds, setCancelledIds] = useState<ReadonlySet<string>>(new Set());
+  const [quantities, setQuantities] = useState<Record<string, number>>(() => storedQuantities(order));
+  const [saving, setSaving] = useState(false);
   const key = linesKey(order);
-  useEffect(() => setCancelledIds(new Set()), [key]);
+  useEffect(() => {
+    setCancelledIds(new Set());
+    setQuantities(storedQuantities(order));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the order's lines
+  }, [key]);
 
   const locked = isFinalStatus(order.status);
   const merchantId = merchant?.id ?? null;
@@ -111,5 +126,34 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
   };
 
   const isCancelled = useMemo(() => (line: OrderItem) => isLineCancelled(line, cancelledIds), [cancelledIds]);
-  return { t, merchant, locked, cancelledIds, isCancelled, cancelLine, voidOrder, cancelOrder, print, changeStatus, confirmDialog: dialog };
+
+  const quantityOf = (line: OrderItem): number => quantities[line.id] ?? Number(line.quantity ?? 1);
+  const step = (line: OrderItem, delta: 1 | -1) => {
+    if (locked) return warnLocked();
+    if (isCancelled(line)) return;
+    setQuantities((all) => ({ ...all, [line.id]: Math.max(1, quantityOf(line) + delta) }));
+  };
+
+  const saveChanges = async () => {
+    if (locked) return warnLocked();
+    const changed = changedQuantities(order, quantities, isCancelled);
+    setSaving(true);
+    try {
+      if (Object.keys(changed).length > 0) {
+        const { error } = await api.updateOrderItemQuantities(order.id, changed);
+        if (error) throw error;
+      }
+      toast(t("order_detail.changes_saved"), "success");
+      finish();
+    } catch (failure) {
+      failed(failure, "order_detail.failed_save");
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return {
+    t, merchant, locked, cancelledIds, isCancelled, cancelLine, voidOrder, cancelOrder, print, changeStatus, confirmDialog: dialog,
+    quantityOf, step, saveChanges, saving,
+  };
 }

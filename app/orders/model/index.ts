@@ -1,4 +1,4 @@
-export { formatMoney, toAmount } from "./money";
+export { formatMoney, fromCents, roundHalfAway, toAmount, toCents } from "./money";
 export { computeTaxLines, taxLineLabel, taxRate, type StoreTax, type TaxLine } from "./taxes";
 export * from "./status";
 export * from "./time";

@@ -1,3 +1,5 @@
+import { fromCents, roundHalfAway } from "./money";
+
 /** A tax as the store configures it. */
 export interface StoreTax {
   name?: string | null;
@@ -26,11 +28,12 @@ export function taxRate(tax: StoreTax): number | null {
   return v > 0 && v < 1 ? Number((v * 100).toPrecision(12)) : v;
 }
 
+/** Each line rounded to the cent on its own, as the backend stores it. */
 export function computeTaxLines(taxes: readonly StoreTax[], base: number): TaxLine[] {
   return taxes.map((tax) => {
     const rate = taxRate(tax);
-    const amount = rate === null ? (numericValue(tax.value) ?? 0) : (base * rate) / 100;
-    return { ...tax, amount };
+    const exact = rate === null ? (numericValue(tax.value) ?? 0) : (base * rate) / 100;
+    return { ...tax, amount: fromCents(roundHalfAway(exact * 100)) };
   });
 }
 

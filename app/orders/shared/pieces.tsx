@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { Trash2 } from "lucide-react";
+import { Minus, Plus, Trash2 } from "lucide-react";
 import { cx } from "../../core";
 import { formatMoney, type ShownTaxLine } from "../model";
 
@@ -77,5 +77,24 @@ export function CancelLineButton({ label, onClick, size }: { label: string; onCl
       className={cx("grid place-items-center rounded-lg text-slate-400 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10", size)}>
       <Trash2 className="size-4" />
     </button>
+  );
+}
+
+/** Minus, the quantity, plus; a line never goes below one. */
+export function QuantityStepper(props: {
+  quantity: number; disabled: boolean; onStep: (delta: 1 | -1) => void; decreaseLabel: string; increaseLabel: string;
+}) {
+  const { quantity, disabled, onStep, decreaseLabel, increaseLabel } = props;
+  const button = "grid size-7 place-items-center rounded-lg border border-slate-200 text-slate-600 hover:bg-slate-100 disabled:opacity-40 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800";
+  return (
+    <div data-stepper className="inline-flex items-center gap-2">
+      <button type="button" aria-label={decreaseLabel} className={button} disabled={disabled || quantity <= 1} onClick={() => onStep(-1)}>
+        <Minus className="size-3.5" />
+      </button>
+      <span data-quantity className="min-w-6 text-center text-sm font-semibold tabular-nums">{quantity}</span>
+      <button type="button" aria-label={increaseLabel} className={button} disabled={disabled} onClick={() => onStep(1)}>
+        <Plus className="size-3.5" />
+      </button>
+    </div>
   );
 }

@@ -1,0 +1,89 @@
+import { Minus, Plus, Split, Users } from "lucide-react";
+import { Button, Checkbox, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../core";
+import { computeAmounts, persons, type SplitMode } from "./amounts";
+import { formatMoneyCompact } from "./cashInput";
+import type { CheckoutState } from "./useCheckout";
+import { fromCents, isLineCancelled, toAmount } from "../model";
+
+const NONE: ReadonlySet<string> = new Set();
+
+function Panel({ active, ring, onClick, icon, title, text, children }: {
+  active: boolean; ring: string; onClick: () => void; icon: React.ReactNode; title: string; text: string; children?: React.ReactNode;
+}) {
+  return (
+    <div className={cx("rounded-2xl border p-4 transition-shadow dark:border-slate-700", active ? ring : "border-slate-200")}>
+      <button type="button" onClick={onClick} className="flex w-full items-center gap-3 text-left">
+        <span className="grid size-10 place-items-center rounded-xl bg-slate-100 dark:bg-slate-800">{icon}</span>
+        <span>
+          <span className="block font-bold">{title}</span>
+          <span className="block text-sm text-slate-500 dark:text-slate-400">{text}</span>
+        </span>
+      </button>
+      {active && children}
+    </div>
+  );
+}
+
+/** Equal parts between guests, or the rounds (persons) paid now. */
+export function SplitDialog({ state }: { state: CheckoutState }) {
+  const { t, order, symbol, split, setSplit, guests, setGuests, rounds, toggleRound, splitOpen, setSplitOpen } = state;
+  if (!order) return null;
+  const money = (cents: number) => symbol + formatMoneyCompact(fromCents(cents));
+  const choose = (mode: SplitMode) => setSplit(mode);
+  // What each guest is asked for: their equal part with its tax, as the pay button will ask.
+  const each = computeAmounts({ order, taxes: state.merchant?.taxes, split: "equal", guests, rounds, discountType: "fixed", discount: "", tipPercent: 0 }).total;
+  return (
+    <Dialog open={splitOpen} onOpenChange={setSplitOpen}>
+      <DialogContent onClose={() => setSplitOpen(false)} className="max-w-lg">
+        <DialogHeader>
+          <DialogTitle>{t("checkout.split_bill")}</DialogTitle>
+        </DialogHeader>
+        <DialogBody className="space-y-3">
+          <Panel active={split === "equal"} ring="border-orange-400 ring-2 ring-orange-400" onClick={() => choose("equal")}
+            icon={<Users className="size-5 text-orange-500" />} title={t("checkout.split_equally")} text={t("checkout.divide_by_guests")}>
+            <div className="mt-4 flex items-center justify-between">
+              <div className="flex items-center gap-3">
+                <button type="button" aria-label={t("common.decrease")} onClick={() => setGuests(Math.max(2, guests - 1))}
+                  className="grid size-9 place-items-center rounded-xl border border-slate-200 dark:border-slate-700"><Minus className="size-4" /></button>
+                <span data-testid="split-guests" className="min-w-8 text-center text-xl font-bold tabular-nums">{guests}</span>
+                <button type="button" aria-label={t("common.increase")} onClick={() => setGuests(guests + 1)}
+                  className="grid size-9 place-items-center rounded-xl border border-slate-200 dark:border-slate-700"><Plus className="size-4" /></button>
+              </div>
+              <div className="text-right">
+                <p className="text-xs text-slate-500 dark:text-slate-400">{t("checkout.each_person_pays")}</p>
+                <p data-testid="split-each" className="text-lg font-bold tabular-nums">{money(each)}</p>
+              </div>
+            </div>
+          </Panel>
+          <Panel active={split === "person"} ring="border-emerald-500 ring-2 ring-emerald-500" onClick={() => choose("person")}
+            icon={<Split className="size-5 text-emerald-600" />} title={t("checkout.split_by_person")} text={t("checkout.select_person_orders")}>
+            <ul className="mt-3 space-y-2">
+              {persons(order).map(({ round, lines, sum }) => (
+                <li key={round} data-person={round}>
+                  <div role="button" tabIndex={0} onClick={() => toggleRound(round)} onKeyDown={(e) => e.key === "Enter" && toggleRound(round)}
+                    className="cursor-pointer rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+                    <div className="flex items-center gap-3">
+                      <Checkbox checked={rounds.has(round)} onCheckedChange={() => toggleRound(round)} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
+                      <span className="flex-1 font-semibold">{t("checkout.person_n").replace("{n}", String(round))}</span>
+                      <span className="font-semibold tabular-nums">{money(sum)}</span>
+                    </div>
+                    {lines.map((line) => (
+                      <div key={line.id} className={cx("mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400", isLineCancelled(line, NONE) && "line-through opacity-60")}>
+                        <span>{line.quantity ?? 1}x {line.item_name}</span>
+                        <span className="tabular-nums">{symbol + formatMoneyCompact(toAmount(line.line_total))}</span>
+                      </div>
+                    ))}
+                  </div>
+                </li>
+              ))}
+            </ul>
+          </Panel>
+        </DialogBody>
+        <DialogFooter>
+          <Button variant="ghost" onClick={() => setSplitOpen(false)}>{t("common.cancel")}</Button>
+          <Button onClick={() => { state.chooseSplitBill(); }}>{t("checkout.split_bill")}</Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,108 @@
+import type { OrderItem } from "../../data";
+import { computeTaxLines, fromCents, isLineCancelled, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../model";
+
+export type SplitMode = "whole" | "equal" | "person";
+export type DiscountType = "percent" | "fixed";
+
+export interface CheckoutOrder {
+  subtotal?: number | string | null;
+  total_amount?: number | string | null;
+  paid_base?: number | string | null;
+  order_items?: OrderItem[];
+}
+
+export interface AmountInput {
+  order: CheckoutOrder;
+  taxes: readonly StoreTax[] | null | undefined;
+  split: SplitMode;
+  guests: number;
+  rounds: ReadonlySet<number>;
+  discountType: DiscountType;
+  discount: string;
+  tipPercent: number;
+}
+
+/** Everything in cents, each figure rounded once, the way the backend stores the payment. */
+export interface Amounts {
+  base: number;
+  taxLines: TaxLine[];
+  tax: number;
+  discount: number;
+  /** The typed discount was more than base and tax together and was lowered to that. */
+  discountCapped: boolean;
+  total: number;
+  tip: number;
+  due: number;
+  /** The lines this payment covers, for its receipt. */
+  lines: OrderItem[];
+}
+
+const NO_LINES: OrderItem[] = [];
+const NOTHING_CANCELLED: ReadonlySet<string> = new Set();
+
+/** The round of a line on this page; the database keeps it as the submission round too. */
+export const lineRound = (line: OrderItem): number => {
+  const round = Number(line.round_number ?? line.submission_round);
+  return Number.isInteger(round) && round >= 1 ? round : 1;
+};
+
+const standing = (lines: readonly OrderItem[] | undefined): OrderItem[] => (lines ?? NO_LINES).filter((l) => !isLineCancelled(l, NOTHING_CANCELLED));
+const sumOf = (lines: readonly OrderItem[]): number => lines.reduce((sum, line) => sum + toCents(line.line_total), 0);
+
+/** The order's own base: its subtotal, or its total when it has none. */
+const orderBase = (order: CheckoutOrder): number => toCents(order.subtotal) || toCents(order.total_amount);
+
+/** What earlier shares have not settled yet. */
+export const remainingBase = (order: CheckoutOrder): number => Math.max(0, orderBase(order) - toCents(order.paid_base));
+
+/** An equal part of the whole; the last guest's part takes the odd cents so the parts add up to it. */
+export function equalShare(whole: number, remaining: number, guests: number): number {
+  const share = Math.floor(whole / Math.max(2, guests));
+  return remaining - share < share ? remaining : share;
+}
+
+/** The lines of the chosen persons that still stand (cancelled lines are nobody's to pay). */
+const personLines = (order: CheckoutOrder, rounds: ReadonlySet<number>): OrderItem[] =>
+  standing(order.order_items).filter((line) => rounds.has(lineRound(line)));
+
+interface SplitRule {
+  base(order: CheckoutOrder, input: AmountInput): number;
+  lines(order: CheckoutOrder, input: AmountInput): OrderItem[];
+}
+
+const SPLITS: Record<SplitMode, SplitRule> = {
+  whole: { base: (order) => remainingBase(order), lines: (order) => order.order_items ?? NO_LINES },
+  equal: { base: (order, input) => equalShare(orderBase(order), remainingBase(order), input.guests), lines: (order) => order.order_items ?? NO_LINES },
+  person: {
+    base: (order, input) => sumOf(personLines(order, input.rounds)),
+    lines: (order, input) => personLines(order, input.rounds),
+  },
+};
+
+const DISCOUNTS: Record<DiscountType, (base: number, value: number) => number> = {
+  percent: (base, value) => roundHalfAway((base * value) / 100),
+  fixed: (_base, value) => roundHalfAway(value * 100),
+};
+
+export function computeAmounts(input: AmountInput): Amounts {
+  const rule = SPLITS[input.split];
+  const base = rule.base(input.order, input);
+  // The backend taxes nothing on an empty base.
+  const taxLines = base > 0 && input.taxes?.length ? computeTaxLines(input.taxes, fromCents(base)) : [];
+  const tax = taxLines.reduce((sum, line) => sum + toCents(line.amount), 0);
+  const asked = DISCOUNTS[input.discountType](base, toAmount(input.discount));
+  const discount = Math.min(Math.max(0, asked), base + tax);
+  const total = base + tax - discount;
+  const tip = roundHalfAway((total * input.tipPercent) / 100);
+  return { base, taxLines, tax, discount, discountCapped: asked > discount, total, tip, due: total + tip, lines: rule.lines(input.order, input) };
+}
+
+/** Change for the cash handed over, never negative. */
+export const changeDue = (tendered: string, due: number): number => Math.max(0, toCents(tendered) - due);
+
+/** The persons (rounds) of an order in ascending order, with their lines and what their standing lines cost. */
+export function persons(order: CheckoutOrder): { round: number; lines: OrderItem[]; sum: number }[] {
+  const byRound = new Map<number, OrderItem[]>();
+  for (const line of order.order_items ?? NO_LINES) byRound.set(lineRound(line), [...(byRound.get(lineRound(line)) ?? []), line]);
+  return [...byRound.entries()].sort(([a], [b]) => a - b).map(([round, lines]) => ({ round, lines, sum: sumOf(standing(lines)) }));
+}

@@ -1,0 +1,66 @@
+import { describe, expect, it, vi } from "vitest";
+import type { Order } from "../../data";
+import type { Amounts } from "./amounts";
+import { settlePayment, type PaymentPath, type SettleDeps } from "./settle";
+
+const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [] };
+const order = { id: "o1", merchant_id: "m1", status: "CONFIRMED", table_id: "t1", order_items: [] } as Order;
+
+function fixture(paid: boolean, failing: string[] = [], payError: unknown = null) {
+  const calls: string[] = [];
+  const toasts: string[] = [];
+  const deps: SettleDeps = {
+    pay: vi.fn(async (id, method, figures) => (calls.push(`pay ${id} ${method} ${JSON.stringify(figures)}`), payError ? { data: null, error: payError } : { data: { ...order, paid }, error: null })),
+    receiptPrinters: async () => [{ id: "p1", name: "Front" }, { id: "p2", name: "Bar desk" }],
+    printReceipt: vi.fn(async (copy, options) => {
+      calls.push(`receipt ${options.printer.name} ${copy.total_amount} tip ${options.tipAmount}`);
+      return failing.includes(options.printer.name ?? "") ? { success: false, error: "Connection refused" } : { success: true };
+    }),
+    resetTable: async (id) => calls.push(`reset ${id}`),
+    invalidate: () => {},
+    t: (key) => ({ "checkout.payment_successful": "Payment successful via {method}", "checkout.share_paid": "Share paid via {method}", "checkout.receipt_failed": "Receipt not printed on {name}: {message}" })[key] ?? key,
+    toast: (message, type) => toasts.push(`${type}: ${message}`),
+    navigate: (path) => calls.push(`go ${path}`),
+  };
+  return { deps, calls, toasts };
+}
+
+const request = (path: PaymentPath, tenderedCents = 1300) =>
+  ({ path, order, method: "CASH" as const, methodLabel: "Cash", amounts, tenderedCents, merchant: {}, symbol: "$" });
+
+describe("settling a payment", () => {
+  it.each<[string, PaymentPath, boolean, string[], string[]]>([
+    ["the last share: receipts, table reset, leave", "counter", true,
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "reset t1", "go /orders"],
+      ["success: Payment successful via Cash"]],
+    ["a share that leaves some unpaid: its receipt, and the page stays", "counter", false,
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2"],
+      ["success: Share paid via Cash"]],
+    ["the terminal without a device: no receipt, no reset", "terminal", true,
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "go /orders"],
+      ["success: checkout.terminal_marked_paid"]],
+  ])("%s", async (_case, path, paid, calls, toasts) => {
+    const f = fixture(paid);
+    await settlePayment(request(path), f.deps);
+    expect(f.calls).toEqual(calls);
+    expect(f.toasts).toEqual(toasts);
+  });
+
+  it("names the printer a receipt failed on, and the payment stands", async () => {
+    const f = fixture(true, ["Bar desk"]);
+    expect(await settlePayment(request("counter"), f.deps)).toMatchObject({ paid: true });
+    expect(f.toasts).toEqual(["error: Receipt not printed on Bar desk: Connection refused", "success: Payment successful via Cash"]);
+    expect(f.calls).toContain("reset t1");
+  });
+
+  it.each<[string, PaymentPath, number, unknown, string]>([
+    ["too little cash", "counter", 1299, null, "error: checkout.tendered_less_than_total"],
+    ["a refused payment", "counter", 1300, "The amount 11 does not match the 12 due", "error: checkout.payment_failed"],
+    ["a refused terminal payment shows why", "terminal", 0, { message: "Order not found" }, "error: Order not found"],
+  ])("%s records nothing else", async (_case, path, tendered, payError, toast) => {
+    const f = fixture(true, [], payError);
+    expect(await settlePayment(request(path, tendered), f.deps)).toBeNull();
+    expect(f.toasts).toEqual([toast]);
+    expect(f.calls.filter((c) => !c.startsWith("pay"))).toEqual([]);
+  });
+});

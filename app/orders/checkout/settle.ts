@@ -1,0 +1,98 @@
+import type { Order } from "../../data";
+import type { Printer, PrintOrder, ReceiptOptions, SendResult } from "../../printing";
+import { fromCents, type StoreTax } from "../model";
+import type { Amounts } from "./amounts";
+import type { PaymentMethod } from "./methods";
+
+export type PaymentPath = "counter" | "terminal";
+
+interface PathRules {
+  /** Cash handed over must cover the amount due. */
+  checkTendered: boolean;
+  receipts: boolean;
+  resetTable: boolean;
+  successKey: string;
+  /** The failure toast: the fixed text, or the failure's own message when there is one. */
+  failure: { key: string; useMessage: boolean };
+}
+
+// The counter's pay button and the terminal button without a device differ only in these ways.
+const PATHS: Record<PaymentPath, PathRules> = {
+  counter: { checkTendered: true, receipts: true, resetTable: true, successKey: "checkout.payment_successful", failure: { key: "checkout.payment_failed", useMessage: false } },
+  terminal: { checkTendered: false, receipts: false, resetTable: false, successKey: "checkout.terminal_marked_paid", failure: { key: "checkout.terminal_pay_failed", useMessage: true } },
+};
+
+export interface SettleDeps {
+  pay(orderId: string, method: PaymentMethod, figures: { share: number; discount: number; amount: number; tip: number }): Promise<{ data: Order | null; error: unknown }>;
+  receiptPrinters(): Promise<Printer[]>;
+  printReceipt(order: PrintOrder, options: ReceiptOptions): Promise<SendResult>;
+  resetTable(tableId: string): Promise<unknown>;
+  invalidate(list: "home-stats" | "orders"): void;
+  t(key: string): string;
+  toast(message: string, type: "success" | "error" | "info"): void;
+  navigate(path: string): void;
+}
+
+export interface SettleRequest {
+  path: PaymentPath;
+  order: Order;
+  method: PaymentMethod;
+  methodLabel: string;
+  amounts: Amounts;
+  tenderedCents: number;
+  merchant: { name?: string | null; address?: string | null; phone?: string | null; taxes?: StoreTax[] | null };
+  symbol: string;
+}
+
+const messageOf = (failure: unknown): string =>
+  typeof failure === "string" ? failure : String((failure as { message?: unknown } | null)?.message ?? "");
+
+/** This payment's receipt: the lines it covers and what it settled, tip included. */
+async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<void> {
+  const { amounts, order } = request;
+  const copy: PrintOrder = { ...order, order_items: amounts.lines, total_amount: fromCents(amounts.due) };
+  for (const printer of await deps.receiptPrinters()) {
+    const result = await deps
+      .printReceipt(copy, {
+        printer, merchant: request.merchant, paymentMethod: request.method, currencySymbol: request.symbol,
+        subtotal: fromCents(amounts.base), tax: fromCents(amounts.tax), discount: fromCents(amounts.discount), tipAmount: fromCents(amounts.tip),
+      })
+      .catch((error: unknown) => ({ success: false, error: messageOf(error) }));
+    if (!result.success) {
+      console.error("Receipt print failed:", printer.name, result.error);
+      deps.toast(deps.t("checkout.receipt_failed").replace("{name}", printer.name || "—").replace("{message}", result.error || ""), "error");
+    }
+  }
+}
+
+/**
+ * Records one payment (the whole order or one share) and follows it up. Answers the order as the
+ * backend now has it, or null when nothing was recorded. The page leaves only once the order is paid.
+ */
+export async function settlePayment(request: SettleRequest, deps: SettleDeps): Promise<Order | null> {
+  const rules = PATHS[request.path];
+  const { amounts, order, t } = { ...request, t: deps.t };
+  if (rules.checkTendered && request.tenderedCents < amounts.due) {
+    deps.toast(t("checkout.tendered_less_than_total"), "error");
+    return null;
+  }
+  const figures = { share: fromCents(amounts.base), discount: fromCents(amounts.discount), amount: fromCents(amounts.total), tip: fromCents(amounts.tip) };
+  const { data, error } = await deps.pay(order.id, request.method, figures).catch((failure: unknown) => ({ data: null, error: failure }));
+  if (error || !data) {
+    const message = messageOf(error);
+    console.error("Payment failed:", message);
+    deps.toast((rules.failure.useMessage && message) || t(rules.failure.key), "error");
+    return null;
+  }
+  if (rules.receipts) await printReceipts(request, deps);
+  deps.invalidate("orders");
+  deps.invalidate("home-stats");
+  if (!data.paid) {
+    deps.toast(t("checkout.share_paid").replace("{method}", request.methodLabel), "success");
+    return data;
+  }
+  if (rules.resetTable && order.table_id) await deps.resetTable(order.table_id);
+  deps.toast(t(rules.successKey).replace("{method}", request.methodLabel), "success");
+  deps.navigate("/orders");
+  return data;
+}

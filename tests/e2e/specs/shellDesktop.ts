@@ -31,7 +31,7 @@ function freeDisplay(): number {
   throw new Error("no free X display number");
 }
 
-function freePort(): Promise<number> {
+export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);

@@ -244,6 +244,11 @@ describe("printers in the shell's console", () => {
     expect(await session.execute<string[]>("return [...document.querySelectorAll('[data-printer-id]')].map((e) => e.textContent)")).toEqual([
       expect.stringContaining("Bar Printer"),
     ]);
+    // Removed elsewhere too, the next fresh read empties the list again.
+    await sql(`UPDATE printers SET is_active = false WHERE name = 'Bar Printer' AND merchant_id =
+               (SELECT m.id FROM merchants m JOIN auth.users u ON u.id = m.owner_id WHERE u.email = '${email}');`);
+    await click(session, 'button[aria-label="Refresh"]');
+    await listShowsNoPrinters();
   }, 60_000);
 
   it("prints a confirmed order's kitchen ticket on an auto-print USB printer, as a picture", async () => {

@@ -1,5 +1,7 @@
 #include "gateway_harness.hpp"
 
+#include <unistd.h>
+
 #include "auth/jwt.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -19,11 +21,16 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+// Test programs run side by side against one database; each names its gateways' LISTEN connection so
+// a test that cuts it cuts only its own.
+std::string listener_name() { return "vorel-gateway-test-" + std::to_string(::getpid()); }
+
 std::string app_conninfo() {
   const char* port = std::getenv("VOREL_PG_PORT");
   const auto database = sqltest::admin().value("SELECT current_database()");
   return "host=" + (std::filesystem::path(VOREL_SOURCE_DIR) / ".local/pg/run").string() +
-         " port=" + (port ? port : "54329") + " dbname=" + database.value_or("") + " user=vorel_app";
+         " port=" + (port ? port : "54329") + " dbname=" + database.value_or("") +
+         " application_name=" + listener_name() + " user=vorel_app";
 }
 
 void run_as(const sqltest::Store& store, const std::string& sql, const sqltest::Params& params) {
@@ -87,7 +94,8 @@ std::string token(const std::optional<std::string>& merchant_id, std::chrono::se
 void terminate_listen_connection() {
   const auto ended = sqltest::admin().value(
       "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-      "WHERE datname = current_database() AND application_name = 'vorel-gateway'");
+      "WHERE datname = current_database() AND application_name = $1",
+      {listener_name()});
   ASSERT_EQ(ended.value_or("0"), "1");
 }
 

@@ -108,8 +108,10 @@ TEST(Resilience, RunningOutOfDescriptorsPausesAcceptingAndServingResumes) {
   BackendProcess server;
   ASSERT_TRUE(health_answers(server.port()));
   // Room for a handful of connections only.
-  const rlimit tight{static_cast<rlim_t>(open_descriptors(server.pid()) + 8),
-                     static_cast<rlim_t>(open_descriptors(server.pid()) + 8)};
+  // One count for both limits: the server may open a descriptor between two counts, and a soft limit
+  // above the hard one is refused.
+  const auto room = static_cast<rlim_t>(open_descriptors(server.pid()) + 8);
+  const rlimit tight{room, room};
   ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
   std::vector<std::unique_ptr<IdleConnection>> flood;
   for (int i = 0; i < 200; ++i) flood.push_back(std::make_unique<IdleConnection>(server.port()));

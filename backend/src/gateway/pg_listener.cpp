@@ -50,9 +50,10 @@ void PgListener::stop() {
 void PgListener::connect() {
   if (stopped_) return;
   ++generation_;
-  // The conninfo may be a URL; later keywords override what it says.
-  const char* keys[] = {"dbname", "application_name", "connect_timeout", nullptr};
-  const char* values[] = {conninfo_.c_str(), "vorel-gateway", "10", nullptr};
+  // The conninfo may be a URL. The name comes first so a conninfo naming itself keeps its name (each
+  // test gateway is told apart by it); the time-out after it overrides what the conninfo says.
+  const char* keys[] = {"application_name", "dbname", "connect_timeout", nullptr};
+  const char* values[] = {"vorel-gateway", conninfo_.c_str(), "10", nullptr};
   conn_ = PQconnectStartParams(keys, values, 1);
   if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) return lose("connect: " + libpq_error(conn_));
   poll_connect(PGRES_POLLING_WRITING);

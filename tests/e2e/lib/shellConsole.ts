@@ -147,6 +147,23 @@ export async function signOut(session: Session): Promise<void> {
   await waitForRoute(session, "/login");
 }
 
+/**
+ * The first toast whose text matches, as "type: text", dismissed so a later one with the same text is a
+ * new one. Patterns name the failure as well as the success, so a failure shows in the test's message.
+ */
+export async function seeToast(session: Session, pattern: RegExp, timeoutMs = 20_000): Promise<string> {
+  const [element, status] = await waitFor(`a toast like ${pattern}`, async () =>
+    (await session.execute<[ElementRef, string] | null>(
+      `const pattern = new RegExp(arguments[0]);
+       const toast = [...document.querySelectorAll("[role=alert]")].find((e) => pattern.test(e.textContent));
+       return toast ? [toast, toast.dataset.toastType + ": " + toast.textContent] : null;`,
+      pattern.source,
+    )) ?? undefined,
+  timeoutMs);
+  await session.click(element);
+  return status;
+}
+
 /** Waits until the gateway has admitted the console, so live events from now on reach it. */
 export async function waitForLive(session: Session, timeoutMs = 30_000): Promise<void> {
   await waitFor("the live connection", async () =>

@@ -9,9 +9,9 @@ import { composeReceipt } from "../../../app/printing/receipt";
 import { artifacts } from "../lib/console";
 import { LoopbackProxy } from "../lib/loopbackProxy";
 import { FakePrinter } from "../lib/printerRig";
-import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
+import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, seeToast, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
-import type { ElementRef, Session } from "../lib/webdriver";
+import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
 
@@ -27,20 +27,6 @@ const row = async (statement: string): Promise<string[]> => (await sql(statement
 const checkout = "[data-testid=checkout-page]";
 /** Money as the checkout shows it: whole amounts without decimals. */
 const compact = (amount: number): string => (Number.isInteger(amount) ? String(amount) : amount.toFixed(2));
-
-/** The first toast whose text matches, dismissed so a later one with the same text is a new one. */
-async function seeToast(pattern: RegExp, timeoutMs = 20_000): Promise<string> {
-  const [element, text] = await waitFor(`a toast like ${pattern}`, async () =>
-    (await session.execute<[ElementRef, string] | null>(
-      `const pattern = new RegExp(arguments[0]);
-       const toast = [...document.querySelectorAll("[role=alert]")].find((e) => pattern.test(e.textContent));
-       return toast ? [toast, toast.dataset.toastType + ": " + toast.textContent] : null;`,
-      pattern.source,
-    )) ?? undefined,
-  timeoutMs);
-  await session.click(element);
-  return text;
-}
 
 const text = (css: string) => session.execute<string>("return document.querySelector(arguments[0])?.textContent ?? ''", css);
 const keys = async (...pressed: string[]) => {
@@ -127,7 +113,7 @@ describe("checkout at the counter", () => {
     expect(await session.execute<string>("return document.querySelector('[data-testid=tendered-input]').value")).toBe("50");
     await find(session, { css: "[data-testid=change-due]", text: `$${compact(Math.round((50 - Number(total)) * 100) / 100)}`, exact: true });
     await click(session, "[data-testid=pay-button]");
-    expect(await seeToast(/Payment (successful|failed)/)).toBe("success: Payment successful via Cash");
+    expect(await seeToast(session, /Payment (successful|failed)/)).toBe("success: Payment successful via Cash");
     await waitForRoute(session, "/orders");
 
     const job = await printer.waitForJob(1);
@@ -160,7 +146,7 @@ describe("checkout at the counter", () => {
     for (let share = 1; share <= 3; share++) {
       await click(session, "[data-testid=pay-button]");
       const expected = share < 3 ? "success: Share paid via Split Bill" : "success: Payment successful via Split Bill";
-      expect(await seeToast(/Share paid|Payment (successful|failed)/)).toBe(expected);
+      expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe(expected);
       await printer.waitForJob(printed + share);
       if (share < 3) await find(session, "[data-testid=checkout-progress]");
     }
@@ -182,7 +168,7 @@ describe("checkout at the counter", () => {
     await click(session, `${detail} [data-stepper] button[aria-label=Increase]`);
     await find(session, { css: `${detail} [data-quantity]`, text: "2", exact: true });
     await click(session, { css: `${detail} button`, text: "Save Changes", exact: true });
-    expect(await seeToast(/Changes saved|Failed to save/)).toBe("success: Changes saved successfully");
+    expect(await seeToast(session, /Changes saved|Failed to save/)).toBe("success: Changes saved successfully");
     expect(await sql(`SELECT quantity FROM order_items WHERE order_id = '${orderId}';`)).toBe("1");
 
     await proxy.open();

@@ -18,12 +18,13 @@ import {
   registerStore,
   reload,
   screenshot,
+  seeToast,
   type,
   waitFor,
   type Target,
 } from "../lib/shellConsole";
 import { readStack, uniqueEmail } from "../lib/stack";
-import type { ElementRef, Session } from "../lib/webdriver";
+import type { Session } from "../lib/webdriver";
 import { call, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
 
@@ -44,23 +45,6 @@ async function choose(select: string, label: string): Promise<void> {
   await click(session, option(label));
 }
 
-/**
- * The first toast whose text matches, as "type: text", dismissed so that a later toast with the same text is
- * a new one. Patterns name the failure as well as the success, so a failure shows in the test's message.
- */
-async function seeToast(pattern: RegExp, timeoutMs = 20_000): Promise<string> {
-  const [element, status] = await waitFor(`a toast like ${pattern}`, async () =>
-    (await session.execute<[ElementRef, string] | null>(
-      `const pattern = new RegExp(arguments[0]);
-       const toast = [...document.querySelectorAll("[role=alert]")].find((e) => pattern.test(e.textContent));
-       return toast ? [toast, toast.dataset.toastType + ": " + toast.textContent] : null;`,
-      pattern.source,
-    )) ?? undefined,
-  timeoutMs);
-  await session.click(element);
-  return status;
-}
-
 const dialogClosed = () =>
   waitFor("the dialog to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
 
@@ -71,7 +55,7 @@ async function closeDialog(): Promise<void> {
 
 async function save(): Promise<void> {
   await click(session, 'button[aria-label="Save"]');
-  expect(await seeToast(/Printer saved|Failed to save/)).toBe("success: Printer saved");
+  expect(await seeToast(session, /Printer saved|Failed to save/)).toBe("success: Printer saved");
   await dialogClosed();
 }
 
@@ -84,7 +68,7 @@ async function typeIpAddress(address: string): Promise<void> {
 async function pressTest(): Promise<string[]> {
   const started = Date.now();
   await click(session, { css: "button", text: "Test", exact: true });
-  expect(await seeToast(/Test print sent|Print failed/)).toBe("success: Test print sent");
+  expect(await seeToast(session, /Test print sent|Print failed/)).toBe("success: Test print sent");
   return session.execute<string[]>(
     `const [from, to] = arguments; const out = [];
      for (let t = from - 1000; t <= to + 1000; t += 1000) out.push(new Date(t).toLocaleString());
@@ -218,7 +202,7 @@ describe("printers in the shell's console", () => {
     const before = rig.printer.jobCount();
 
     await click(session, { css: "button", text: "Test", exact: true });
-    const status = await seeToast(/Test print sent|Print failed/);
+    const status = await seeToast(session, /Test print sent|Print failed/);
     expect(status).toMatch(new RegExp(`^error: Print failed: Failed to open printer '${GONE_QUEUE}'`));
     expect(rig.printer.jobCount()).toBe(before);
     await closeDialog();
@@ -229,7 +213,7 @@ describe("printers in the shell's console", () => {
     await click(session, { css: "button", text: "Delete Printer", exact: true });
     await find(session, { css: "[role=dialog] *", text: "Delete Printer?", exact: true });
     await click(session, { css: "[role=dialog] button", text: "Delete", exact: true });
-    expect(await seeToast(/Printer deleted|Failed to delete/)).toBe("success: Printer deleted");
+    expect(await seeToast(session, /Printer deleted|Failed to delete/)).toBe("success: Printer deleted");
     await listShowsNoPrinters();
     expect(await storedPrinter("Spooler Printer", "is_active")).toBe("f");
 

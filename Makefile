@@ -83,6 +83,14 @@ bench-menu: deps
 	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
 	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-menu/run.mjs
 
+# Floor view: first render of 200 tables and commit-to-redrawn delays of table status changes, in the
+# release shell.
+.PHONY: bench-floor
+bench-floor: deps
+	@scripts/build release
+	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
+	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-floor/run.mjs
+
 # Live orders: commit-to-drawn delays of diner orders at one per second, with the console in the release
 # shell and, for comparison, in Chromium.
 .PHONY: bench-live

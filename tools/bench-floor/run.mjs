@@ -1,0 +1,109 @@
+// Floor view figures in the desktop shell: a floor of 200 tables, 50 of them with a diner's session open;
+// the floor's first render (warm: code and data already local), and the time from a table's status change
+// committed on the server to the floor view drawing it (p99 against 250 ms). Needs the local stack
+// (`scripts/stack up`) and a built shell with the console embedded; VOREL_SHELL_BINARY picks the build.
+import { fileURLToPath } from "node:url";
+import { runnerImport } from "vite";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
+
+const TABLES = 200;
+const ACTIVE = 50;
+const FIRST_RENDERS = 8;
+const CHANGES = 60;
+const TARGET_RENDER_MS = 300;
+const TARGET_CHANGE_P99_MS = 250;
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+
+/** The template's tables retired, 200 bench tables laid out, and a diner's round on the first 50. */
+async function fillFloor(env, merchantId) {
+  await sql(`UPDATE tables SET is_active = false WHERE merchant_id = '${merchantId}';
+             INSERT INTO tables (merchant_id, table_number, capacity, qr_code_token)
+               SELECT '${merchantId}', 'F' || n, 2 + n % 6, 'BF' || substr(md5(random()::text), 1, 12)
+               FROM generate_series(1, ${TABLES}) n;`);
+  const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND table_number LIKE 'F%'
+                             ORDER BY length(table_number), table_number LIMIT ${ACTIVE};`)).split("\n").filter(Boolean);
+  const item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
+  for (const token of tokens) await submitDinerRound(env, token, item);
+}
+
+// In the page: the time from an action to the first painted frame after `ready` holds.
+const MEASURE = `
+  const [action, ready] = args;
+  const holds = new Function("return (" + ready + ")()");
+  const start = performance.now();
+  new Function(action)();
+  while (!holds()) await new Promise((resolve) => requestAnimationFrame(resolve));
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  return performance.now() - start;`;
+
+// In the page: the wall-clock moment of the first painted frame showing the tile in the given status.
+const DRAWN_AT = `
+  const [selector] = args;
+  while (!document.querySelector(selector)) await new Promise((resolve) => requestAnimationFrame(resolve));
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  return performance.timeOrigin + performance.now();`;
+
+/** Flips an idle table between AVAILABLE and RESERVED; answers the server's clock at the change. */
+async function flip(merchantId, number, status) {
+  const at = await sql(`UPDATE tables SET status = '${status}' WHERE merchant_id = '${merchantId}' AND table_number = '${number}'
+                        RETURNING (extract(epoch FROM clock_timestamp()) * 1000)::bigint;`);
+  return Number(at);
+}
+
+async function main() {
+  const env = stackEnv();
+  const store = await createStore(env, "bench-floor");
+  await fillFloor(env, store.merchantId);
+  const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
+  const { module: shell } = await runnerImport(lib);
+  const harness = new shell.DesktopHarness();
+  try {
+    await harness.start();
+    const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
+    const { session } = await shell.openConsoleInShell(harness, stack);
+    await shell.signIn(session, store.email, store.password);
+    await shell.find(session, { testId: "merchant-layout" }, 30_000);
+    const allDrawn = `() => document.querySelectorAll('[data-table-tile]').length >= ${TABLES}`;
+    await shell.goTo(session, "/tables");
+    await shell.waitFor("the whole floor", () => session.execute(`return (${allDrawn})() || undefined`), 60_000);
+
+    const firstRender = [];
+    for (let i = 0; i < FIRST_RENDERS; i++) {
+      await shell.reload(session);
+      await shell.find(session, { testId: "merchant-layout" }, 30_000);
+      await shell.goTo(session, "/home");
+      await shell.find(session, { testId: "home-page" }, 30_000);
+      firstRender.push(await session.executeAsync(MEASURE, "location.hash = '#/tables'", allDrawn));
+    }
+
+    await session.executeAsync(`while (document.documentElement.dataset.gateway !== "connected") await new Promise((r) => setTimeout(r, 50));`);
+    const changes = [];
+    for (let i = 0; i < CHANGES; i++) {
+      const number = `F${ACTIVE + 1 + (i % (TABLES - ACTIVE))}`;
+      const status = Math.floor(i / (TABLES - ACTIVE)) % 2 === 0 ? "RESERVED" : "AVAILABLE";
+      const drawn = session.executeAsync(DRAWN_AT, `[data-table-tile="${number}"][data-status="${status}"]`);
+      const committed = await flip(store.merchantId, number, status);
+      changes.push((await drawn) - committed);
+    }
+
+    const line = (name, values, target) => {
+      const sorted = values.slice().sort((a, b) => a - b);
+      console.log(`${name.padEnd(24)} n=${sorted.length}  p50=${percentile(sorted, 50).toFixed(1)} ms  p99=${percentile(sorted, 99).toFixed(1)} ms  max=${sorted.at(-1).toFixed(1)} ms  target ${target}`);
+    };
+    console.log(`bench-floor: ${TABLES} tables, ${ACTIVE} with an open session, floor view in the desktop shell`);
+    line("first render (warm)", firstRender, `< ${TARGET_RENDER_MS} ms`);
+    line("commit → tile redrawn", changes, `p99 < ${TARGET_CHANGE_P99_MS} ms`);
+    const renderMet = percentile(firstRender.slice().sort((a, b) => a - b), 50) < TARGET_RENDER_MS;
+    const changeMet = percentile(changes.slice().sort((a, b) => a - b), 99) < TARGET_CHANGE_P99_MS;
+    console.log(`first render: ${renderMet ? "met" : "NOT met"}; status change: ${changeMet ? "met" : "NOT met"}`);
+    await session.delete();
+  } finally {
+    await harness.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

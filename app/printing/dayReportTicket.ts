@@ -20,7 +20,8 @@ const row = (label: string, figure: string): string => {
   return `${label.length > room ? label.slice(0, room) : label.padEnd(room)} ${figure}\n`;
 };
 
-const heading = (text: string): string => `\n${P.boldOn}${text}${P.boldOff}\n`;
+const section = (title: string, rows: string[]): string =>
+  `\n${P.boldOn}${title}${P.boldOff}\n${rows.length > 0 ? rows.join("") : "None\n"}`;
 
 /** The closing report on paper, built from the backend's figures and the print time. */
 export function composeDayReport(report: DayReport, options: DayReportTicketOptions, printedAt: string): string {
@@ -39,14 +40,10 @@ export function composeDayReport(report: DayReport, options: DayReportTicketOpti
     row("Settled", money(totals.settled)) +
     row("Tips", money(totals.tips)) +
     `${P.boldOn}${row("COLLECTED", money(totals.collected))}${P.boldOff}`;
-  text += heading("PAYMENTS BY METHOD");
-  for (const p of report.payments) text += row(`${options.methodLabel(p.method)} (${p.count})`, money(p.amount));
-  text += heading("SALES BY CATEGORY");
-  for (const c of report.categories) text += row(`${c.name ?? "Uncategorised"} x${c.quantity}`, money(c.amount));
-  text += heading("VOIDED ORDERS");
-  for (const v of report.voids) text += row(`#${v.order_number} ${v.by ?? ""}`, money(v.amount));
-  text += heading("CANCELLED LINES");
-  for (const l of report.cancelled_lines) text += row(`${l.quantity} x ${l.item_name} ${l.by ?? ""}`, money(l.amount));
+  text += section("PAYMENTS BY METHOD", report.payments.map((p) => row(`${options.methodLabel(p.method)} (${p.count})`, money(p.amount))));
+  text += section("SALES BY CATEGORY", report.categories.map((c) => row(`${c.name ?? "Uncategorised"} x${c.quantity}`, money(c.amount))));
+  text += section("VOIDED ORDERS", report.voids.map((v) => row(`#${v.order_number} ${v.by ?? ""}`, money(v.amount))));
+  text += section("CANCELLED LINES", report.cancelled_lines.map((l) => row(`${l.quantity} x ${l.item_name} ${l.by ?? ""}`, money(l.amount))));
   return `${text}${SEPARATOR}\n${P.feed}${P.cut}`;
 }
 

@@ -46,13 +46,14 @@ function Rows({ rows, empty }: { rows: { key: string; label: string; detail?: st
 }
 
 /** The closing report of one business day: figures from the backend, a chart, paper and CSV. */
-export default function DayReportPage({ isActive = true }: Partial<EmbeddedPageProps>) {
+export default function DayReportPage({ embedded, isActive = true }: Partial<EmbeddedPageProps>) {
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const zone = storeTimeZone(merchant?.timezone);
   const [day, setDay] = useState("");
   const [report, setReport] = useState<DayReport | null>(null);
   const [loading, setLoading] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const { printers } = usePrinters(merchant?.id ?? null);
   const symbol = getCurrencySymbol();
   const money = useCallback((value: number) => formatMoney(value, symbol), [symbol]);
@@ -68,6 +69,7 @@ export default function DayReportPage({ isActive = true }: Partial<EmbeddedPageP
     const { data, error } = await api.getDayReport(day);
     setLoading(false);
     setReport(data);
+    setFailure(error ? t("day_report.failed_load").replace("{message}", error) : null);
     if (error) toastStore.show(t("day_report.failed_load").replace("{message}", error), "error");
   }, [day, t]);
 
@@ -104,21 +106,25 @@ export default function DayReportPage({ isActive = true }: Partial<EmbeddedPageP
       </div>
     );
   }, [report, printers, merchant?.business_name, symbol, label, load, t]);
-  useHeader({ title: t("day_report.title"), showBack: false, rightContent }, isActive);
+  // Inside settings the settings page keeps the header; the actions then sit above the report.
+  useHeader({ title: t("day_report.title"), showBack: false, rightContent }, !embedded && isActive);
 
   const when = (iso: string | null) => (iso ? new Date(iso).toLocaleString(undefined, { timeZone: zone, dateStyle: "short", timeStyle: "short" }) : "");
   const who = (at: string | null, by: string | null) => [when(at), by ? t("day_report.by").replace("{name}", by) : ""].filter(Boolean).join(" · ");
 
   return (
     <div data-testid="day-report-page" data-loaded={report && !loading ? report.business_date : undefined} className="flex min-h-full flex-col gap-4 p-5">
-      <label className="flex items-center gap-3 text-sm font-semibold">
-        {t("day_report.business_day")}
-        <input type="date" data-testid="report-day" value={day} onChange={(e) => e.target.value && setDay(e.target.value)}
-          className="h-9 rounded-xl border border-slate-200 bg-white px-3 dark:border-slate-700 dark:bg-slate-900" />
-        <span className="text-xs font-normal text-slate-500 dark:text-slate-400">{zone}</span>
-      </label>
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <label className="flex items-center gap-3 text-sm font-semibold">
+          {t("day_report.business_day")}
+          <input type="date" data-testid="report-day" value={day} onChange={(e) => e.target.value && setDay(e.target.value)}
+            className="h-9 rounded-xl border border-slate-200 bg-white px-3 dark:border-slate-700 dark:bg-slate-900" />
+          <span className="text-xs font-normal text-slate-500 dark:text-slate-400">{zone}</span>
+        </label>
+        {embedded && rightContent}
+      </div>
       {!report ? (
-        loading ? <LoadingBlock message={t("common.loading")} /> : null
+        loading ? <LoadingBlock message={t("common.loading")} /> : failure && <p data-testid="report-failure" className="text-sm text-red-600 dark:text-red-400">{failure}</p>
       ) : (
         <div className={cx("flex flex-col gap-4", loading && "opacity-60")}>
           <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">

@@ -5,8 +5,8 @@ interface Hour {
   amount: number;
 }
 
-const WIDTH = 720;
-const HEIGHT = 220;
+const WIDTH = 960;
+const HEIGHT = 200;
 const PAD = { left: 56, right: 8, top: 12, bottom: 28 };
 
 /** A round ceiling for the axis: 1, 2 or 5 times a power of ten. */

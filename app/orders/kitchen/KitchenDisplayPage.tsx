@@ -64,7 +64,7 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
 }
 
 /** The kitchen's screen: rounds still to make as tickets, oldest first; a bump marks one done for every console. */
-export default function KitchenDisplayPage({ isActive = true }: Partial<EmbeddedPageProps>) {
+export default function KitchenDisplayPage({ embedded, isActive = true }: Partial<EmbeddedPageProps>) {
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;
@@ -73,7 +73,7 @@ export default function KitchenDisplayPage({ isActive = true }: Partial<Embedded
   const now = useMinuteClock();
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const tickets = useMemo(() => kitchenTickets(orders, now), [orders, now]);
-  useHeader({ title: t("kitchen.title"), showBack: false }, isActive);
+  useHeader({ title: t("kitchen.title"), showBack: false }, !embedded && isActive);
 
   const bump = async (ticket: KitchenTicket) => {
     setBusy((s) => new Set(s).add(ticket.key));

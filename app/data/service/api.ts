@@ -37,9 +37,9 @@ export const api = {
   updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
+  bumpKitchenRound: orders.bumpKitchenRound,
 
   getDayReport: reports.getDayReport,
-  bumpKitchenRound: reports.bumpKitchenRound,
 
   oweKitchenPrint: owedPrints.oweKitchenPrint,
   getOwedPrints: owedPrints.getOwedPrints,

@@ -1,6 +1,4 @@
 import { backendClient } from "../../core/backend";
-import { applyRemoteOrder } from "../sync";
-import type { Order } from "../store/records";
 
 /** Money arrives as JSON numbers with at most two decimals. */
 export interface DayReport {
@@ -28,18 +26,4 @@ export async function getDayReport(businessDate: string | null | undefined): Pro
   const answer = data as (DayReport & { success?: boolean; message?: string }) | null;
   if (!answer?.success) return failure(answer?.message || "The report could not be computed");
   return { data: answer, error: null };
-}
-
-/**
- * Marks a round of an order done in the kitchen. Every console learns it from the gateway; this one
- * stores the server's copy at once so its screen does not wait for the event.
- */
-export async function bumpKitchenRound(orderId: string | null | undefined, round: number): Promise<Answer<Order>> {
-  if (!orderId || !(round >= 1)) return failure("Missing order or round");
-  const { data, error } = await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
-  if (error) return failure(error.message);
-  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success || !answer.order) return failure(answer?.message || "The round could not be marked done");
-  await applyRemoteOrder(answer.order);
-  return { data: answer.order, error: null };
 }

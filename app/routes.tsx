@@ -19,6 +19,8 @@ export const ROUTES: RouteTable = {
     "/table-manage": () => import("./tables/manage/TableManagePage"),
     "/checkout/:orderId": () => import("./orders/checkout"),
     "/payment/:orderId": () => import("./orders/checkout"),
+    "/day-report": () => import("./orders/dayReport"),
+    "/kitchen": () => import("./orders/kitchen"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
@@ -27,5 +29,7 @@ export const ROUTES: RouteTable = {
     "table-manage": () => import("./tables/manage/TableManagePage"),
     "printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
     "reset-store": () => import("./menu/setup/ResetStorePage"),
+    "day-report": () => import("./orders/dayReport"),
+    "kitchen-display": () => import("./orders/kitchen"),
   },
 };

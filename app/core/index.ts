@@ -6,3 +6,4 @@ export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";
 export * from "./ui";
+export { saveDownload } from "./download";

@@ -20,5 +20,6 @@ export type {
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
 export type { HomeStats } from "./service/homeStats";
+export type { DayReport } from "./service/reports";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";

@@ -2,8 +2,9 @@ export { printKitchenOrder, printOwedKitchenOrder, type PrintingDataService } fr
 export { startOwedPrintResume } from "./owedPrintResume";
 export type { KitchenRunOptions, KitchenRunResult } from "./kitchenRun";
 export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
+export { printDayReport, type DayReportTicketOptions } from "./dayReportTicket";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
-export { selectKitchenPrinters, selectReceiptPrinters } from "./routing";
+export { selectKitchenPrinters, selectReceiptPrinters, selectReportPrinter } from "./routing";
 export { sendToPrinter } from "./sendToPrinter";
 export { getSystemPrinterDetails, type SystemPrinter } from "./systemPrinters";
 export { PrinterSettingsPage } from "./settings/PrinterSettingsPage";

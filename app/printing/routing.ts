@@ -19,3 +19,9 @@ export function selectKitchenPrinters(printers: readonly Printer[], isAuto: bool
 export function selectReceiptPrinters(printers: readonly Printer[]): Printer[] {
   return printers.filter((p) => p.location === "FRONT" && p.is_auto_print === true && p.is_active === true);
 }
+
+/** The front-desk printer for reports: an automatic one first, else any active one. */
+export function selectReportPrinter(printers: readonly Printer[]): Printer | null {
+  const front = printers.filter((p) => p.location === "FRONT" && p.is_active === true);
+  return front.find((p) => p.is_auto_print === true) ?? front[0] ?? null;
+}

@@ -5,6 +5,7 @@ import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
 import * as pos from "./pos";
 import * as printers from "./printers";
+import * as reports from "./reports";
 import * as session from "./session";
 import * as tables from "./tables";
 import * as translations from "./translations";
@@ -36,6 +37,9 @@ export const api = {
   updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
+  bumpKitchenRound: orders.bumpKitchenRound,
+
+  getDayReport: reports.getDayReport,
 
   oweKitchenPrint: owedPrints.oweKitchenPrint,
   getOwedPrints: owedPrints.getOwedPrints,

@@ -2,7 +2,7 @@ import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order } from "../store/records";
-import { queueRpcCall, type LocalWrite } from "../sync";
+import { applyRemoteOrder, queueRpcCall, type LocalWrite } from "../sync";
 import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
 import { newUuid } from "../util/ids";
@@ -216,4 +216,18 @@ export async function updateOrderLastPrintedRound(orderId: string | null | undef
   const db = getDb();
   await db.orders.update(orderId, { last_printed_round: round, updated_at: nowIso() }).catch(() => undefined);
   return { data: data ?? { success: true }, error: null };
+}
+
+/**
+ * Marks a round of an order done in the kitchen. Every console learns it from the gateway; this one
+ * stores the server's copy at once so its screen does not wait for the event.
+ */
+export async function bumpKitchenRound(orderId: string | null | undefined, round: number): Promise<{ data: Order | null; error: string | null }> {
+  if (!orderId || !(round >= 1)) return missing("Missing order or round");
+  const { data, error } = await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success || !answer.order) return missing(answer?.message || "The round could not be marked done");
+  await applyRemoteOrder(answer.order);
+  return { data: answer.order, error: null };
 }

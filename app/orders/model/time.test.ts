@@ -17,6 +17,32 @@ describe("business day", () => {
     expect(businessDayOf(order, zone)).toBe(day);
   });
 
+  // Local 23:59 and 00:01 on ordinary days and on both daylight-saving change days of New York
+  // (clocks forward on 8 March 2026, back on 1 November 2026).
+  it.each([
+    ["Asia/Tokyo", "2026-06-10T14:59:00Z", "2026-06-10"],
+    ["Asia/Tokyo", "2026-06-10T15:01:00Z", "2026-06-11"],
+    ["America/New_York", "2026-06-11T03:59:00Z", "2026-06-10"],
+    ["America/New_York", "2026-06-11T04:01:00Z", "2026-06-11"],
+    ["America/New_York", "2026-03-08T05:01:00Z", "2026-03-08"],
+    ["America/New_York", "2026-03-09T03:59:00Z", "2026-03-08"],
+    ["America/New_York", "2026-03-09T04:01:00Z", "2026-03-09"],
+    ["America/New_York", "2026-11-01T04:01:00Z", "2026-11-01"],
+    ["America/New_York", "2026-11-02T04:59:00Z", "2026-11-01"],
+    ["America/New_York", "2026-11-02T05:01:00Z", "2026-11-02"],
+  ])("%s at %s is business day %s", (zone, instant, day) => {
+    expect(todayIn(zone, Date.parse(instant))).toBe(day);
+    expect(businessDayOf({ created_at: instant }, zone)).toBe(day);
+  });
+
+  it.each([
+    ["after a 23-hour day", "America/New_York", "2026-03-09T04:30:00Z", "2026-03-08"],
+    ["after a 25-hour day", "America/New_York", "2026-11-02T05:30:00Z", "2026-11-01"],
+    ["across a month", "Asia/Tokyo", "2026-02-28T15:30:00Z", "2026-02-28"],
+  ])("yesterday %s", (_name, zone, instant, day) => {
+    expect(yesterdayIn(zone, Date.parse(instant))).toBe(day);
+  });
+
   it("today and yesterday follow the store's zone", () => {
     const late = Date.parse("2026-03-09T23:30:00Z");
     expect(todayIn("Asia/Tokyo", late)).toBe("2026-03-10");

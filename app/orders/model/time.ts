@@ -78,7 +78,11 @@ export function businessDayOf(order: { business_date?: string | null; created_at
 }
 
 export const todayIn = (zone: string, now = Date.now()): string => dateInZone(new Date(now), zone);
-export const yesterdayIn = (zone: string, now = Date.now()): string => dateInZone(new Date(now - DAY), zone);
+/** The calendar day before today: 24 hours back would skip a day in the hour after a 23-hour day. */
+export function yesterdayIn(zone: string, now = Date.now()): string {
+  const [year, month, day] = todayIn(zone, now).split("-").map(Number);
+  return new Date(Date.UTC(year!, month! - 1, day! - 1)).toISOString().slice(0, 10);
+}
 
 /** Hour and minute in the store's zone, in the computer's clock style. */
 export function clockTime(iso: unknown, zone: string): string {

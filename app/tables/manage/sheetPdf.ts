@@ -1,4 +1,5 @@
 import { jsPDF } from "jspdf";
+import { saveDownload } from "../../core";
 import { qrDataUrl } from "../qr/qrImage";
 import { sheetFileName } from "../model/sheetName";
 
@@ -40,16 +41,8 @@ export async function sheetsPdf(tables: readonly SheetTable[]): Promise<ArrayBuf
   return doc.output("arraybuffer");
 }
 
-/** Hands the bytes to the browser's download under the given name. */
 export function savePdf(bytes: ArrayBuffer, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
-  const anchor = document.createElement("a");
-  anchor.href = url;
-  anchor.download = fileName;
-  document.body.append(anchor);
-  anchor.click();
-  anchor.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+  saveDownload(new Blob([bytes], { type: "application/pdf" }), fileName);
 }
 
 export const ALL_SHEETS_FILE = "Tables_QRCodes.pdf";

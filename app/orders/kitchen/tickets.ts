@@ -1,0 +1,59 @@
+import type { Order, OrderItem } from "../../data";
+
+/** How long a round has waited, as the screen colours it. */
+export type TicketLevel = "fresh" | "late" | "overdue";
+
+// Minutes from which a round turns amber, then red.
+const LEVELS: readonly { from: number; level: TicketLevel }[] = [
+  { from: 20, level: "overdue" },
+  { from: 10, level: "late" },
+  { from: 0, level: "fresh" },
+];
+
+export interface KitchenTicket {
+  key: string;
+  orderId: string;
+  orderNumber: string;
+  tableNumber: string;
+  round: number;
+  since: string;
+  minutes: number;
+  level: TicketLevel;
+  lines: OrderItem[];
+  notes: string | null;
+}
+
+const WAITING = new Set(["PENDING", "PREPARING"]);
+
+const status = (line: OrderItem) => String(line.preparation_status ?? "").toUpperCase();
+
+export function ticketLevel(minutes: number): TicketLevel {
+  return (LEVELS.find((l) => minutes >= l.from) ?? LEVELS[LEVELS.length - 1]!).level;
+}
+
+/**
+ * The kitchen's tickets: one per round of a confirmed order that still has a line to make, oldest
+ * first. A round is done once none of its lines waits (bumped, served or cancelled).
+ */
+export function kitchenTickets(orders: readonly Order[], now: number): KitchenTicket[] {
+  const tickets: KitchenTicket[] = [];
+  for (const order of orders) {
+    if (String(order.status ?? "").toUpperCase() !== "CONFIRMED") continue;
+    const rounds = new Map<number, OrderItem[]>();
+    for (const line of order.order_items ?? []) {
+      if (status(line) === "CANCELLED") continue;
+      const round = Number(line.submission_round) || 1;
+      rounds.set(round, [...(rounds.get(round) ?? []), line]);
+    }
+    for (const [round, lines] of rounds) {
+      if (!lines.some((line) => WAITING.has(status(line)))) continue;
+      const since = lines.map((l) => l.submitted_at ?? l.created_at ?? order.created_at ?? "").filter(Boolean).sort()[0] ?? "";
+      const minutes = since ? Math.max(0, Math.floor((now - Date.parse(since)) / 60_000)) : 0;
+      tickets.push({
+        key: `${order.id}:${round}`, orderId: order.id, orderNumber: String(order.order_number ?? ""), tableNumber: String(order.table_number ?? ""),
+        round, since, minutes, level: ticketLevel(minutes), lines, notes: round === 1 ? (order.kitchen_notes ?? null) : null,
+      });
+    }
+  }
+  return tickets.sort((a, b) => a.since.localeCompare(b.since) || a.round - b.round);
+}

@@ -48,8 +48,8 @@ async function storeId(): Promise<string | null> {
 }
 
 /**
- * Resumes owed kitchen prints once the console has started, when the network returns and when the
- * printers change, and retries those a printer refused until it is reachable again. Staff are told
+ * Resumes owed kitchen prints once the console has started, when the network returns, when the
+ * printers change and when a queued order reaches the server, and retries those a printer refused until it is reachable again. Staff are told
  * which orders' tickets came out.
  */
 export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
@@ -98,4 +98,5 @@ export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
   else window.addEventListener("offline-ready", onReady, { once: true });
   window.addEventListener("online", onReady);
   window.addEventListener("invalidate-printers", onReady);
+  window.addEventListener("kitchen-print-owed", onReady);
 }

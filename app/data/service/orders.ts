@@ -150,14 +150,14 @@ export interface StaffOrderLine {
  * is handed back to the caller's refusal listener if the server later refuses it.
  */
 export async function merchantCreateOrder(params: {
-  tableId?: string | null; items?: StaffOrderLine[]; kitchenNotes?: string | null; context?: unknown;
+  tableId?: string | null; items?: StaffOrderLine[]; kitchenNotes?: string | null; context?: unknown; merchantId?: string | null;
 }) {
   if (!params.tableId) return missing("Missing tableId");
   if (!params.items || params.items.length === 0) return missing("No items");
   const args = { p_table_id: params.tableId, p_items: params.items, p_kitchen_notes: params.kitchenNotes ?? "" };
   const key = newUuid();
   const queue = async () => {
-    await queueRpcCall("merchant_create_order", args, undefined, { key, context: params.context });
+    await queueRpcCall("merchant_create_order", args, undefined, { key, context: params.context, owesKitchenPrint: params.merchantId ?? undefined });
     return { data: { success: true, queued: true, offline: true }, error: null };
   };
   if (!isOnline()) return queue();

@@ -117,6 +117,8 @@ export interface SyncQueueEntry {
   last_error?: string;
   /** What the queuing page needs back if the server refuses the change; never sent. */
   context?: unknown;
+  /** The store whose kitchen is owed the order this call creates: recorded as owed on delivery. */
+  owes_kitchen_print?: string;
 }
 
 /** A kitchen print an action started and the printers have not yet fully delivered. */

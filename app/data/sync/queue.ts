@@ -12,7 +12,7 @@ function nextCreatedAt(): number {
 }
 
 export function newEntry(
-  fields: Pick<SyncQueueEntry, "table_name" | "action" | "payload" | "context"> & { record_id?: string; id?: string },
+  fields: Pick<SyncQueueEntry, "table_name" | "action" | "payload" | "context" | "owes_kitchen_print"> & { record_id?: string; id?: string },
 ): SyncQueueEntry {
   const created = nextCreatedAt();
   return {
@@ -25,6 +25,7 @@ export function newEntry(
     status: "PENDING",
     retry_count: 0,
     ...(fields.context === undefined ? {} : { context: fields.context }),
+    ...(fields.owes_kitchen_print ? { owes_kitchen_print: fields.owes_kitchen_print } : {}),
   };
 }
 

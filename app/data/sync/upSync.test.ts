@@ -90,6 +90,18 @@ describe("up-sync queue", () => {
     expect((await db.orders.get("o1"))?.sync_status).toBe("PENDING_UPDATE");
   });
 
+  it("records a queued staff order's kitchen print as owed once the server has created the order", async () => {
+    backend.rpcs.merchant_create_order = () => ({ success: true, order_id: "o9", order_number: "A-9" });
+    vi.stubGlobal("navigator", { onLine: false });
+    await queueRpcCall("merchant_create_order", { p_table_id: "t1", p_items: [] }, undefined, { owesKitchenPrint: M });
+    vi.unstubAllGlobals();
+
+    await triggerUpSync();
+
+    expect(await db.syncQueue.count()).toBe(0);
+    expect(await db.owedPrints.get("o9")).toMatchObject({ order_id: "o9", merchant_id: M, sent: [] });
+  });
+
   it("keeps creation order across a restart, even for entries made in one millisecond", async () => {
     vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
     await queueQuietly(Array.from({ length: 5 }, (_, n) => ["step", { n }] as [string, Record<string, unknown>]));

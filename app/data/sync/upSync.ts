@@ -2,7 +2,8 @@ import type { Table } from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb, type OfflineDatabase } from "../store/db";
 import { isRemoved, type BaseRecord, type SyncQueueEntry } from "../store/records";
-import { isOnline, nowIso } from "../util/env";
+import { owedPrintWrite } from "../service/owedPrints";
+import { dispatchWindowEvent, isOnline, nowIso } from "../util/env";
 import { UPSYNC_RETRY_CAP_MS, UPSYNC_RETRY_FIRST_MS } from "./constants";
 import { deliver } from "./delivery";
 import { describeChange, reportRefused } from "./notices";
@@ -61,7 +62,30 @@ async function storeServerCopy(
   });
 }
 
-async function settleDelivered(db: OfflineDatabase, entry: SyncQueueEntry): Promise<void> {
+/** The order a delivered call created, when its answer names one. */
+function createdOrderId(answer: unknown): string | null {
+  const created = answer as { order_id?: unknown; id?: unknown } | null;
+  const id = created?.order_id ?? created?.id;
+  return typeof id === "string" ? id : null;
+}
+
+/**
+ * A queued order the server has now created owes the kitchen its ticket: the debt is saved with the
+ * entry's removal, so a console that stops right after still prints it when it is back.
+ */
+async function settleOwedOrder(db: OfflineDatabase, entry: SyncQueueEntry, merchantId: string, answer: unknown): Promise<void> {
+  const orderId = createdOrderId(answer);
+  if (!orderId) return void (await db.syncQueue.delete(entry.id));
+  const owed = owedPrintWrite(orderId, merchantId);
+  await db.transaction("rw", [db.syncQueue, ...owed.tables], async () => {
+    await db.syncQueue.delete(entry.id);
+    await owed.write();
+  });
+  dispatchWindowEvent("kitchen-print-owed", { orderId });
+}
+
+async function settleDelivered(db: OfflineDatabase, entry: SyncQueueEntry, answer: unknown): Promise<void> {
+  if (entry.owes_kitchen_print) return settleOwedOrder(db, entry, entry.owes_kitchen_print, answer);
   const subject = subjectOf(entry);
   const localName = LOCAL_TABLES[entry.table_name];
   if (entry.action !== "RPC_CALL" && (localName === "orders" || localName === "cartItems")) {
@@ -129,7 +153,7 @@ async function processQueue(): Promise<void> {
     for (const entry of entries) {
       const outcome = await deliver(entry);
       try {
-        if (outcome.kind === "delivered") await settleDelivered(db, entry);
+        if (outcome.kind === "delivered") await settleDelivered(db, entry, outcome.answer);
         else if (outcome.kind === "refused") await settleRefused(db, entry, outcome.message);
         else return await failed(entry, outcome.error);
       } catch (err) {
@@ -165,9 +189,12 @@ function startUpSync(): void {
  * `context` comes back with a refusal.
  */
 export async function queueRpcCall(
-  name: string, args: Record<string, unknown>, local?: LocalWrite, options: { key?: string; context?: unknown } = {},
+  name: string, args: Record<string, unknown>, local?: LocalWrite,
+  options: { key?: string; context?: unknown; owesKitchenPrint?: string } = {},
 ): Promise<string> {
-  const entry = newEntry({ table_name: name, action: "RPC_CALL", payload: args, id: options.key, context: options.context });
+  const entry = newEntry({
+    table_name: name, action: "RPC_CALL", payload: args, id: options.key, context: options.context, owes_kitchen_print: options.owesKitchenPrint,
+  });
   await enqueue(entry, local);
   startUpSync();
   return entry.id;

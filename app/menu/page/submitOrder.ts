@@ -14,7 +14,10 @@ export interface SubmitDeps {
   merchantId: string;
   t(key: string): string;
   toast(message: string, type: ToastType): void;
-  createOrder(params: { tableId: string; items: OrderLineRequest[]; kitchenNotes: string; context: StaffOrderContext }): Promise<CreateAnswer>;
+  /** `merchantId` names the store whose kitchen is owed the order if it has to wait in the queue. */
+  createOrder(params: {
+    tableId: string; items: OrderLineRequest[]; kitchenNotes: string; context: StaffOrderContext; merchantId: string;
+  }): Promise<CreateAnswer>;
   /** Saves the order's kitchen print as owed, then prints it; a crash before the end resumes it. */
   printOwedKitchenOrder(orderId: string, merchantId: string): Promise<{ success: boolean; error?: string }>;
   refreshOrders(merchantId: string): Promise<unknown>;
@@ -47,6 +50,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
       items: orderLines(state.lines),
       kitchenNotes: state.kitchenNotes,
       context: { merchantId: deps.merchantId, lines: state.lines },
+      merchantId: deps.merchantId,
     });
     if (error) throw error;
     if (!data?.success) throw new Error(data?.message || data?.error || "Create order failed");

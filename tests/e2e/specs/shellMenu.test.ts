@@ -1,7 +1,7 @@
 // Taking a table's order at the menu page inside the real desktop shell: a combo with a required option
 // and a kitchen note goes to the kitchen, its ticket arrives at the fake printer with both, and the order
-// shows on the dashboard. Then the same while the backend is out of reach: the order is queued and
-// reaches the server once, when it is back; an item whose options cannot be read cannot be added.
+// shows on the dashboard. Then the same while the backend is out of reach: the order is queued, reaches
+// the server once when it is back and prints then; an item whose options cannot be read cannot be added.
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -147,5 +147,9 @@ describe("taking a table's order in the shell", () => {
     await waitFor("the order on the server", async () => (await serverLines("offline round")).length > 0 || undefined, 90_000);
     await waitFor("an empty queue", async () => (await queuedEntries()) === 0 || undefined, 30_000);
     expect(await serverLines("offline round")).toEqual([expect.stringMatching(/^1\|.*Cola/)]);
+    // The kitchen gets its ticket once the server has numbered the order.
+    const paper = await ticket(2);
+    expect(paper).toContain("Cola");
+    expect(paper).toContain("NOTE: offline round");
   }, 180_000);
 });

@@ -126,6 +126,7 @@ describe("tables in the shell", () => {
 
   it("brings the table up with its open order from a picture of its code", async () => {
     await goTo(session, "/scan");
+    await find(session, { css: "button", text: "Start Camera", exact: true });
     const input = await session.findElement("[data-scan-picture]");
     await session.sendKeys(input, sheetPicture);
     await find(session, { css: '[data-scanned-table="42"] [data-scan-status="ACTIVE"]', text: "Active" }, 20_000);

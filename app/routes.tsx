@@ -19,6 +19,9 @@ export const ROUTES: RouteTable = {
     "/table-manage": () => import("./tables/manage/TableManagePage"),
     "/checkout/:orderId": () => import("./orders/checkout"),
     "/payment/:orderId": () => import("./orders/checkout"),
+    "/category-manage": () => import("./menu/manage/CategoryManagePage"),
+    "/item-manage": () => import("./menu/manage/ItemManagePage"),
+    "/modifier-manage": () => import("./menu/manage/ModifierManagePage"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
@@ -27,5 +30,8 @@ export const ROUTES: RouteTable = {
     "table-manage": () => import("./tables/manage/TableManagePage"),
     "printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
     "reset-store": () => import("./menu/setup/ResetStorePage"),
+    "category-manage": () => import("./menu/manage/CategoryManagePage"),
+    "item-manage": () => import("./menu/manage/ItemManagePage"),
+    "modifier-manage": () => import("./menu/manage/ModifierManagePage"),
   },
 };

@@ -228,16 +228,17 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
       <DialogBody className="space-y-4">
         <div className="flex gap-4">
           <div className="relative">
-            <button type="button" onClick={() => chooser.current?.click()} data-item-image
-              className="grid size-28 place-items-center overflow-hidden rounded-2xl border border-dashed border-slate-300 bg-slate-50 dark:border-slate-700 dark:bg-slate-800">
+            <div data-item-image className="relative grid size-28 place-items-center overflow-hidden rounded-2xl border border-dashed border-slate-300 bg-slate-50 dark:border-slate-700 dark:bg-slate-800">
               {picture ? <img src={picture} alt="" className="size-full object-cover" /> : <ImageIcon className="size-8 text-slate-400" />}
-            </button>
+              {/* The chooser itself lies over the square: a click on the picture is a click on it. */}
+              <input ref={chooser} type="file" accept="image/*" data-image-input aria-label={t("item.select_image_file")}
+                className="absolute inset-0 cursor-pointer opacity-0" onChange={(e) => chooseFile(e.target.files?.[0])} />
+            </div>
             {picture && (
               <button type="button" title={t("item.remove_image")} aria-label={t("item.remove_image")}
                 onClick={() => (setPending(null), set("image_large_url", ""))}
                 className="absolute -right-2 -top-2 grid size-6 place-items-center rounded-full bg-red-600 text-white"><X className="size-3.5" /></button>
             )}
-            <input ref={chooser} type="file" accept="image/*" hidden data-image-input onChange={(e) => chooseFile(e.target.files?.[0])} />
           </div>
           <div className="min-w-0 flex-1 space-y-3">
             <label className="block space-y-1.5">

@@ -26,7 +26,7 @@ function CategoryCard({ category, onOpen }: { category: Category; onOpen: () => 
         className="cursor-grab rounded-lg p-1 text-slate-400 hover:bg-slate-100 focus-visible:outline-2 focus-visible:outline-blue-500 dark:hover:bg-slate-800">
         <GripVertical className="size-5" />
       </button>
-      <div role="button" tabIndex={0} onClick={onOpen} onKeyDown={(e) => e.key === "Enter" && onOpen()} className="flex min-w-0 flex-1 cursor-pointer items-center gap-3">
+      <div role="button" tabIndex={0} data-open-category onClick={onOpen} onKeyDown={(e) => e.key === "Enter" && onOpen()} className="flex min-w-0 flex-1 cursor-pointer items-center gap-3">
         {icon && (
           <span className="grid size-10 shrink-0 place-items-center rounded-xl" style={{ background }}>
             <icon.icon className="size-5 text-slate-700" />

@@ -97,7 +97,8 @@ function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
 
   const inItem = place === "item";
   return (
-    <form onSubmit={(event) => (event.preventDefault(), void save())} className="contents" noValidate>
+    // The editor may sit inside the item's form: React carries a submit across the portal, so it stops here.
+    <form onSubmit={(event) => (event.preventDefault(), event.stopPropagation(), void save())} className="contents" noValidate>
       <DialogHeader>
         <DialogTitle>{t(initial.id ? "modifier.edit_group" : "modifier.new_group")}</DialogTitle>
       </DialogHeader>

@@ -5,7 +5,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
+import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
 import { readStack, type Stack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
@@ -81,7 +81,7 @@ beforeAll(async () => {
   env = stackEnv();
   const store = await createStore(env, "e2e-menu-manage");
   merchantId = store.merchantId;
-  await sql(`UPDATE merchants SET supported_languages = ARRAY['en-US','fr-FR'], default_language_code = 'en-US' WHERE id = '${merchantId}';`);
+  await sql(`UPDATE merchants SET supported_languages = '["en-US","fr-FR"]'::jsonb, default_language_code = 'en-US' WHERE id = '${merchantId}';`);
   await harness.start();
   ({ session } = await openConsoleInShell(harness, stack));
   await signIn(session, store.email, store.password);
@@ -140,8 +140,11 @@ describe("menu management in the shell", () => {
     await type(session, "[role=dialog] input[name=item_name]", "Galaxy Burger");
     await type(session, "[role=dialog] input[name=item_price]", "8.50");
     await session.sendKeys(await session.findElement("[role=dialog] [data-image-input]"), picture);
-    await click(session, "[data-apply-crop]", 30_000);
-    await find(session, "[data-item-image] img[src^='blob:']", 20_000);
+    // The selection appears once the picture has loaded; only then is there something to apply.
+    await find(session, "[data-crop-dialog] .ReactCrop__crop-selection", 30_000);
+    await click(session, "[data-apply-crop]");
+    await find(session, "[data-item-image] img[src^='blob:']", 30_000);
+    await waitFor("the crop dialog to leave", async () => !(await isShown(session, "[data-crop-dialog]")) || undefined);
 
     await click(session, "[role=dialog] [data-new-group]");
     await type(session, "[role=dialog] input[name=group_name]", "Sauce");
@@ -151,6 +154,7 @@ describe("menu management in the shell", () => {
     await type(session, "[role=dialog] input[name=option-name-1]", "Aioli");
     await type(session, "[role=dialog] input[name=option-price-1]", "0.5");
     await click(session, "[role=dialog] [data-save-group]");
+    await waitFor("the group editor to leave", async () => !(await isShown(session, "[role=dialog] [data-save-group]")) || undefined);
     await find(session, '[data-item-group="Sauce"] [aria-checked=true]', 20_000);
 
     await click(session, "[role=dialog] [data-ai-translate]");
@@ -195,7 +199,7 @@ describe("screens for review", () => {
       await reload(session);
       await find(session, { testId: "merchant-layout" }, 30_000);
       const shots: [string, string, string][] = [
-        ["/category-manage", "[data-category-card]", '[data-category-card="Night Specials"] [role=button]'],
+        ["/category-manage", "[data-category-card]", '[data-category-card="Night Specials"] [data-open-category]'],
         ["/item-manage", "[data-item-card]", '[data-item-card="Galaxy Burger"]'],
         ["/modifier-manage", "[data-group-card]", '[data-group-card="Sauce"]'],
       ];

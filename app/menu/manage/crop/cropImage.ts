@@ -81,7 +81,11 @@ export interface CropResult {
 
 /** The cropped JPEG and its small copy, or null when there is no drawing surface or encoding fails. */
 export async function cropToFiles(image: HTMLImageElement, selection: Rect, displayed: Size): Promise<CropResult | null> {
-  const source = naturalRect(selection, displayed, { width: image.naturalWidth, height: image.naturalHeight });
+  const natural = naturalRect(selection, displayed, { width: image.naturalWidth, height: image.naturalHeight });
+  // The displayed size is rounded to whole pixels, so the two scale factors differ slightly; the
+  // selection is a square, and so is the picture made from it.
+  const side = Math.min(natural.width, natural.height);
+  const source = { ...natural, width: side, height: side };
   const first = surface(source);
   if (!first) return null;
   first[1].drawImage(image, source.x, source.y, source.width, source.height, 0, 0, first[0].width, first[0].height);

@@ -198,18 +198,20 @@ describe("screens for review", () => {
       await session.execute("localStorage.setItem('theme', arguments[0])", theme);
       await reload(session);
       await find(session, { testId: "merchant-layout" }, 30_000);
-      const shots: [string, string, string][] = [
-        ["/category-manage", "[data-category-card]", '[data-category-card="Night Specials"] [data-open-category]'],
-        ["/item-manage", "[data-item-card]", '[data-item-card="Galaxy Burger"]'],
-        ["/modifier-manage", "[data-group-card]", '[data-group-card="Sauce"]'],
+      // Each editor is pictured once its stored translations and links have loaded.
+      const shots: [string, string, string, string][] = [
+        ["/category-manage", "[data-category-card]", '[data-category-card="Night Specials"] [data-open-category]', '[role=dialog] [data-translation="fr-FR"]'],
+        ["/item-manage", "[data-item-card]", '[data-item-card="Galaxy Burger"]', '[role=dialog] [data-item-group="Sauce"] [aria-checked=true]'],
+        ["/modifier-manage", "[data-group-card]", '[data-group-card="Sauce"]', "[role=dialog] input[name=option-name-1]"],
       ];
-      for (const [path, card, open] of shots) {
+      for (const [path, card, open, loaded] of shots) {
         const name = path.slice(1);
         await goTo(session, path);
         await find(session, card, 30_000);
         await screenshot(session, `shell-${name}-${theme}`);
         await click(session, open);
-        await find(session, "[role=dialog] form, [role=dialog] input", 20_000);
+        await find(session, loaded, 20_000);
+        if (name === "item-manage") await find(session, '[role=dialog] [data-translation="fr-FR"]', 20_000);
         await screenshot(session, `shell-${name}-editor-${theme}`);
         await session.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");
       }

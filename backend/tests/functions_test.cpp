@@ -41,7 +41,8 @@ Account* Functions::owner = nullptr;
 Account* Functions::other = nullptr;
 
 TEST_F(Functions, TranslatesThroughEitherProviderKind) {
-  for (const auto& [kind, path] : {std::pair{"openai", "/v1/chat/completions"}, std::pair{"libretranslate", "/translate"}}) {
+  for (const auto& [kind, path] :
+       {std::pair{"openai", "/v1/chat/completions"}, std::pair{"libretranslate", "/translate"}}) {
     BackendProcess server(provider(kind, path));
     Api api(server);
     const auto a = translate(api, kRequest, owner->token());
@@ -63,10 +64,12 @@ TEST_F(Functions, RefusesUnusableOrMissingProviders) {
   } cases[] = {
       {"no provider", {}, "No translation service is configured"},
       {"provider down",
-       {{"VOREL_TRANSLATE_PROVIDER", "openai"}, {"VOREL_TRANSLATE_URL", "http://127.0.0.1:1/v1/chat/completions"},
+       {{"VOREL_TRANSLATE_PROVIDER", "openai"},
+        {"VOREL_TRANSLATE_URL", "http://127.0.0.1:1/v1/chat/completions"},
         {"VOREL_TRANSLATE_KEY", kKey}},
        "could not be reached"},
-      {"a language missing", provider("openai", "/faulty/missing-language/v1/chat/completions"), "zh-CN is missing"},
+      {"a language missing", provider("openai", "/faulty/missing-language/v1/chat/completions"),
+       "zh-CN is missing"},
       {"an over-long name", provider("openai", "/faulty/overlong/v1/chat/completions"), "too long"},
       {"prose instead of JSON", provider("openai", "/faulty/not-json/v1/chat/completions"), "not JSON"},
       {"an error status", provider("openai", "/no/such/endpoint"), "status 404"},
@@ -92,7 +95,9 @@ TEST_F(Functions, CallerAndRequestChecks) {
   EXPECT_EQ(translate(api, kRequest, no_store.token()).status, 403);
   EXPECT_EQ(api.call("GET", "/functions/v1/ai-translate", nullptr, owner->token()).status, 405);
   EXPECT_EQ(api.call("POST", "/functions/v1/no-such-function", json::object(), owner->token()).status, 404);
-  const json bad_bodies[] = {json::array(), json::object(), {{"source_text", "x"}, {"target_langs", json::array()}},
+  const json bad_bodies[] = {json::array(),
+                             json::object(),
+                             {{"source_text", "x"}, {"target_langs", json::array()}},
                              {{"source_text", "x"}, {"target_langs", {"fr'; DROP"}}},
                              {{"source_text", std::string(5000, 'x')}, {"target_langs", {"fr-FR"}}}};
   for (const auto& body : bad_bodies) {

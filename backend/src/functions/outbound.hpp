@@ -12,7 +12,7 @@ struct OutboundRequest {
   std::string url;                   // http or https only; redirects are not followed
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
-  int timeout_ms = 0;                // 0: the functions' time-out setting
+  int timeout_ms = 0;  // 0: the functions' time-out setting
   std::size_t max_answer_bytes = 1 << 20;
 };
 

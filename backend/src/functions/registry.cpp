@@ -66,13 +66,15 @@ http::Response handle_function(api::Context& ctx, const http::Request& req, cons
   const std::string name = rest.substr(0, slash);
   const auto found = table().find(name);
   if (found == table().end()) throw HttpError(404, "function_not_found", "No server function named " + name);
-  if (req.method() != http::bhttp::verb::post) throw HttpError(405, "method_not_allowed", "Server functions take POST");
+  if (req.method() != http::bhttp::verb::post)
+    throw HttpError(405, "method_not_allowed", "Server functions take POST");
   if (caller.role != query::Role::authenticated)
     throw HttpError(401, "not_authenticated", "A signed-in user's access token is required");
   if (!caller.merchant_id) throw HttpError(403, "no_store", "The signed-in user has no store yet");
   const nlohmann::json body = body_object(req);
   check_rate(ctx, name, caller);
-  const Call call{ctx, caller, *caller.merchant_id, body, slash == std::string::npos ? "" : rest.substr(slash)};
+  const Call call{ctx, caller, *caller.merchant_id, body,
+                  slash == std::string::npos ? "" : rest.substr(slash)};
   Reply reply;
   try {
     reply = found->second(call);

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <regex>
 
-#include "functions/registry.hpp"
 #include "functions/modules/translation.hpp"
+#include "functions/registry.hpp"
 #include "http/message.hpp"
 
 namespace vorel::functions {
@@ -23,7 +23,8 @@ const std::regex kLanguageTag("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8}){0,3}$");
 
 std::string language_tag(const json& v, const char* field) {
   if (!v.is_string() || !std::regex_match(v.get<std::string>(), kLanguageTag))
-    throw http::HttpError(400, "invalid_request", std::string(field) + " must hold language tags such as \"fr-FR\"");
+    throw http::HttpError(400, "invalid_request",
+                          std::string(field) + " must hold language tags such as \"fr-FR\"");
   return v.get<std::string>();
 }
 
@@ -39,8 +40,9 @@ translation::Request read_request(const json& body) {
   const auto targets = body.find("target_langs");
   if (targets == body.end() || !targets->is_array() || targets->empty() ||
       targets->size() > translation::kMaxLanguages)
-    throw http::HttpError(400, "invalid_request",
-                          "target_langs must list 1 to " + std::to_string(translation::kMaxLanguages) + " languages");
+    throw http::HttpError(
+        400, "invalid_request",
+        "target_langs must list 1 to " + std::to_string(translation::kMaxLanguages) + " languages");
   for (const auto& t : *targets) {
     const std::string tag = language_tag(t, "target_langs");
     if (std::find(r.target_langs.begin(), r.target_langs.end(), tag) == r.target_langs.end())
@@ -53,8 +55,9 @@ json failure(const std::string& message) { return {{"success", false}, {"error",
 
 Reply ai_translate(const Call& call) {
   const translation::Request request = read_request(call.body);
-  const translation::Provider provider{call.setting("VOREL_TRANSLATE_PROVIDER"), call.setting("VOREL_TRANSLATE_URL"),
-                                       call.setting("VOREL_TRANSLATE_KEY"), call.setting("VOREL_TRANSLATE_MODEL")};
+  const translation::Provider provider{
+      call.setting("VOREL_TRANSLATE_PROVIDER"), call.setting("VOREL_TRANSLATE_URL"),
+      call.setting("VOREL_TRANSLATE_KEY"), call.setting("VOREL_TRANSLATE_MODEL")};
   if (provider.kind.empty() || provider.url.empty())
     return {200, failure("No translation service is configured on this server")};
   if (!translation::known(provider.kind))

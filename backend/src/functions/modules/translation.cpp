@@ -29,7 +29,8 @@ json parsed(const std::string& text, const char* what) {
 }
 
 void require_ok(const OutboundAnswer& a) {
-  if (a.status < 200 || a.status >= 300) throw UnusableAnswer("it answered status " + std::to_string(a.status));
+  if (a.status < 200 || a.status >= 300)
+    throw UnusableAnswer("it answered status " + std::to_string(a.status));
 }
 
 // Chat models like to fence JSON in ``` blocks; the object inside is what counts.
@@ -80,9 +81,11 @@ json libre_translate(const Provider& p, const Request& r, const Sender& send) {
       out[tag] = {{"name", r.source.name}, {"description", r.source.description}};
       continue;
     }
-    json body = {{"q", texts}, {"source", primary(r.source_lang)}, {"target", primary(tag)}, {"format", "text"}};
+    json body = {
+        {"q", texts}, {"source", primary(r.source_lang)}, {"target", primary(tag)}, {"format", "text"}};
     if (!p.key.empty()) body["api_key"] = p.key;
-    const auto answer = send({"POST", p.url, {"Content-Type: application/json", "Accept: application/json"}, body.dump()});
+    const auto answer =
+        send({"POST", p.url, {"Content-Type: application/json", "Accept: application/json"}, body.dump()});
     require_ok(answer);
     const json doc = parsed(answer.body, "the answer");
     if (!doc.is_object() || !doc.contains("translatedText") || !doc["translatedText"].is_array() ||
@@ -98,7 +101,8 @@ std::string bounded_text(const json& v, std::size_t max, const std::string& what
   if (v.is_null() && !required) return {};
   if (!v.is_string()) throw UnusableAnswer(what + " is not a text");
   const std::string s = v.get<std::string>();
-  if (required && s.find_first_not_of(" \t\r\n") == std::string::npos) throw UnusableAnswer(what + " is empty");
+  if (required && s.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw UnusableAnswer(what + " is empty");
   if (s.size() > max) throw UnusableAnswer(what + " is too long");
   return s;
 }
@@ -118,17 +122,20 @@ json checked_translations(const json& answer, const Request& request) {
   json out = json::object();
   for (const auto& tag : request.target_langs) {
     const auto entry = answer.find(tag);
-    if (entry == answer.end() || !entry->is_object()) throw UnusableAnswer("the language " + tag + " is missing");
+    if (entry == answer.end() || !entry->is_object())
+      throw UnusableAnswer("the language " + tag + " is missing");
     const json description = entry->contains("description") ? (*entry)["description"] : json(nullptr);
-    out[tag] = {{"name", bounded_text(entry->value("name", json(nullptr)), kMaxNameBytes, "the name in " + tag, true)},
-                {"description", bounded_text(description, kMaxDescriptionBytes, "the description in " + tag, false)}};
+    out[tag] = {
+        {"name",
+         bounded_text(entry->value("name", json(nullptr)), kMaxNameBytes, "the name in " + tag, true)},
+        {"description", bounded_text(description, kMaxDescriptionBytes, "the description in " + tag, false)}};
   }
   return out;
 }
 
 json translate(const Provider& provider, const Request& request, const Sender& send) {
-  const json answer =
-      provider.kind == "libretranslate" ? libre_translate(provider, request, send) : chat_completion(provider, request, send);
+  const json answer = provider.kind == "libretranslate" ? libre_translate(provider, request, send)
+                                                        : chat_completion(provider, request, send);
   return checked_translations(answer, request);
 }
 

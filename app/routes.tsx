@@ -21,6 +21,9 @@ export const ROUTES: RouteTable = {
     "/payment/:orderId": () => import("./orders/checkout"),
     "/day-report": () => import("./orders/dayReport"),
     "/kitchen": () => import("./orders/kitchen"),
+    "/category-manage": () => import("./menu/manage/CategoryManagePage"),
+    "/item-manage": () => import("./menu/manage/ItemManagePage"),
+    "/modifier-manage": () => import("./menu/manage/ModifierManagePage"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
@@ -31,5 +34,8 @@ export const ROUTES: RouteTable = {
     "reset-store": () => import("./menu/setup/ResetStorePage"),
     "day-report": () => import("./orders/dayReport"),
     "kitchen-display": () => import("./orders/kitchen"),
+    "category-manage": () => import("./menu/manage/CategoryManagePage"),
+    "item-manage": () => import("./menu/manage/ItemManagePage"),
+    "modifier-manage": () => import("./menu/manage/ModifierManagePage"),
   },
 };

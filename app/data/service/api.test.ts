@@ -225,3 +225,28 @@ describe("table reset", () => {
     expect(data).toEqual(message === null ? answer : null);
   });
 });
+
+describe("category order", () => {
+  beforeEach(async () => {
+    const rows = [{ id: "a", merchant_id: "m", sort_order: 1 }, { id: "b", merchant_id: "m", sort_order: 2 }];
+    backend.tables.categories = rows.map((r) => ({ ...r }));
+    await db.categories.bulkPut(rows);
+  });
+  const order = [{ id: "b", sort_order: 1 }, { id: "a", sort_order: 2 }];
+  const local = async () => (await db.categories.toArray()).map((c) => `${c.id}${c.sort_order}`).sort();
+
+  it("stores the new positions locally and on the server", async () => {
+    expect(await api.updateCategoriesOrder(order)).toEqual({ success: true });
+    expect(await local()).toEqual(["a2", "b1"]);
+    expect(backend.tables.categories!.map((c) => `${c.id}${c.sort_order}`).sort()).toEqual(["a2", "b1"]);
+  });
+
+  it("reports a refused write and puts the server's order back locally", async () => {
+    backend.failWhen = (_path, body) => ((body as { op?: string; values?: { sort_order?: number } }).op === "update" &&
+      (body as { values: { sort_order: number } }).values.sort_order === 2 ? 500 : null);
+    const result = await api.updateCategoriesOrder(order);
+    expect(result.success).toBe(false);
+    expect(result.error).toMatch(/fake failure 500/);
+    expect(await local()).toEqual(["a1", "b1"]);
+  });
+});

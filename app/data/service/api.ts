@@ -1,5 +1,5 @@
 import { getHomeStats } from "./homeStats";
-import { uploadItemImage, uploadMerchantImage } from "./images";
+import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
@@ -91,6 +91,7 @@ export const api = {
 
   uploadMerchantImage,
   uploadItemImage,
+  uploadItemThumbnail,
 
   _invokeSquareAuth: pos._invokeSquareAuth,
   getSquareConnectUrl: pos.getSquareConnectUrl,

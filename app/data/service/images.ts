@@ -26,3 +26,7 @@ export const uploadMerchantImage = (file: Blob, kind: "logo" | "cover", merchant
 
 export const uploadItemImage = (file: Blob, itemId: string, merchantId: string) =>
   uploadImage(file, merchantId, `item_${itemId}`);
+
+/** The item's small picture, kept beside the large one. */
+export const uploadItemThumbnail = (file: Blob, itemId: string, merchantId: string) =>
+  uploadImage(file, merchantId, `item_${itemId}_small`);

@@ -46,12 +46,18 @@ export async function getCategories(merchantId: string | null | undefined): Prom
   return rows.sort(bySortOrder);
 }
 
+/** Writes the local store first, then the backend; a refused write puts the server's rows back locally. */
 export async function updateCategoriesOrder(order: { id: string; sort_order: number }[]) {
   if (!order || order.length === 0) return { success: true };
   const db = getDb();
   await Promise.all(order.map((c) => db.categories.update(c.id, { sort_order: c.sort_order }).catch(() => undefined)));
-  await Promise.all(order.map((c) => backendClient.from("categories").update({ sort_order: c.sort_order }).eq("id", c.id)));
-  return { success: true };
+  const answers = await Promise.all(order.map((c) =>
+    backendClient.from("categories").update({ sort_order: c.sort_order }).eq("id", c.id).select().maybeSingle()));
+  const failed = answers.find((a) => a.error || !a.data);
+  if (!failed) return { success: true };
+  const { data } = await backendClient.from("categories").select("*").in("id", order.map((c) => c.id));
+  await writeAll("categories", data);
+  return { success: false, error: failed.error?.message ?? "Category not found" };
 }
 
 export const createCategory = (fields: Partial<Category>) =>

@@ -1,0 +1,171 @@
+import { useState } from "react";
+import { Plus, Trash2, X } from "lucide-react";
+import { Button, Checkbox, ConfirmDialog, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
+import { api, invalidate, type ModifierGroup } from "../../data";
+import { EMPTY_OPTION, groupRecord, optionRecords, type GroupForm } from "./model/groupForm";
+import { parseAdjustment } from "./model/price";
+
+const messageOf = (error: unknown): string | null => {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === "string" && message ? message : null;
+};
+
+/** Where the editor is used: the modifier page (with delete), or inside the item editor. */
+export type GroupDialogPlace = "page" | "item";
+
+/** Writes the group, then the removed options, then the named option rows; answers the saved group. */
+async function saveGroup(form: GroupForm, merchantId: string, onGroupSaved: (id: string) => void): Promise<ModifierGroup> {
+  const saved = await api.upsertModifierGroup(groupRecord(form, merchantId));
+  if (saved.error || !saved.data) throw saved.error ?? new Error("no row");
+  const group = saved.data as ModifierGroup;
+  onGroupSaved(group.id);
+  for (const id of form.removedOptionIds) {
+    const { error } = await api.deleteModifierOption(id);
+    if (error) throw error;
+  }
+  for (const option of optionRecords(form, group.id)) {
+    const { error } = await api.upsertModifierOption(option);
+    if (error) throw error;
+  }
+  return group;
+}
+
+export function GroupDialog({ form, merchantId, place, onClose, onSaved }: {
+  form: GroupForm | null;
+  merchantId: string | undefined;
+  place: GroupDialogPlace;
+  onClose: () => void;
+  onSaved?: (group: ModifierGroup) => void | Promise<void>;
+}) {
+  return (
+    <Dialog open={!!form} onOpenChange={(open) => !open && onClose()}>
+      <DialogContent onClose={onClose} className="max-w-lg">
+        {form && <GroupContent key={form.id ?? "new"} initial={form} merchantId={merchantId} place={place} onClose={onClose} onSaved={onSaved} />}
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
+  initial: GroupForm;
+  merchantId: string | undefined;
+  place: GroupDialogPlace;
+  onClose: () => void;
+  onSaved?: (group: ModifierGroup) => void | Promise<void>;
+}) {
+  const { t } = useI18n();
+  const [form, setForm] = useState(initial);
+  const [saving, setSaving] = useState(false);
+  const [deleting, setDeleting] = useState<"ask" | "running" | null>(null);
+  const set = <K extends keyof GroupForm>(key: K, value: GroupForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const setRow = (index: number, changes: Partial<GroupForm["options"][number]>) =>
+    setForm((f) => ({ ...f, options: f.options.map((row, i) => (i === index ? { ...row, ...changes } : row)) }));
+  const removeRow = (index: number) => setForm((f) => {
+    const row = f.options[index];
+    return { ...f, options: f.options.filter((_, i) => i !== index), removedOptionIds: row?.id ? [...f.removedOptionIds, row.id] : f.removedOptionIds };
+  });
+
+  const save = async () => {
+    if (saving || !merchantId) return;
+    setSaving(true);
+    try {
+      // The editor learns the new group's id at once, so a retry after a failed option updates it.
+      const group = await saveGroup(form, merchantId, (id) => setForm((f) => ({ ...f, id })));
+      if (place === "page") invalidate("modifier-groups");
+      await onSaved?.(group);
+      onClose();
+    } catch (error) {
+      toastStore.show((place === "item" && messageOf(error)) || t("modifier.failed_save_group"), "error");
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = async () => {
+    if (!form.id || deleting === "running") return;
+    setDeleting("running");
+    const { error } = await api.deleteModifierGroup(form.id);
+    if (error) {
+      setDeleting("ask");
+      return toastStore.show(t("modifier.failed_delete_group"), "error");
+    }
+    setDeleting(null);
+    invalidate("modifier-groups");
+    onClose();
+    toastStore.show(t("modifier.group_deleted"), "success");
+  };
+
+  const inItem = place === "item";
+  return (
+    // The editor may sit inside the item's form: React carries a submit across the portal, so it stops here.
+    <form onSubmit={(event) => (event.preventDefault(), event.stopPropagation(), void save())} className="contents" noValidate>
+      <DialogHeader>
+        <DialogTitle>{t(initial.id ? "modifier.edit_group" : "modifier.new_group")}</DialogTitle>
+      </DialogHeader>
+      <DialogBody className="space-y-4">
+        <label className="block space-y-1.5">
+          <span className="text-sm font-medium">{t("modifier.group_name_label")}</span>
+          <Input name="group_name" value={form.name} placeholder={t(inItem ? "item.placeholder_modifier" : "modifier.placeholder_name")} onChange={(e) => set("name", e.target.value)} />
+        </label>
+        <div className="space-y-1.5">
+          <span className="text-sm font-medium">{t("modifier.selection_type_label")}</span>
+          <div className="grid grid-cols-2 gap-2">
+            {(["single", "multiple"] as const).map((type) => (
+              <button key={type} type="button" data-selection-type={type} onClick={() => set("selection_type", type)}
+                className={cx("rounded-xl border-2 px-3 py-2 text-sm font-medium", form.selection_type === type ? "border-blue-500 text-blue-700 dark:text-blue-300" : "border-slate-200 dark:border-slate-700")}>
+                {t(type === "single" ? "modifier.single_select" : "modifier.multi_select")}
+              </button>
+            ))}
+          </div>
+        </div>
+        <label className="flex items-center gap-2 text-sm font-medium" data-group-required>
+          <Checkbox checked={form.is_required} onCheckedChange={(v) => set("is_required", v)} ariaLabel={t("modifier.required")} />
+          {t("modifier.required")}
+        </label>
+        <div className="space-y-2">
+          {!inItem && (
+            <div className="grid grid-cols-[1fr_7rem_2rem] gap-2 text-xs font-semibold text-slate-500">
+              <span>{t("modifier.options_label")}</span><span>{t("modifier.price_label")}</span>
+            </div>
+          )}
+          {form.options.map((row, index) => (
+            <div key={row.id ?? `new-${index}`} className="grid grid-cols-[1fr_7rem_2rem] items-center gap-2" data-option-row={index}>
+              <Input name={`option-name-${index}`} value={row.name} placeholder={t(inItem ? "item.placeholder_option_name" : "modifier.placeholder_option_name")}
+                onChange={(e) => setRow(index, { name: e.target.value })} />
+              <Input name={`option-price-${index}`} type="number" step={0.01} value={row.price_adjustment === 0 ? "" : row.price_adjustment}
+                placeholder={t(inItem ? "item.placeholder_option_price" : "modifier.placeholder_option_price")}
+                onChange={(e) => setRow(index, { price_adjustment: parseAdjustment(e.target.value) })} />
+              <button type="button" aria-label="Remove option" onClick={() => removeRow(index)} className="grid size-8 place-items-center rounded-lg text-slate-400 hover:bg-slate-100 dark:hover:bg-slate-800">
+                <X className="size-4" />
+              </button>
+            </div>
+          ))}
+          <Button variant="secondary" onClick={() => set("options", [...form.options, { ...EMPTY_OPTION }])} data-add-option>
+            <Plus className="size-4" />{t("modifier.add_option")}
+          </Button>
+        </div>
+      </DialogBody>
+      <DialogFooter className="justify-between">
+        {!inItem && initial.id ? (
+          <Button variant="ghost" className="text-red-600 hover:bg-red-50 dark:text-red-400" onClick={() => setDeleting("ask")}>
+            <Trash2 className="size-4" />{t("modifier.delete_confirm_title")}
+          </Button>
+        ) : <span />}
+        <Button type="submit" disabled={saving} data-save-group>
+          {saving ? (<><Spinner size="sm" color="white" />Saving...</>) : inItem ? "Save Group" : t("modifier.save_group")}
+        </Button>
+      </DialogFooter>
+      <ConfirmDialog
+        open={deleting !== null}
+        onOpenChange={(open) => !open && deleting !== "running" && setDeleting(null)}
+        title={t("modifier.delete_confirm_title")}
+        description={t("modifier.delete_confirm_description").replace("{name}", form.name)}
+        confirmText={t("common.delete")}
+        cancelText={t("common.cancel")}
+        variant="danger"
+        isLoading={deleting === "running"}
+        onConfirm={() => void remove()}
+      />
+    </form>
+  );
+}

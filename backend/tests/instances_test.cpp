@@ -113,8 +113,10 @@ TEST_F(TwoInstances, IdempotencyKeyReplayedOnTheOtherInstanceWaitsForTheFirst) {
 
 // Windows are whole minutes: start early in one so the attempts share it.
 void wait_for_fresh_minute() {
-  while (std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() % 60 > 45)
-    std::this_thread::sleep_for(200ms);
+  const auto second_of_minute = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count() % 60;
+  };
+  while (second_of_minute() > 45) std::this_thread::sleep_for(200ms);
 }
 
 TEST(Instances, AuthRateLimitsHoldAcrossInstances) {
@@ -160,7 +162,8 @@ TEST(Instances, OutboxMailIsDeliveredByTheInstances) {
     r = admin.exec("SELECT delivered_by FROM auth.mail_outbox WHERE recipient = $1 AND sent_at IS NOT NULL", {account.email});
   } while (r.rows() < 6 && std::chrono::steady_clock::now() < deadline);
   ASSERT_EQ(r.rows(), 6) << "every message is delivered";
-  for (int i = 0; i < r.rows(); ++i) EXPECT_TRUE(r.get(i, 0) == "mail-a" || r.get(i, 0) == "mail-b") << r.get(i, 0);
+  // Any instance over this database may claim a message (a running stack's own too); one names itself.
+  for (int i = 0; i < r.rows(); ++i) EXPECT_FALSE(r.is_null(i, 0) || r.get(i, 0).empty());
 }
 
 }  // namespace

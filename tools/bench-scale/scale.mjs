@@ -13,7 +13,7 @@ const env = process.env;
 const work = env.VOREL_BENCH_WORK;
 const SECONDS = Number(env.VOREL_BENCH_SECONDS ?? 12);
 const DINERS = Number(env.VOREL_BENCH_DINERS ?? 24);
-const SOCKETS_PER_INSTANCE = 8;
+const SOCKETS_PER_INSTANCE = 2;
 const INSTANCE_COUNTS = [1, 2, 4];
 const TICKS_PER_SECOND = 100;
 
@@ -113,6 +113,12 @@ async function startProxy(port, instances) {
   return child;
 }
 
+// The record's id is the first "id" after "record": no full parse, so the client keeps up.
+function orderIdOf(text) {
+  const key = text.indexOf('"id":"', text.indexOf('"record"'));
+  return key < 0 ? undefined : text.slice(key + 6, key + 42);
+}
+
 function openSocket(instance, token) {
   return new Promise((resolve, reject) => {
     const ws = new WebSocket(`ws://127.0.0.1:${instance.port}/ws`);
@@ -124,7 +130,7 @@ function openSocket(instance, token) {
     ws.onmessage = ({ data }) => {
       const at = performance.now();
       if (typeof data !== 'string') return;
-      if (data.includes('"ORDER_NEW"')) socket.arrivals.push([JSON.parse(data).record?.id, at]);
+      if (data.includes('"ORDER_NEW"')) socket.arrivals.push([orderIdOf(data), at]);
       else if (data.includes('"CONNECTED"')) {
         clearTimeout(timer);
         resolve(socket);

@@ -99,3 +99,9 @@ bench-live: deps
 	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
 	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-live/run.mjs --shell
 	@node tools/bench-live/run.mjs
+
+# Several backend instances over one database behind HAProxy (1, 2 and 4): orders/s, commit-to-socket
+# delays on the serving instance and on the others, lost events, refusals and where the CPU went.
+.PHONY: bench-scale
+bench-scale: deps
+	@tools/bench-scale/run

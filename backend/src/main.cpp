@@ -13,6 +13,7 @@
 #include "api/context.hpp"
 #include "api/maintenance.hpp"
 #include "api/router.hpp"
+#include "auth/mailer.hpp"
 #include "config/config.hpp"
 #include "gateway/gateway.hpp"
 #include "http/server.hpp"
@@ -65,6 +66,24 @@ void schedule_maintenance(asio::steady_timer& timer, asio::thread_pool& workers,
   });
 }
 
+// Every instance polls the outbox; SKIP LOCKED hands each message to one of them.
+void schedule_mail(asio::steady_timer& timer, asio::thread_pool& workers, api::Context& ctx) {
+  timer.expires_after(std::chrono::seconds(1));
+  timer.async_wait([&](boost::system::error_code ec) {
+    if (ec) return;
+    asio::post(workers, [&] {
+      try {
+        auto lease = ctx.pool.acquire();
+        while (auth::deliver_mail(*lease, ctx.config.instance) > 0) {
+        }
+      } catch (const std::exception& e) {
+        std::cerr << "[mail] " << e.what() << std::endl;
+      }
+      asio::post(timer.get_executor(), [&] { schedule_mail(timer, workers, ctx); });
+    });
+  });
+}
+
 int run_serve(const config::Config& c) {
   config::require_for_serve(c);
   api::Context ctx(c);
@@ -87,16 +106,19 @@ int run_serve(const config::Config& c) {
       [&gateway](boost::beast::tcp_stream stream, http::Request req) { gateway.accept(std::move(stream), std::move(req)); });
 
   asio::steady_timer maintenance(io);
+  asio::steady_timer mail(io);
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code, int) {
     server.stop();
     gateway.stop();
     maintenance.cancel();
+    mail.cancel();
     io.stop();
   });
   gateway.start();
   server.start();
   schedule_maintenance(maintenance, workers, ctx);
+  if (c.mail_mode == "log") schedule_mail(mail, workers, ctx);
   std::cout << "vorel-backend listening on " << server.local_endpoint() << std::endl;
   io.run();
   workers.join();

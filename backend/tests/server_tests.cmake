@@ -23,6 +23,7 @@ vorel_add_gtest(vorel_server_http_tests
     ${CMAKE_CURRENT_LIST_DIR}/data_api_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/instances_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/isolation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resilience_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp

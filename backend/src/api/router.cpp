@@ -1,5 +1,6 @@
 #include "api/router.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
@@ -59,9 +60,23 @@ void require_apikey(const Context& ctx, const http::Request& req) {
     throw HttpError(401, "invalid_api_key", "Invalid API key");
 }
 
+// Behind a trusted proxy every request comes from the proxy: the client is the last address it
+// appended to X-Forwarded-For (earlier entries are the client's own word and prove nothing).
+std::string client_address(const Context& ctx, const http::Request& req, const std::string& peer) {
+  const auto& trusted = ctx.config.trusted_proxies;
+  if (std::find(trusted.begin(), trusted.end(), peer) == trusted.end()) return peer;
+  const std::string forwarded = http::header(req, "x-forwarded-for");
+  const auto comma = forwarded.rfind(',');
+  std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+  const auto first = last.find_first_not_of(' ');
+  last = first == std::string::npos ? std::string() : last.substr(first, last.find_last_not_of(' ') - first + 1);
+  return last.empty() ? peer : last;
+}
+
 }  // namespace
 
-http::Response Router::handle(http::Request& req, const std::string& client) {
+http::Response Router::handle(http::Request& req, const std::string& peer) {
+  const std::string client = client_address(ctx_, req, peer);
   http::Response res;
   const std::string path = http::decoded_path(http::target(req));
   if (req.method() == http::bhttp::verb::options) {

@@ -9,7 +9,8 @@ namespace vorel::api {
 class Router {
  public:
   explicit Router(Context& ctx) : ctx_(ctx), site_(ctx.config) {}
-  http::Response handle(http::Request& req, const std::string& client);
+  // `peer` is the connection's address; behind a trusted proxy the client is named by the proxy.
+  http::Response handle(http::Request& req, const std::string& peer);
 
  private:
   http::Response route(http::Request& req, const std::string& path, const std::string& client);

@@ -163,7 +163,7 @@ void mail_link(api::Context& ctx, db::Connection& conn, const User& u, const std
             {sha256_hex(token), u.id, kind, std::to_string(kRecoveryMinutes)});
   const std::string link = ctx.config.public_url + "/auth/v1/verify?token=" + token + "&type=" + kind +
                            "&redirect_to=" + percent_encode(safe_redirect(ctx, redirect));
-  send_mail(conn, ctx.config.mail_mode, u.email, subject, text + "\n\n" + link + "\n");
+  send_mail(conn, u.email, subject, text + "\n\n" + link + "\n");
 }
 
 std::string redirect_param(const http::Request& req, const json& body) {

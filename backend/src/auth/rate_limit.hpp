@@ -1,5 +1,7 @@
 #pragma once
-// Fixed one-minute windows kept in the database, so several server processes share them.
+// Fixed one-minute windows kept in the database, so the limit holds across every instance exactly.
+// Each instance also counts its own hits: once they alone pass the limit within the minute, the
+// bucket is refused without a database round trip (an instance's hits are a part of the total).
 #include <string>
 
 #include "db/pool.hpp"

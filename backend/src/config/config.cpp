@@ -72,6 +72,12 @@ std::vector<std::string> split_list(const std::string& v) {
   return out;
 }
 
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
 }  // namespace
 
 Config load(const std::optional<std::string>& file) {
@@ -97,6 +103,8 @@ Config load(const std::optional<std::string>& file) {
   c.web_root = get(s, "VOREL_WEB_ROOT");
   c.email_confirm = get(s, "VOREL_EMAIL_CONFIRM", "0") == "1";
   c.redirect_allow = split_list(get(s, "VOREL_REDIRECT_ALLOW"));
+  c.instance = get(s, "VOREL_INSTANCE", host_name() + ":" + std::to_string(c.listen_port));
+  c.trusted_proxies = split_list(get(s, "VOREL_TRUSTED_PROXIES"));
   c.db_pool_size = std::max(1, to_int(s, "VOREL_DB_POOL", c.db_pool_size));
   c.workers = std::max(1, to_int(s, "VOREL_WORKERS", c.workers));
   c.statement_timeout_ms = to_int(s, "VOREL_STATEMENT_TIMEOUT_MS", c.statement_timeout_ms);

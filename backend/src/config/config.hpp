@@ -22,6 +22,8 @@ struct Config {
   std::string web_root;            // browser mode; empty = off
   bool email_confirm = false;
   std::vector<std::string> redirect_allow;  // extra URL prefixes allowed as auth redirects
+  std::string instance;            // this process's name among several over one database
+  std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-For names the client
   int db_pool_size = 8;
   int workers = 8;
   int statement_timeout_ms = 5000;

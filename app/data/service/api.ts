@@ -1,3 +1,4 @@
+import { readAlertRepeat, saveAlertRepeat, standingAlerts } from "../live/alerts";
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadMerchantImage } from "./images";
 import * as menu from "./menu";
@@ -23,6 +24,11 @@ export const api = {
   resetMyStore: session.resetMyStore,
   getHomeStats,
 
+  /** Staff opened the order or request a standing alert is about. */
+  acknowledgeAlert: (id: string) => standingAlerts.acknowledge(id),
+  readAlertRepeat,
+  saveAlertRepeat,
+
   getOrders: orders.getOrders,
   getLocalOrder: orders.getLocalOrder,
   updateOrderStatus: orders.updateOrderStatus,
@@ -43,6 +49,8 @@ export const api = {
   rememberOwedRounds: owedPrints.rememberOwedRounds,
   markOwedPrintSent: owedPrints.markOwedPrintSent,
   clearOwedPrint: owedPrints.clearOwedPrint,
+  recordPrintFailures: owedPrints.recordPrintFailures,
+  redirectOwedPrint: owedPrints.redirectOwedPrint,
   claimPrintedRound: owedPrints.claimPrintedRound,
 
   getTables: tables.getTables,

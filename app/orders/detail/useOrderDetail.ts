@@ -44,6 +44,8 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the order's lines
   }, [key]);
 
+  useEffect(() => api.acknowledgeAlert(order.id), [order.id]);
+
   const locked = isFinalStatus(order.status);
   const merchantId = merchant?.id ?? null;
   const events: InvalidationList[] = view === "modal" ? ["orders", "home-stats"] : ["orders"];

@@ -2,6 +2,7 @@ export { printKitchenOrder, printOwedKitchenOrder, type PrintingDataService } fr
 export { startOwedPrintResume } from "./owedPrintResume";
 export type { KitchenRunOptions, KitchenRunResult } from "./kitchenRun";
 export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
+export { openCashDrawers, openDrawerWithoutSale, type NoSaleResult } from "./cashDrawer";
 export { reprintKitchenTickets, reprintReceipt, type ReprintResult } from "./reprint";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
 export { selectKitchenPrinters, selectReceiptPrinters } from "./routing";

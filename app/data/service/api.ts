@@ -69,6 +69,7 @@ export const api = {
   createPrinter: printers.createPrinter,
   updatePrinter: printers.updatePrinter,
   deletePrinter: printers.deletePrinter,
+  recordNoSale: printers.recordNoSale,
 
   invalidateMenuCache: menu.invalidateMenuCache,
   getCategories: menu.getCategories,

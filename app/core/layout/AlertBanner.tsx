@@ -26,7 +26,7 @@ export function AlertBanner() {
     .filter(({ waiting }) => waiting.length > 0);
 
   return (
-    <div role="alert" data-testid="alert-banner" className="flex shrink-0 flex-wrap items-center gap-3 border-b border-amber-300 bg-amber-100 px-4 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
+    <div role="status" aria-live="assertive" data-testid="alert-banner" className="flex shrink-0 flex-wrap items-center gap-3 border-b border-amber-300 bg-amber-100 px-4 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
       <BellRing className="size-5 shrink-0 animate-pulse" />
       {kinds.map(({ kind, waiting }) => (
         <span key={kind} data-alert-kind={kind} className="flex items-center gap-2 text-sm font-semibold">

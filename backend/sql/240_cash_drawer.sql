@@ -7,8 +7,11 @@ CREATE TABLE public.no_sale_openings (
   merchant_id uuid NOT NULL REFERENCES public.merchants(id) ON DELETE CASCADE,
   printer_id uuid REFERENCES public.printers(id) ON DELETE SET NULL,
   opened_by uuid NOT NULL,
-  created_at timestamptz NOT NULL DEFAULT now()
+  created_at timestamptz NOT NULL DEFAULT now(),
+  updated_at timestamptz NOT NULL DEFAULT now()
 );
+CREATE TRIGGER no_sale_openings_touch BEFORE INSERT OR UPDATE ON public.no_sale_openings
+  FOR EACH ROW EXECUTE FUNCTION private.touch_updated_at();
 CREATE INDEX no_sale_openings_merchant_created_idx ON public.no_sale_openings (merchant_id, created_at DESC);
 
 ALTER TABLE public.no_sale_openings ENABLE ROW LEVEL SECURITY;

@@ -15,6 +15,7 @@ export const ROUTES: RouteTable = {
     "/services": () => import("./orders/services/ServicesPage"),
     "/reset-store": () => import("./menu/setup/ResetStorePage"),
     "/printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
+    "/print-queue": () => import("./printing/queue/PrintQueuePage"),
     "/scan": () => import("./tables/scan/ScanPage"),
     "/table-manage": () => import("./tables/manage/TableManagePage"),
     "/checkout/:orderId": () => import("./orders/checkout"),

@@ -12,6 +12,11 @@ export const ESC_POS = {
   normalSize: "\x1d!\x00",
   feed: "\n\n\n",
   cut: "\x1dV\x00",
+  /**
+   * ESC p m t1 t2: pulse the drawer kick-out connector pin 2 for 25 × 2 ms, then rest 120 × 2 ms. Every
+   * byte stays below 0x80, so no character set can change it on the way to the printer.
+   */
+  drawerPulse: "\x1bp\x00\x19\x78",
 } as const;
 
 export const SEPARATOR = "-".repeat(48);

@@ -3,6 +3,8 @@ export { startOwedPrintResume } from "./owedPrintResume";
 export type { KitchenRunOptions, KitchenRunResult } from "./kitchenRun";
 export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
 export { printDayReport, type DayReportTicketOptions } from "./dayReportTicket";
+export { openCashDrawers, openDrawerWithoutSale, type NoSaleResult } from "./cashDrawer";
+export { reprintKitchenTickets, reprintReceipt, type ReprintResult } from "./reprint";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
 export { selectKitchenPrinters, selectReceiptPrinters, selectReportPrinter } from "./routing";
 export { sendToPrinter } from "./sendToPrinter";

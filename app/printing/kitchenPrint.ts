@@ -1,4 +1,4 @@
-import { runKitchenPrint, type KitchenRunData, type KitchenRunOptions, type KitchenRunResult, type OwedPrintState } from "./kitchenRun";
+import { runKitchenPrint, type KitchenRunData, type KitchenRunOptions, type KitchenRunResult, type OwedPrintState, type RunFailure } from "./kitchenRun";
 import type { Printer, PrintOrder } from "./types";
 
 interface Answer<T> {
@@ -22,9 +22,13 @@ export interface PrintingDataService {
   rememberOwedRounds(orderId: string, rounds: number[]): Promise<void>;
   markOwedPrintSent(orderId: string, ticket: string): Promise<void>;
   clearOwedPrint(orderId: string): Promise<void>;
+  recordPrintFailures(orderId: string, failures: RunFailure[]): Promise<void>;
   claimPrintedRound(orderId: string, round: number, claimId: string): Promise<"won" | "lost" | "undecided">;
   oweKitchenPrint(orderId: string, merchantId: string): Promise<unknown>;
 }
+
+/** Fired when a kitchen ticket could not be printed: the retry loop picks the owed print up. */
+export const PRINT_FAILED_EVENT = "print-failed";
 
 function kitchenRunData(api: PrintingDataService): KitchenRunData {
   return {
@@ -37,6 +41,10 @@ function kitchenRunData(api: PrintingDataService): KitchenRunData {
       remember: (orderId, rounds) => api.rememberOwedRounds(orderId, rounds),
       markSent: (orderId, ticket) => api.markOwedPrintSent(orderId, ticket),
       clear: (orderId) => api.clearOwedPrint(orderId),
+      failed: async (orderId, failures) => {
+        await api.recordPrintFailures(orderId, failures);
+        window.dispatchEvent(new Event(PRINT_FAILED_EVENT));
+      },
       claim: (orderId, round, claimId) => api.claimPrintedRound(orderId, round, claimId),
     },
   };

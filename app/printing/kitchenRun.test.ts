@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { runKitchenPrint, type KitchenRunData, type OwedPrintBook, type OwedPrintState } from "./kitchenRun";
+import { runKitchenPrint, type KitchenRunData, type OwedPrintBook, type OwedPrintState, type RunFailure } from "./kitchenRun";
 import { installFakeShell } from "./testSupport";
 import type { Printer, PrintOrder } from "./types";
 
@@ -46,12 +46,13 @@ function fakeData(order: PrintOrder | null, printers: Printer[], remote: "ok" | 
  */
 function fakeBook(data: KitchenRunData, owed: OwedPrintState | undefined, claim: "won" | "lost" | "undecided" = "won") {
   const log: string[] = [];
-  let record = owed && { ...owed, sent: [...owed.sent] };
+  let record: (OwedPrintState & { failures?: RunFailure[] }) | undefined = owed && { ...owed, sent: [...owed.sent] };
   const book: OwedPrintBook = {
     get: async () => record && { ...record, sent: [...record.sent] },
     remember: async (_id, rounds) => void (record && (record.rounds = rounds), log.push(`remember ${rounds}`)),
     markSent: async (_id, ticket) => void record?.sent.push(ticket),
     clear: async () => void ((record = undefined), log.push("clear")),
+    failed: async (_id, failures) => void (record && Object.assign(record, { failures })),
     claim: async (_id, round, claimId) => (log.push(`claim ${round} as ${claimId}`), claim),
   };
   const recordRound = data.updateOrderLastPrintedRound;
@@ -150,13 +151,22 @@ describe("kitchen run", () => {
     const { data } = fakeData(threeRounds, [printer("A", {}), printer("B", {})]);
     const book = fakeBook(data, owedSince());
     expect(await runKitchenPrint("o1", { merchantId: "m1" }, data)).toMatchObject({ success: false });
-    expect(book.record()).toMatchObject({ sent: ["A:2", "A:3"] });
+    expect(book.record()).toMatchObject({ sent: ["A:2", "A:3"], failures: [{ printer_id: "B", printer_name: "B", error: "connection refused" }] });
 
     const calls = installFakeShell();
     expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [2, 3] });
     // The retry sends only what printer B is missing.
     expect(tickets(calls)).toEqual(["10.0.0.2 2", "10.0.0.2 3"]);
     expect(book.log).toEqual(["remember 2,3", "claim 3 as claim-1", "record 3", "clear"]);
+    expect(book.record()).toBeUndefined();
+  });
+
+  it("sends a station printer's owed tickets to the printer staff chose instead, counting them as its own", async () => {
+    const calls = installFakeShell();
+    const { data } = fakeData(threeRounds, [printer("A", {}), printer("B", {}), printer("C", { is_auto_print: false })]);
+    const book = fakeBook(data, { ...owedSince(["A:2", "A:3"], [2, 3]), redirects: { B: "C" } });
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [2, 3] });
+    expect(tickets(calls)).toEqual(["10.0.0.3 2", "10.0.0.3 3"]);
     expect(book.record()).toBeUndefined();
   });
 

@@ -8,6 +8,14 @@ export interface OwedPrintState {
   claim_id: string;
   sent: string[];
   rounds?: number[];
+  redirects?: Record<string, string>;
+}
+
+export interface RunFailure {
+  printer_id: string;
+  printer_name: string;
+  error: string;
+  at: number;
 }
 
 /** Bookkeeping of owed prints: what is owed, which tickets went out, and who prints a resumed round. */
@@ -17,6 +25,8 @@ export interface OwedPrintBook {
   remember(orderId: string, rounds: number[]): Promise<void>;
   markSent(orderId: string, ticket: string): Promise<void>;
   clear(orderId: string): Promise<void>;
+  /** Keeps the failures of a run for the print queue. */
+  failed(orderId: string, failures: RunFailure[]): Promise<void>;
   claim(orderId: string, round: number, claimId: string): Promise<"won" | "lost" | "undecided">;
 }
 
@@ -82,20 +92,30 @@ async function roundsToPrint(
   return claim === "lost" ? [] : rounds;
 }
 
+/** The printer that takes a station printer's tickets: itself, or the one staff sent them to. */
+function deliveryPrinter(printer: Printer, all: readonly Printer[], owed: OwedPrintState | undefined): Printer {
+  const to = owed?.redirects?.[printer.id];
+  return (to && all.find((p) => p.id === to)) || printer;
+}
+
 async function printRounds(order: PrintOrder, rounds: number[], printers: Printer[], run: {
-  orderId: string; owed?: OwedPrintState; book?: OwedPrintBook; resumed: boolean;
-}): Promise<boolean> {
-  let allPrinted = true;
+  orderId: string; owed?: OwedPrintState; book?: OwedPrintBook; resumed: boolean; all: readonly Printer[];
+}): Promise<RunFailure[]> {
+  const failures: RunFailure[] = [];
   for (const printer of printers) {
+    const target = deliveryPrinter(printer, run.all, run.owed);
     for (const round of rounds) {
       const key = sentKey(printer, round);
       if (run.owed?.sent.includes(key)) continue;
-      const result = await printKitchenTicket(order, { targetRound: round, printer, resumed: run.resumed });
-      if (!result.success) allPrinted = false;
-      else if (run.owed) await run.book?.markSent(run.orderId, key);
+      const result = await printKitchenTicket(order, { targetRound: round, printer: target, resumed: run.resumed });
+      if (result.success) {
+        if (run.owed) await run.book?.markSent(run.orderId, key);
+      } else if (!failures.some((f) => f.printer_id === printer.id)) {
+        failures.push({ printer_id: printer.id, printer_name: target.name ?? "", error: result.error ?? "Print failed", at: Date.now() });
+      }
     }
   }
-  return allPrinted;
+  return failures;
 }
 
 async function kitchenRun(orderId: string, options: KitchenRunOptions, data: KitchenRunData): Promise<KitchenRunResult> {
@@ -113,10 +133,13 @@ async function kitchenRun(orderId: string, options: KitchenRunOptions, data: Kit
   const rounds = await roundsToPrint(orderId, order, owed, book, resumed);
   if (rounds.length === 0) return settle({ success: true, printedRounds: [] });
 
-  const printers = selectKitchenPrinters(await data.getPrinters(merchantId!), isAuto);
+  const all = await data.getPrinters(merchantId!);
+  const printers = selectKitchenPrinters(all, isAuto);
   if (printers.length === 0) return settle(failure("No active kitchen/bar printers configured"));
 
-  if (!(await printRounds(order, rounds, printers, { orderId, owed, book, resumed }))) {
+  const failures = await printRounds(order, rounds, printers, { orderId, owed, book, resumed, all });
+  if (failures.length > 0) {
+    if (owed) await book?.failed(orderId, failures);
     return { success: false, printedRounds: rounds, error: "Some printers failed" };
   }
   await data.updateOrderLastPrintedRound(orderId, Math.max(...rounds));

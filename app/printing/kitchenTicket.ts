@@ -8,6 +8,8 @@ export interface KitchenTicketOptions {
   printer: TicketPrinter;
   /** Printed by a run resumed after the console stopped: the kitchen may already have it. */
   resumed?: boolean;
+  /** Printed again on staff's request: the kitchen has had it before. */
+  reprint?: boolean;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
@@ -35,6 +37,7 @@ export interface KitchenTicketLayout {
   targetRound: number | null;
   printedAt: string;
   resumed?: boolean;
+  reprint?: boolean;
 }
 
 /** The ticket text, or null when the order has no line in the requested round. */
@@ -44,6 +47,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
   let text =
     `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${order.table_number ?? ""}\n${P.normalSize}${P.boldOff}` +
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
+    (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
     `Printer: ${layout.printerName}\n` +
     `Order: #${shortOrderNumber(order.order_number)}\n` +
     `Time: ${layout.printedAt}\n` +
@@ -75,6 +79,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       targetRound: options.targetRound ?? null,
       printedAt: printTimestamp(),
       resumed: options.resumed,
+      reprint: options.reprint,
     });
     if (text === null) {
       console.log("No rounds to print");

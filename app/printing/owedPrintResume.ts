@@ -1,8 +1,9 @@
 import { interpolate, toastStore, translate } from "../core";
 import { api, readCachedMerchant } from "../data";
 import { shortOrderNumber } from "./escpos";
-import { printKitchenOrder } from "./kitchenPrint";
+import { PRINT_FAILED_EVENT, printKitchenOrder } from "./kitchenPrint";
 import type { KitchenRunResult } from "./kitchenRun";
+import { retryDelayMs } from "./retryPolicy";
 
 /** What a resume pass needs; the console wires it to the data service and the kitchen run. */
 export interface ResumeDeps {
@@ -38,33 +39,35 @@ const consoleDeps: ResumeDeps = {
   orderNumber: async (orderId) => (await api.getLocalOrder(orderId))?.order_number,
 };
 
-/** Retries of prints a printer refused: first after 15 s, doubling up to 5 minutes. */
-const RETRY_FIRST_MS = 15_000;
-const RETRY_CAP_MS = 300_000;
-
 async function storeId(): Promise<string | null> {
   const session = await api.getSession();
   return session?.user?.app_metadata?.merchant_id ?? readCachedMerchant()?.id ?? null;
 }
 
+let retryNow: (() => void) | null = null;
+
+/** Staff asked for the print queue to be tried again at once (after fixing a printer, say). */
+export function retryOwedPrintsNow(): void {
+  retryNow?.();
+}
+
 /**
  * Resumes owed kitchen prints once the console has started, when the network returns, when the
- * printers change and when a queued order reaches the server, and retries those a printer refused until it is reachable again. Staff are told
- * which orders' tickets came out.
+ * printers change and when a queued order reaches the server, and retries those a printer refused,
+ * with back-off, until it is reachable again. Staff are told which orders' tickets came out.
  */
 export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
   let running = false;
   let rerun = false;
   let retry: ReturnType<typeof setTimeout> | null = null;
-  let retryDelay = RETRY_FIRST_MS;
+  let failedPasses = 0;
 
   const schedule = () => {
     if (retry) return;
     retry = setTimeout(() => {
       retry = null;
       void runPass();
-    }, retryDelay);
-    retryDelay = Math.min(retryDelay * 2, RETRY_CAP_MS);
+    }, retryDelayMs(failedPasses));
   };
 
   const runPass = async (): Promise<void> => {
@@ -80,8 +83,8 @@ export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
       if (pass.printed.length > 0) {
         toastStore.show(interpolate(translate("printer.owed_resumed"), { orders: pass.printed.join(", ") }), "warning");
       }
+      failedPasses = pass.waiting > 0 ? failedPasses + 1 : 0;
       if (pass.waiting > 0) schedule();
-      else retryDelay = RETRY_FIRST_MS;
     } catch (error) {
       console.error("[Print] owed kitchen prints could not be resumed:", error);
     } finally {
@@ -94,9 +97,21 @@ export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
   };
 
   const onReady = () => void runPass();
+  // A live print failed: its owed print waits for the next retry, which starts the back-off if idle.
+  const onFailure = () => {
+    if (failedPasses === 0) failedPasses = 1;
+    schedule();
+  };
+  retryNow = () => {
+    if (retry) clearTimeout(retry);
+    retry = null;
+    failedPasses = 0;
+    void runPass();
+  };
   if (window.__offlineReadyState?.ready) onReady();
   else window.addEventListener("offline-ready", onReady, { once: true });
   window.addEventListener("online", onReady);
   window.addEventListener("invalidate-printers", onReady);
   window.addEventListener("kitchen-print-owed", onReady);
+  window.addEventListener(PRINT_FAILED_EVENT, onFailure);
 }

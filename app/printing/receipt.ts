@@ -20,18 +20,20 @@ export interface ReceiptOptions {
   tax?: number | string | null;
   discount?: number | string | null;
   tipAmount?: number | string | null;
+  /** A copy staff asked for after the payment. */
+  reprint?: boolean;
 }
 
 type ReceiptLayout = Omit<ReceiptOptions, "printer"> & { printedAt: string };
 
-function composeHeader(order: PrintOrder, merchant: ReceiptMerchant, printedAt: string): string {
+function composeHeader(order: PrintOrder, merchant: ReceiptMerchant, printedAt: string, reprint = false): string {
   let text = `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${merchant.name ?? ""}\n${P.normalSize}${P.boldOff}`;
   if (merchant.address) text += `${merchant.address}\n`;
   if (merchant.phone) text += `Tel: ${merchant.phone}\n`;
   return (
     text +
     `${SEPARATOR}\n` +
-    `${P.centre}${P.boldOn}OFFICIAL RECEIPT\n${P.boldOff}` +
+    `${P.centre}${P.boldOn}OFFICIAL RECEIPT\n${reprint ? "REPRINT\n" : ""}${P.boldOff}` +
     `${P.left}Table: ${order.table_number ?? ""}\n` +
     `Order: #${shortOrderNumber(order.order_number)}\n` +
     `Date: ${printedAt}\n` +
@@ -76,7 +78,7 @@ export function composeReceipt(order: PrintOrder, layout: ReceiptLayout): string
   const money = (value: unknown) => formatMoney(value, symbol);
   const lines = (order.order_items ?? []).filter((line) => !isCancelled(line));
   return (
-    composeHeader(order, layout.merchant, layout.printedAt) +
+    composeHeader(order, layout.merchant, layout.printedAt, layout.reprint) +
     lines.map((line) => composeLine(line, money)).join("") +
     composeTotals(order, layout, money) +
     `\n${P.centre}Thank you for your visit!\nPlease come again.\n` +

@@ -5,14 +5,14 @@ const DEFAULT_PORT = "9100";
 const PROXY_PATH = "/__print_proxy";
 const PROXY_TIMEOUT_MS = 3000;
 
-interface Route {
+export interface Route {
   usbName: string | null;
   ip: string;
   port: string;
   encoding: string;
 }
 
-function resolveRoute(target: PrinterTarget): Route {
+export function resolveRoute(target: PrinterTarget): Route {
   const usbName = target.usb_system_name || "";
   const isUsb = target.connection_type === "USB" && usbName !== "";
   return {

@@ -79,13 +79,16 @@ describe("kitchen ticket", () => {
     );
   });
 
-  it("marks a ticket of a resumed print under the table heading, so the kitchen can tell a repeat", () => {
+  it.each([
+    ["a resumed print", { resumed: true }, "RESUMED"],
+    ["a reprint staff asked for", { reprint: true }, "REPRINT"],
+  ])("marks a ticket of %s under the table heading, so the kitchen can tell a repeat", (_case, mark, word) => {
     const order: PrintOrder = { order_number: "ORD-X7-0042", table_number: "5", order_items: [{ quantity: 1, item_name: "Soup" }] };
-    const text = composeKitchenTicket(order, { printerName: "Kitchen", targetRound: 1, printedAt: TIME, resumed: true });
+    const text = composeKitchenTicket(order, { printerName: "Kitchen", targetRound: 1, printedAt: TIME, ...mark });
     expect(text).toBe(
       escpos([
         "[init][centre][double][bold]TABLE # 5",
-        "[normal][bold off][bold]RESUMED",
+        `[normal][bold off][bold]${word}`,
         "[bold off]Printer: Kitchen",
         "Order: #0042",
         `Time: ${TIME}`,

@@ -11,6 +11,8 @@ export interface Printer {
   character_set?: string | null;
   is_auto_print?: boolean | null;
   is_active?: boolean | null;
+  /** The cash drawer hangs on this printer's kick-out port. */
+  opens_cash_drawer?: boolean | null;
   created_at?: string;
   updated_at?: string;
 }

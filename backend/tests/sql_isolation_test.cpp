@@ -28,7 +28,7 @@ class SqlIsolation : public ::testing::Test {
                                        "SELECT id, 'fr-FR', 'Frites' FROM public.items WHERE merchant_id = $1 LIMIT 1 RETURNING id");
     rows_["category_translations"] = first("INSERT INTO public.category_translations (category_id, language_code, translated_name) "
                                            "SELECT id, 'fr-FR', 'Menus' FROM public.categories WHERE merchant_id = $1 LIMIT 1 RETURNING id");
-    rows_["printers"] = first("INSERT INTO public.printers (merchant_id, name) VALUES ($1, 'Front') RETURNING id");
+    rows_["printers"] = first("INSERT INTO public.printers (merchant_id, name, opens_cash_drawer) VALUES ($1, 'Front', true) RETURNING id");
     rows_["merchant_pos_integrations"] = first("INSERT INTO public.merchant_pos_integrations (merchant_id, provider, device_id) "
                                                "VALUES ($1, 'SQUARE', 'a-device') RETURNING id");
     const Json created = call(a_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')",
@@ -42,6 +42,7 @@ class SqlIsolation : public ::testing::Test {
                            {paid_table, Json::array({{{"item_id", rows_["items"]}, {"quantity", 1}}}).dump()});
     call(a_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid["order_id"].get<std::string>()});
     rows_["payments"] = first("SELECT id FROM public.payments WHERE merchant_id = $1");
+    rows_["no_sale_openings"] = call(a_.caller, "SELECT public.record_no_sale($1::uuid)", {rows_["printers"]})["id"].get<std::string>();
     const std::string token = first("SELECT qr_code_token FROM public.tables WHERE merchant_id = $1 LIMIT 1");
     rows_["service_requests"] = call(anonymous(), "SELECT public.diner_call_staff($1, 'WATER')", {token})["request_id"].get<std::string>();
   }
@@ -114,6 +115,7 @@ TEST_F(SqlIsolation, OtherStoresCannotWriteIntoOrPointAtAnotherStore) {
       {"INSERT INTO public.service_requests (merchant_id, table_id, request_type_code) VALUES ($1, $2, 'REFILL_WATER')",
        {b_.merchant_id, rows_["tables"]}},
       {"INSERT INTO public.merchant_pos_integrations (merchant_id, provider) VALUES ($1, 'SQUARE')", {a}},
+      {"INSERT INTO public.no_sale_openings (merchant_id, opened_by) VALUES ($1, $2)", {a, a_.user_id}},
       {"UPDATE public.items SET merchant_id = $1 WHERE merchant_id = $2", {a, b_.merchant_id}},
       {"UPDATE public.items SET category_id = $1 WHERE merchant_id = $2", {rows_["categories"], b_.merchant_id}},
   };
@@ -134,6 +136,7 @@ TEST_F(SqlIsolation, ProceduresRefuseAnotherStoresRecords) {
       {"SELECT public.update_order_last_printed_round($1::uuid, 5)", {order}},
       {"SELECT public.reset_table_full($1::uuid)", {table}},
       {"SELECT public.get_merchant_init_data($1::uuid)", {a_.user_id}},
+      {"SELECT public.record_no_sale($1::uuid)", {rows_["printers"]}},
   };
   const std::string before = admin().text(
       "SELECT o.status || o.paid || o.last_printed_round || t.status || o.updated_at FROM public.orders o "

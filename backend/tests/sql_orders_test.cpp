@@ -409,6 +409,29 @@ TEST_F(SqlOrders, PrintedRoundNeverGoesBack) {
   EXPECT_EQ(field(id, "last_printed_round"), "2");
 }
 
+TEST_F(SqlOrders, NoSaleIsLoggedOnlyForAnActiveDrawerPrinter) {
+  const std::string& m = store_.merchant_id;
+  const auto printer = [&](const char* name, const char* drawer, const char* active) {
+    return admin().text("INSERT INTO public.printers (merchant_id, name, opens_cash_drawer, is_active) "
+                        "VALUES ($1, $2, $3::boolean, $4::boolean) RETURNING id", {m, name, drawer, active});
+  };
+  const std::string drawer = printer("Front", "true", "true");
+  const char* no_sale = "SELECT public.record_no_sale($1::uuid)";
+  for (const std::string& refused : {printer("Kitchen", "false", "true"), printer("Old front", "true", "false")}) {
+    const Json answer = call(store_.caller, no_sale, {refused});
+    EXPECT_FALSE(answer["success"].get<bool>());
+    EXPECT_EQ(answer["message"], "Printer does not open a cash drawer");
+  }
+  const Json logged = call(store_.caller, no_sale, {drawer});
+  ASSERT_TRUE(logged["success"].get<bool>()) << logged.dump();
+  EXPECT_EQ(admin().text("SELECT merchant_id || ' ' || printer_id || ' ' || opened_by FROM public.no_sale_openings WHERE id = $1",
+                         {logged["id"].get<std::string>()}),
+            m + " " + drawer + " " + store_.user_id);
+  // The log is the procedure's alone: staff can read it, never write or erase it.
+  EXPECT_FALSE(as(store_.caller, "DELETE FROM public.no_sale_openings").ok());
+  EXPECT_EQ(*as(store_.caller, "SELECT count(*) FROM public.no_sale_openings").rows.at(0)[0], "1");
+}
+
 TEST_F(SqlOrders, OnlyOneConsoleWinsAResumedRound) {
   const std::string id = order(table("1"), Json::array({line("French Fries", 1)}))["order_id"];
   const char* claim = "SELECT public.claim_printed_round($1::uuid, $2::integer, $3::uuid)";

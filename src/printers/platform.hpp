@@ -4,6 +4,7 @@
 
 #include "network_print.hpp"
 #include "printer_listing.hpp"
+#include "printer_status.hpp"
 #include "spooler_print.hpp"
 
 namespace vorel::printers {
@@ -13,5 +14,6 @@ namespace vorel::printers {
 std::unique_ptr<SpoolerSession> make_spooler_session();
 std::unique_ptr<PrinterSource> make_printer_source();
 std::unique_ptr<TcpConnection> make_tcp_connection();
+std::unique_ptr<QueueReader> make_queue_reader();
 
 }  // namespace vorel::printers

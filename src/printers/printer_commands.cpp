@@ -64,6 +64,18 @@ Reply print_to_network_command(const Args& args) {
   return reply(print_to_network(*make_tcp_connection(), job, std::cout));
 }
 
+// Reachability without printing: a TCP connection for network printers, the spooler's queue for USB.
+Reply check_printer_status(const Args& args) {
+  const auto printer_name = args.optional_string("printerName");
+  const PrinterStatus status =
+      printer_name ? queue_printer_status(*make_queue_reader(), *printer_name)
+                   : network_printer_status(*make_tcp_connection(), args.required_string("ip"),
+                                            args.optional_string("port").value_or("9100"));
+  Json value{{"reachable", status.reachable}, {"detail", status.detail}};
+  if (status.queued_jobs) value["queuedJobs"] = *status.queued_jobs;
+  return Reply::success(std::move(value));
+}
+
 }  // namespace
 
 void register_printer_commands(bridge::CommandRegistry& registry) {
@@ -72,6 +84,7 @@ void register_printer_commands(bridge::CommandRegistry& registry) {
   registry.add("list_usb_printers", list_usb_printers);
   registry.add("print_to_usb", print_to_usb);
   registry.add("print_to_network", print_to_network_command);
+  registry.add("check_printer_status", check_printer_status);
 }
 
 }  // namespace vorel::printers

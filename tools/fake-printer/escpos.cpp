@@ -60,6 +60,9 @@ class Interpreter {
         case 'E':
           bold_ = (arg(2) & 1) != 0;
           return i + 3;
+        case 'p':
+          drawer_pulse(arg(2) % 48 == 1 ? 5 : 2);
+          return i + 5;
         default:
           return i + 3;
       }
@@ -79,6 +82,12 @@ class Interpreter {
     }
     pending_ += c;
     return i + 1;
+  }
+
+  void drawer_pulse(int pin) {
+    if (!line_.runs.empty()) end_line();
+    const std::string marker = "[ CASH DRAWER PULSE pin " + std::to_string(pin) + " ]";
+    paper_.push_back(PaperLine{.runs = {Run{marker, true}}, .align = Align::centre, .drawer = true});
   }
 
   void flush_text() {

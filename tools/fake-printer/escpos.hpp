@@ -14,14 +14,16 @@ struct Run {
   bool double_size = false;
 };
 
-// One printed line, or a cut of the paper.
+// One printed line, or a cut of the paper. A cash drawer pulse appears as a marker line of its own, so
+// the paper shows when the drawer was opened.
 struct PaperLine {
   std::vector<Run> runs;
   Align align = Align::left;
   bool cut = false;
+  bool drawer = false;
 };
 
-// Interprets a job the way a receipt printer would: ESC @, ESC a, ESC E, GS ! and GS V take effect, other
+// Interprets a job the way a receipt printer would: ESC @, ESC a, ESC E, ESC p, GS ! and GS V take effect, other
 // ESC/GS sequences are skipped, and text bytes are decoded from the printer's code page (an encoding label;
 // unknown labels mean UTF-8). Text still pending at the end of the job forms a last line.
 std::vector<PaperLine> interpret(std::string_view job, std::string_view code_page);

@@ -44,6 +44,17 @@ TEST(Escpos, RendersReadableText) {
                 std::string(43, ' ') + "12.50\n\n\n\n8<" + std::string(46, '-') + "\n");
 }
 
+TEST(Escpos, MarksEachCashDrawerPulseOnItsPin) {
+  // ESC p m t1 t2: its two timing bytes are never printed as text.
+  const auto paper = interpret("Cash\x1Bp\x00\x19\x78\x1Bp\x01\x19\x78" "done\n"s, "UTF-8");
+  ASSERT_EQ(paper.size(), 4u);
+  EXPECT_TRUE(paper[1].drawer);
+  EXPECT_TRUE(paper[2].drawer);
+  EXPECT_FALSE(paper[3].drawer);
+  EXPECT_EQ(render_text(paper), "Cash\n" + std::string(10, ' ') + "**[ CASH DRAWER PULSE pin 2 ]**\n" +
+                                    std::string(10, ' ') + "**[ CASH DRAWER PULSE pin 5 ]**\ndone\n");
+}
+
 TEST(Escpos, DrawsThePaperRollAsPng) {
   const auto path =
       std::filesystem::temp_directory_path() / ("vorel-paper-" + std::to_string(::getpid()) + ".png");

@@ -70,6 +70,8 @@ int serve(const Options& options) {
   int count = 0;
   JobListener listener(static_cast<std::uint16_t>(std::stoul(options.get("port", "9100"))),
                        [&](std::string job) {
+                         // A status check connects and leaves without sending: no paper comes out.
+                         if (job.empty()) return;
                          char stem[32];
                          std::snprintf(stem, sizeof stem, "job-%04d", ++count);
                          const fs::path base = out_dir / stem;

@@ -6,7 +6,9 @@ import { LazyPage } from "../router/LazyPage";
 import { routeTable, type PageLoader, type TabPageProps } from "../router/routeTable";
 import { AboutDialog } from "../settings/AboutDialog";
 import { cx } from "../ui/cx";
+import { AlertBanner } from "./AlertBanner";
 import { HeaderBar } from "./HeaderBar";
+import { PrintQueueBadge } from "./PrintQueueBadge";
 import { HeaderUpdateContext, INITIAL_HEADER, MerchantHeaderActionsContext, stripScripts, type HeaderState } from "./header";
 import { useKeyboardShortcuts } from "./shortcuts";
 import { Sidebar } from "./Sidebar";
@@ -81,7 +83,8 @@ export function MerchantLayout() {
         >
           <Sidebar theme={theme} onToggleTheme={toggleTheme} onAbout={() => setAboutOpen(true)} dots={stats ?? {}} />
           <div className="flex min-w-0 flex-1 flex-col">
-            <HeaderBar header={header} merchantName={merchant?.name} actions={slot} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
+            <HeaderBar header={header} merchantName={merchant?.name} actions={<><PrintQueueBadge merchantId={merchant?.id} />{slot}</>} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
+            <AlertBanner />
             <main id="desktop-content-area" className="relative min-h-0 flex-1 overflow-y-auto">
               {Object.entries(routeTable().tabs).map(([path, load]) => (
                 <KeptAliveTab key={path} load={load} isActive={pathname === path} searchQuery={searches[path] ?? ""} />

@@ -41,3 +41,12 @@ export function useMaximized() {
   }, []);
   return { maximized, toggle };
 }
+
+/** Asks the desktop to draw attention to the window while an alert waits; nothing in a browser. */
+export const setWindowAttention = async (urgent: boolean) => {
+  try {
+    await (await bridge()).invoke("set_window_attention", { urgent });
+  } catch (error) {
+    console.debug("Failed to set window attention:", error);
+  }
+};

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { ChevronRight, LogOut, Settings as SettingsIcon } from "lucide-react";
 import { useI18n } from "../i18n/i18n";
+import { AlertRepeatSetting } from "./AlertRepeatSetting";
 import { MerchantHeaderActionsContext, useHeader, useMerchantHeaderActions } from "../layout/header";
 import { LazyPage } from "../router/LazyPage";
 import { routeTable, type TabPageProps } from "../router/routeTable";
@@ -92,6 +93,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
               </div>
             </section>
           ))}
+          <AlertRepeatSetting />
         </div>
         <div className="border-t border-slate-200 p-4 dark:border-slate-800">
           <button

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { backendClient } from "../../core/backend";
 import { getGatewayUrl } from "../../core/config/runtimeConfig";
-import { publishTriggerNotification } from "./alerts";
+import { publishTriggerNotification, standingAlerts } from "./alerts";
 import { CatchUp } from "./catchUp";
 import { GatewayConnection, type SocketLike } from "./gatewayConnection";
 import { handleGatewayMessage } from "./messages";
@@ -42,6 +42,8 @@ export function GatewayClient({ merchantId }: { merchantId: string | null | unde
     return () => {
       stopGateway();
       removeTriggers();
+      // Signed out or another store: what stood for the old one is no longer this console's to ring.
+      standingAlerts.clear();
     };
   }, [merchantId]);
   return null;

@@ -1,6 +1,9 @@
 import newOrderSound from "../../../ui-assets/new_order.mp3?url";
 import serviceRequestSound from "../../../ui-assets/service_request.mp3?url";
 import { translate } from "../../core/i18n/i18n";
+import { setWindowAttention } from "../../core/layout/windowControls";
+import { readCachedMerchant } from "../service/merchantCache";
+import { AlertScheduler, DEFAULT_REPEAT, REPEAT_CHOICES, type RepeatChoice, type StandingKind } from "./standingAlerts";
 
 declare global {
   interface Window {
@@ -80,8 +83,42 @@ const ARRIVALS = {
   serviceRequest: ["realtime.new_service_request", "info", "service_request.mp3"],
 } as const;
 
-/** Alerts staff of a new order or service request through the published alert function. */
-export function alertArrival(kind: keyof typeof ARRIVALS): void {
+const repeatKey = (merchantId: string) => `vorel:alert_repeat:${merchantId}`;
+
+/** How often this console repeats a standing alert for the store. */
+export function readAlertRepeat(merchantId: string | null | undefined): RepeatChoice {
+  const stored = merchantId ? localStorage.getItem(repeatKey(merchantId)) : null;
+  return REPEAT_CHOICES.find((choice) => choice === stored) ?? DEFAULT_REPEAT;
+}
+
+export function saveAlertRepeat(merchantId: string, choice: RepeatChoice): void {
+  localStorage.setItem(repeatKey(merchantId), choice);
+  standingAlerts.restart();
+}
+
+export const standingAlerts = new AlertScheduler({
+  sound: (kind) => playSound(ARRIVALS[kind][2]),
+  attention: (urgent) => void setWindowAttention(urgent),
+  repeatMs: () => {
+    const choice = readAlertRepeat(readCachedMerchant()?.id);
+    return choice === "off" ? null : Number(choice) * 1000;
+  },
+  setTimer: (run, ms) => setTimeout(run, ms),
+  clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  now: () => Date.now(),
+});
+
+interface Arrival {
+  id: string;
+  status?: string | null;
+}
+
+/**
+ * Alerts staff of new orders or service requests through the published alert function (one toast per
+ * kind), and keeps each standing until staff deal with it.
+ */
+export function alertArrival(kind: StandingKind, arrivals: Arrival[]): void {
   const [key, type, sound] = ARRIVALS[kind];
   if (typeof window !== "undefined") window.triggerNotification?.(translate(key), type, sound);
+  for (const arrival of arrivals) standingAlerts.raise(kind, arrival.id, String(arrival.status ?? ""));
 }

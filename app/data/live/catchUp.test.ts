@@ -49,7 +49,7 @@ describe("CatchUp", () => {
     expect(deps.alert).not.toHaveBeenCalled();
     await catchUp.admitted(false);
     expect(deps.catchUp).toHaveBeenCalledTimes(2);
-    expect(deps.alert.mock.calls).toEqual([["order"], ["serviceRequest"]]);
+    expect(deps.alert.mock.calls.map(([kind]) => kind)).toEqual(["order", "serviceRequest"]);
   });
 
   it("alerts on a first admission when the gateway says events were dropped; nothing stale or finished alerts", async () => {
@@ -59,7 +59,7 @@ describe("CatchUp", () => {
     expect(stale.alert).not.toHaveBeenCalled();
     const fresh = only([{ id: "new", status: "PENDING", created_at: iso(AT + 1) }]);
     await new CatchUp("m1", fresh).admitted(true);
-    expect(fresh.alert.mock.calls).toEqual([["order"]]);
+    expect(fresh.alert.mock.calls.map(([kind]) => kind)).toEqual(["order"]);
   });
 
   it("retries a failed catch-up with back-off until it completes, and stops retrying when stopped", async () => {
@@ -83,7 +83,7 @@ describe("CatchUp", () => {
     expect(deps.catchUp).toHaveBeenCalledTimes(3);
     await vi.advanceTimersByTimeAsync(2_000);
     expect(deps.catchUp).toHaveBeenCalledTimes(4);
-    expect(deps.alert.mock.calls).toEqual([["order"], ["serviceRequest"]]);
+    expect(deps.alert.mock.calls.map(([kind]) => kind)).toEqual(["order", "serviceRequest"]);
 
     failures = 10;
     await catchUp.admitted(false);

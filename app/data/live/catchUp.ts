@@ -79,8 +79,8 @@ export class CatchUp {
       return;
     }
     const missed = missedArrivals(result, admission);
-    if (missed.orders.length > 0) this.deps.alert("order");
-    if (missed.requests.length > 0) this.deps.alert("serviceRequest");
+    if (missed.orders.length > 0) this.deps.alert("order", missed.orders);
+    if (missed.requests.length > 0) this.deps.alert("serviceRequest", missed.requests);
   }
 
   private cancelRetry(): void {

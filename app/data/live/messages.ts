@@ -1,7 +1,7 @@
 import { backendClient } from "../../core/backend";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteOrder, applyRemoteRow, invalidateDomains } from "../sync";
-import { alertArrival, alertsAsNewOrder } from "./alerts";
+import { alertArrival, alertsAsNewOrder, standingAlerts } from "./alerts";
 import { markGateway } from "./liveStatus";
 
 type Record_ = { id?: string; [field: string]: unknown };
@@ -51,13 +51,15 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
       if (!record?.id) return;
       await guarded(message.type, () => storeOrder(record));
       invalidateDomains(["orders"]);
-      if (message.type === "ORDER_NEW" && alertsAsNewOrder(record.status)) alertArrival("order");
+      if (message.type === "ORDER_NEW" && alertsAsNewOrder(record.status)) alertArrival("order", [{ id: record.id, status: String(record.status) }]);
+      else standingAlerts.observe(record.id, String(record.status ?? ""));
       return;
     case "SERVICE_REQUEST":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("serviceRequests", record as ServiceRequest));
       invalidateDomains(["service_requests"]);
-      if (message.event_type === "INSERT") alertArrival("serviceRequest");
+      if (message.event_type === "INSERT") alertArrival("serviceRequest", [{ id: record.id, status: String(record.status ?? "") }]);
+      else standingAlerts.observe(record.id, record.deleted_at ? "REMOVED" : String(record.status ?? ""));
       return;
     case "TABLE_STATUS_CHANGED":
       if (!record?.id) return;

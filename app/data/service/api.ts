@@ -1,3 +1,4 @@
+import { readAlertRepeat, saveAlertRepeat, standingAlerts } from "../live/alerts";
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import * as menu from "./menu";
@@ -24,6 +25,11 @@ export const api = {
   resetMyStore: session.resetMyStore,
   getHomeStats,
 
+  /** Staff opened the order or request a standing alert is about. */
+  acknowledgeAlert: (id: string) => standingAlerts.acknowledge(id),
+  readAlertRepeat,
+  saveAlertRepeat,
+
   getOrders: orders.getOrders,
   getLocalOrder: orders.getLocalOrder,
   updateOrderStatus: orders.updateOrderStatus,
@@ -47,6 +53,8 @@ export const api = {
   rememberOwedRounds: owedPrints.rememberOwedRounds,
   markOwedPrintSent: owedPrints.markOwedPrintSent,
   clearOwedPrint: owedPrints.clearOwedPrint,
+  recordPrintFailures: owedPrints.recordPrintFailures,
+  redirectOwedPrint: owedPrints.redirectOwedPrint,
   claimPrintedRound: owedPrints.claimPrintedRound,
 
   getTables: tables.getTables,
@@ -65,6 +73,7 @@ export const api = {
   createPrinter: printers.createPrinter,
   updatePrinter: printers.updatePrinter,
   deletePrinter: printers.deletePrinter,
+  recordNoSale: printers.recordNoSale,
 
   invalidateMenuCache: menu.invalidateMenuCache,
   getCategories: menu.getCategories,

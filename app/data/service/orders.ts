@@ -1,3 +1,4 @@
+import { standingAlerts } from "../live/alerts";
 import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
@@ -62,6 +63,7 @@ export async function updateOrderStatus(orderId: string | null | undefined, stat
   const updated: Order = { ...local, status: String(status).toUpperCase(), updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
   const owed = options.owesKitchenPrint ? owedPrintWrite(orderId, local.merchant_id) : null;
   await queueRpcCall("update_order_status_safe", { p_order_id: orderId, p_status: updated.status }, bothWrites(orderWrite(updated), owed));
+  standingAlerts.acknowledge(orderId);
   return { data: updated, error: null };
 }
 
@@ -70,6 +72,7 @@ export async function cancelOrder(orderId: string | null | undefined, reason: st
   const local = await getDb().orders.get(orderId);
   const updated = local ? { ...local, status: "CANCELLED", updated_at: nowIso(), sync_status: "PENDING_UPDATE" as const } : undefined;
   await queueRpcCall("cancel_order", { p_order_id: orderId, p_reason: reason }, updated && orderWrite(updated));
+  standingAlerts.acknowledge(orderId);
   return { data: { success: true, queued: true }, error: null };
 }
 

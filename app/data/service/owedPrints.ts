@@ -1,6 +1,6 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
-import type { OwedPrint } from "../store/records";
+import type { OwedPrint, PrintFailure } from "../store/records";
 import type { LocalWrite } from "../sync";
 import { newUuid } from "../util/ids";
 
@@ -58,6 +58,24 @@ export async function markOwedPrintSent(orderId: string, key: string): Promise<v
 
 export async function rememberOwedRounds(orderId: string, rounds: number[]): Promise<void> {
   await getDb().owedPrints.update(orderId, { rounds });
+}
+
+/** Records a run's failures (the print queue shows them) and counts the attempt. */
+export async function recordPrintFailures(orderId: string, failures: PrintFailure[]): Promise<void> {
+  const db = getDb();
+  await db.transaction("rw", db.owedPrints, async () => {
+    const owed = await db.owedPrints.get(orderId);
+    if (owed) await db.owedPrints.update(orderId, { failures, attempts: (owed.attempts ?? 0) + 1 });
+  });
+}
+
+/** Sends the tickets owed to one printer to another printer of the same station from now on. */
+export async function redirectOwedPrint(orderId: string, fromPrinterId: string, toPrinterId: string): Promise<void> {
+  const db = getDb();
+  await db.transaction("rw", db.owedPrints, async () => {
+    const owed = await db.owedPrints.get(orderId);
+    if (owed) await db.owedPrints.update(orderId, { redirects: { ...owed.redirects, [fromPrinterId]: toPrinterId } });
+  });
 }
 
 export async function clearOwedPrint(orderId: string): Promise<void> {

@@ -54,3 +54,11 @@ export async function deletePrinter(id: string) {
   else await getDb().printers.delete(id).catch(() => undefined);
   return result;
 }
+
+/** Logs a "No sale" opening of the cash drawer on one drawer printer; the drawer opens only after this. */
+export async function recordNoSale(printerId: string): Promise<{ error: string | null }> {
+  const { data, error } = await backendClient.rpc("record_no_sale", { p_printer_id: printerId });
+  const answer = data as { success?: boolean; message?: string } | null;
+  if (error) return { error: error.message ?? String(error) };
+  return answer?.success ? { error: null } : { error: answer?.message ?? "No sale could not be logged" };
+}

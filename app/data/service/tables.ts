@@ -1,3 +1,4 @@
+import { standingAlerts } from "../live/alerts";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
@@ -82,6 +83,7 @@ export async function updateServiceRequestStatus(
   if (merchantId) query = query.eq("merchant_id", merchantId);
   const result = await query.select("*, tables(table_number)").single();
   if (!result.error && result.data) {
+    standingAlerts.acknowledge(requestId);
     const { tables, ...row } = result.data as ServiceRequest & { tables?: { table_number?: string } | null };
     await applyRemoteRow("serviceRequests", { ...row, table_number: row.table_number ?? tables?.table_number ?? null }).catch(() => undefined);
   }

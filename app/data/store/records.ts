@@ -133,6 +133,20 @@ export interface OwedPrint {
   sent: string[];
   /** The rounds a resumed print claimed on the server, which then counts them as printed already. */
   rounds?: number[];
+  /** The latest failed run's failures, one per printer; shown in the print queue until the tickets are out. */
+  failures?: PrintFailure[];
+  /** Failed runs so far; spaces the retries. */
+  attempts?: number;
+  /** Printer id → the printer of the same station that takes its tickets instead. */
+  redirects?: Record<string, string>;
+}
+
+export interface PrintFailure {
+  printer_id: string;
+  printer_name: string;
+  error: string;
+  /** Epoch milliseconds. */
+  at: number;
 }
 
 export interface SyncMetadata {

@@ -6,7 +6,7 @@ import { settlePayment, type PaymentPath, type SettleDeps } from "./settle";
 const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [] };
 const order = { id: "o1", merchant_id: "m1", status: "CONFIRMED", table_id: "t1", order_items: [] } as Order;
 
-function fixture(paid: boolean, failing: string[] = [], payError: unknown = null) {
+function fixture(paid: boolean, failing: string[] = [], payError: unknown = null, shutDrawers: string[] = []) {
   const calls: string[] = [];
   const toasts: string[] = [];
   const deps: SettleDeps = {
@@ -16,9 +16,10 @@ function fixture(paid: boolean, failing: string[] = [], payError: unknown = null
       calls.push(`receipt ${options.printer.name} ${copy.total_amount} tip ${options.tipAmount}`);
       return failing.includes(options.printer.name ?? "") ? { success: false, error: "Connection refused" } : { success: true };
     }),
+    openCashDrawers: async () => (calls.push("drawer"), shutDrawers),
     resetTable: async (id) => calls.push(`reset ${id}`),
     invalidate: () => {},
-    t: (key) => ({ "checkout.payment_successful": "Payment successful via {method}", "checkout.share_paid": "Share paid via {method}", "checkout.receipt_failed": "Receipt not printed on {name}: {message}" })[key] ?? key,
+    t: (key) => ({ "checkout.payment_successful": "Payment successful via {method}", "checkout.share_paid": "Share paid via {method}", "checkout.receipt_failed": "Receipt not printed on {name}: {message}", "drawer.failed": "Cash drawer did not open: {error}" })[key] ?? key,
     toast: (message, type) => toasts.push(`${type}: ${message}`),
     navigate: (path) => calls.push(`go ${path}`),
   };
@@ -31,10 +32,10 @@ const request = (path: PaymentPath, tenderedCents = 1300) =>
 describe("settling a payment", () => {
   it.each<[string, PaymentPath, boolean, string[], string[]]>([
     ["the last share: receipts, table reset, leave", "counter", true,
-      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "reset t1", "go /orders"],
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "reset t1", "go /orders"],
       ["success: Payment successful via Cash"]],
     ["a share that leaves some unpaid: its receipt, and the page stays", "counter", false,
-      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2"],
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2"],
       ["success: Share paid via Cash"]],
     ["the terminal without a device: no receipt, no reset", "terminal", true,
       ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "go /orders"],
@@ -51,6 +52,15 @@ describe("settling a payment", () => {
     expect(await settlePayment(request("counter"), f.deps)).toMatchObject({ paid: true });
     expect(f.toasts).toEqual(["error: Receipt not printed on Bar desk: Connection refused", "success: Payment successful via Cash"]);
     expect(f.calls).toContain("reset t1");
+  });
+
+  it("opens no drawer for a card, and says so when a drawer stays shut after cash", async () => {
+    const card = fixture(true);
+    await settlePayment({ ...request("counter"), method: "CREDIT_CARD" }, card.deps);
+    expect(card.calls).not.toContain("drawer");
+    const shut = fixture(true, [], null, ["Front: Connection refused"]);
+    await settlePayment(request("counter"), shut.deps);
+    expect(shut.toasts).toEqual(["error: Cash drawer did not open: Front: Connection refused", "success: Payment successful via Cash"]);
   });
 
   it.each<[string, PaymentPath, number, unknown, string]>([

@@ -10,6 +10,8 @@ interface PathRules {
   /** Cash handed over must cover the amount due. */
   checkTendered: boolean;
   receipts: boolean;
+  /** A cash payment here opens the cash drawer. */
+  drawer: boolean;
   resetTable: boolean;
   successKey: string;
   /** The failure toast: the fixed text, or the failure's own message when there is one. */
@@ -18,14 +20,16 @@ interface PathRules {
 
 // The counter's pay button and the terminal button without a device differ only in these ways.
 const PATHS: Record<PaymentPath, PathRules> = {
-  counter: { checkTendered: true, receipts: true, resetTable: true, successKey: "checkout.payment_successful", failure: { key: "checkout.payment_failed", useMessage: false } },
-  terminal: { checkTendered: false, receipts: false, resetTable: false, successKey: "checkout.terminal_marked_paid", failure: { key: "checkout.terminal_pay_failed", useMessage: true } },
+  counter: { checkTendered: true, receipts: true, drawer: true, resetTable: true, successKey: "checkout.payment_successful", failure: { key: "checkout.payment_failed", useMessage: false } },
+  terminal: { checkTendered: false, receipts: false, drawer: false, resetTable: false, successKey: "checkout.terminal_marked_paid", failure: { key: "checkout.terminal_pay_failed", useMessage: true } },
 };
 
 export interface SettleDeps {
   pay(orderId: string, method: PaymentMethod, figures: { share: number; discount: number; amount: number; tip: number }): Promise<{ data: Order | null; error: unknown }>;
   receiptPrinters(): Promise<Printer[]>;
   printReceipt(order: PrintOrder, options: ReceiptOptions): Promise<SendResult>;
+  /** Pulses the cash drawers; answers the drawers that did not open. */
+  openCashDrawers(): Promise<string[]>;
   resetTable(tableId: string): Promise<unknown>;
   invalidate(list: "home-stats" | "orders"): void;
   t(key: string): string;
@@ -65,6 +69,12 @@ async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<
   }
 }
 
+/** Cash went into the till: the drawer opens, and a drawer that stays shut is said so. */
+async function openDrawers(deps: SettleDeps): Promise<void> {
+  const failures = await deps.openCashDrawers().catch((error: unknown) => [messageOf(error)]);
+  if (failures.length > 0) deps.toast(deps.t("drawer.failed").replace("{error}", failures.join("; ")), "error");
+}
+
 /**
  * Records one payment (the whole order or one share) and follows it up. Answers the order as the
  * backend now has it, or null when nothing was recorded. The page leaves only once the order is paid.
@@ -84,6 +94,7 @@ export async function settlePayment(request: SettleRequest, deps: SettleDeps): P
     deps.toast((rules.failure.useMessage && message) || t(rules.failure.key), "error");
     return null;
   }
+  if (rules.drawer && request.method === "CASH") await openDrawers(deps);
   if (rules.receipts) await printReceipts(request, deps);
   deps.invalidate("orders");
   deps.invalidate("home-stats");

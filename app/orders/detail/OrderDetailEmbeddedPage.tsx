@@ -103,7 +103,14 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
             <section key={group.round} data-round={group.round} className="border-b border-slate-100 last:border-b-0 dark:border-slate-800">
               <header className="flex items-center justify-between pt-3 text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
                 <span>{t("tables.round").replace("{n}", String(group.round))}</span>
-                <span className="font-medium normal-case">{roundAge(group.time)}</span>
+                <span className="flex items-center gap-2 font-medium normal-case">
+                  {roundAge(group.time)}
+                  <button type="button" data-reprint-round={group.round} title={t("reprint.round").replace("{n}", String(group.round))}
+                    aria-label={t("reprint.round").replace("{n}", String(group.round))} onClick={() => void detail.reprint(group.round)}
+                    className="grid size-7 place-items-center rounded-lg text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
+                    <Printer className="size-4" />
+                  </button>
+                </span>
               </header>
               <ul className="divide-y divide-slate-100 dark:divide-slate-800">
                 {group.lines.map((line) => {
@@ -150,6 +157,16 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
           {!locked && (
             <Button variant="secondary" disabled={detail.saving} onClick={() => void detail.saveChanges()}>
               {detail.saving ? t("common.saving") : t("common.save_changes")}
+            </Button>
+          )}
+        </div>
+        <div className="flex gap-2">
+          <Button variant="secondary" className="flex-1" data-reprint-order onClick={() => void detail.reprint(null)}>
+            {t("reprint.order")}
+          </Button>
+          {order.paid && (
+            <Button variant="secondary" className="flex-1" data-reprint-receipt onClick={() => void detail.reprintPaidReceipt()}>
+              {t("reprint.receipt")}
             </Button>
           )}
         </div>

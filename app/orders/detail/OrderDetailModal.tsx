@@ -112,6 +112,14 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
             <Printer className="size-4" />
             {t("printer.print")}
           </Button>
+          <Button variant="secondary" data-reprint-order onClick={() => void detail.reprint(null)}>
+            {t("reprint.order")}
+          </Button>
+          {order.paid && (
+            <Button variant="secondary" data-reprint-receipt onClick={() => void detail.reprintPaidReceipt()}>
+              {t("reprint.receipt")}
+            </Button>
+          )}
         </div>
         <div className="flex gap-2">
           <Button variant="secondary" disabled={detail.saving || locked} onClick={() => void detail.saveChanges()}>

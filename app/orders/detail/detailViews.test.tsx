@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadInitialLanguage } from "../../core/i18n/i18n";
@@ -12,15 +12,17 @@ const api = vi.hoisted(() => ({
   cancelOrderItem: vi.fn(),
   resetTable: vi.fn(),
   updateOrderItemQuantities: vi.fn(),
+  acknowledgeAlert: vi.fn(),
 }));
 const printKitchenOrder = vi.hoisted(() => vi.fn());
+const reprintKitchenTickets = vi.hoisted(() => vi.fn(async () => ({ failures: [], printed: 1 })));
 
 vi.mock("../../data", () => ({
   api,
   invalidate: vi.fn(),
   useMerchant: () => ({ merchant: { id: "m1", taxes: [] }, isLoading: false }),
 }));
-vi.mock("../../printing", () => ({ printKitchenOrder }));
+vi.mock("../../printing", () => ({ printKitchenOrder, reprintKitchenTickets, reprintReceipt: vi.fn() }));
 
 const { OrderDetailModal } = await import("./OrderDetailModal");
 const { OrderDetailEmbeddedPage } = await import("./OrderDetailEmbeddedPage");
@@ -105,6 +107,16 @@ describe("embedded order page", () => {
   it("lists the newest round first", () => {
     page();
     expect([...document.querySelectorAll("[data-round]")].map((s) => s.getAttribute("data-round"))).toEqual(["2", "1"]);
+  });
+
+  it("acknowledges the order's alert when shown, and reprints one round or the whole order", async () => {
+    page();
+    expect(api.acknowledgeAlert).toHaveBeenCalledWith("o1");
+    fireEvent.click(document.querySelector('[data-reprint-round="1"]')!);
+    fireEvent.click(document.querySelector("[data-reprint-order]")!);
+    await waitFor(() => expect(reprintKitchenTickets).toHaveBeenCalledTimes(2));
+    expect(reprintKitchenTickets.mock.calls.map((call) => (call as unknown[]).slice(1))).toEqual([["m1", 1], ["m1", null]]);
+    expect(lastToast()).toBe("Reprint sent");
   });
 
   it("greys a cancelled line at once and shows the gap to the stored total as tax", async () => {

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
-import { toastStore, useI18n } from "../../core";
+import { getCurrencySymbol, toastStore, useI18n } from "../../core";
 import { api, invalidate, useMerchant, type InvalidationList, type Order, type OrderItem } from "../../data";
-import { printKitchenOrder } from "../../printing";
+import { printKitchenOrder, reprintKitchenTickets, reprintReceipt, type ReprintResult } from "../../printing";
 import { changeOrderStatus, isFinalStatus, isLineCancelled, type OrderStatus } from "../model";
 import { failureText, statusChangeDeps } from "../shared/statusDeps";
 import { useConfirmRequest } from "../shared/useConfirmRequest";
@@ -43,6 +43,8 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
     setQuantities(storedQuantities(order));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the order's lines
   }, [key]);
+
+  useEffect(() => api.acknowledgeAlert(order.id), [order.id]);
 
   const locked = isFinalStatus(order.status);
   const merchantId = merchant?.id ?? null;
@@ -111,6 +113,24 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
     else failed(result.error, "printer.failed");
   };
 
+  const reported = (result: ReprintResult) => {
+    if (result.failures.length === 0) toast(t("reprint.sent"), "success");
+    else toast(t("reprint.failed").replace("{error}", result.failures.join("; ")), "error");
+  };
+  /** One round again (or the whole order with `round` null), marked REPRINT for the kitchen. */
+  const reprint = async (round: number | null) => {
+    if (!merchantId) return;
+    reported(await reprintKitchenTickets(order, merchantId, round));
+  };
+  const reprintPaidReceipt = async () => {
+    if (!merchantId || !order.paid) return;
+    reported(
+      await reprintReceipt(order, merchantId, {
+        merchant: merchant ?? {}, currencySymbol: getCurrencySymbol(), subtotal: order.subtotal, tax: order.tax_amount,
+      }),
+    );
+  };
+
   const changeStatus = (target: OrderStatus) => {
     if (locked) return warnLocked();
     const deps = statusChangeDeps({
@@ -153,7 +173,7 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
   };
 
   return {
-    t, merchant, locked, cancelledIds, isCancelled, cancelLine, voidOrder, cancelOrder, print, changeStatus, confirmDialog: dialog,
+    t, merchant, locked, cancelledIds, isCancelled, cancelLine, voidOrder, cancelOrder, print, reprint, reprintPaidReceipt, changeStatus, confirmDialog: dialog,
     quantityOf, step, saveChanges, saving,
   };
 }

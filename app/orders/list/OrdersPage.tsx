@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState, type UIEvent } from "react";
 import { Columns3, Receipt } from "lucide-react";
+import { useLocation } from "react-router";
 import { cx, getCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
@@ -85,6 +86,14 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [symbol, setSymbol] = useState("$");
   useEffect(() => setSymbol(getCurrencySymbol()), []);
+  // The alert banner opens the order it is about.
+  const location = useLocation();
+  const openOrderId = (location.state as { openOrderId?: string } | null)?.openOrderId;
+  useEffect(() => {
+    if (!openOrderId) return;
+    setFilter("ALL");
+    setSelectedId(openOrderId);
+  }, [openOrderId, location.key]);
   const statuses = FILTERS.find((f) => f.value === filter)?.statuses;
   const { orders, isLoading, isFetchingNextPage, hasNextPage, fetchNextPage, refetch } = useOrders(merchantId, { status: statuses, limit: PAGE_SIZE });
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading, resetKey: merchantId });

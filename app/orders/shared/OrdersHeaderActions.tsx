@@ -2,9 +2,10 @@ import type { LucideIcon } from "lucide-react";
 import { RotateCw } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useI18n } from "../../core";
+import { NoSaleButton } from "./NoSaleButton";
 import { IconButton } from "./pieces";
 
-/** The orders views' header buttons: switch to the other view, and refresh. */
+/** The orders views' header buttons: switch to the other view, refresh, and open the drawer without a sale. */
 export function OrdersHeaderActions({ switchLabel, SwitchIcon, to, onRefresh }: {
   switchLabel: string;
   SwitchIcon: LucideIcon;
@@ -21,6 +22,7 @@ export function OrdersHeaderActions({ switchLabel, SwitchIcon, to, onRefresh }: 
       <IconButton label={t("common.refresh")} onClick={onRefresh}>
         <RotateCw className="size-4.5" />
       </IconButton>
+      <NoSaleButton />
     </div>
   );
 }

@@ -117,6 +117,17 @@ export function PrinterFields(props: PrinterFieldsProps) {
           ariaLabel={t("printer.auto_print_label")}
         />
       </div>
+      <div className="flex items-center justify-between gap-4 rounded-xl border border-slate-200 p-3.5 dark:border-slate-700">
+        <div>
+          <p className="text-sm font-medium">{t("printer.opens_drawer_label")}</p>
+          <p className="text-xs text-slate-500 dark:text-slate-400">{t("printer.opens_drawer_desc")}</p>
+        </div>
+        <Switch
+          checked={form.opens_cash_drawer}
+          onCheckedChange={(opens_cash_drawer) => onChange({ opens_cash_drawer })}
+          ariaLabel={t("printer.opens_drawer_label")}
+        />
+      </div>
     </div>
   );
 }

@@ -23,6 +23,7 @@ vi.mock("../../data", () => ({
   useMerchant: () => ({ merchant: { id: "m1" } }),
   usePrinters: () => ({ printers: data.printers, isLoading: false, refetch: data.refetch }),
   useFirstLoadGate: () => true,
+  usePrintQueue: () => [],
 }));
 
 const shellCalls: { command: string; args: Record<string, unknown> }[] = [];
@@ -131,7 +132,8 @@ describe("printer settings page", () => {
     await userEvent.click(dialog.querySelector("#printer-usb")!);
     expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["POS-80 (USB)", "Office"]);
     await userEvent.click(screen.getByRole("option", { name: "POS-80 (USB)" }));
-    await userEvent.click(within(dialog).getByRole("switch"));
+    await userEvent.click(within(dialog).getByRole("switch", { name: en("printer.auto_print_label") }));
+    await userEvent.click(within(dialog).getByRole("switch", { name: en("printer.opens_drawer_label") }));
     await userEvent.click(within(dialog).getByText(en("common.save")));
 
     expect(data.api.createPrinter).toHaveBeenCalledWith(
@@ -144,6 +146,7 @@ describe("printer settings page", () => {
         port: "9100",
         character_set: "windows-1252",
         is_auto_print: true,
+        opens_cash_drawer: true,
         updated_at: expect.stringMatching(/^\d{4}-\d\d-\d\dT/),
       }),
     );

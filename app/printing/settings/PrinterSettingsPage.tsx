@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Info, Plus, Printer as PrinterIcon, RefreshCw } from "lucide-react";
-import { useFirstLoadGate, useMerchant, usePrinters } from "../../data";
+import { useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader, useMerchantHeaderActions } from "../../core/layout/header";
 import { Button } from "../../core/ui/Button";
@@ -69,11 +69,21 @@ function AboutPrinters() {
   );
 }
 
+/** Each printer's most recent failure among the tickets still waiting. */
+function latestFailures(failures: readonly PrintFailure[]): Map<string, PrintFailure> {
+  const latest = new Map<string, PrintFailure>();
+  for (const failure of failures) {
+    if ((latest.get(failure.printer_id)?.at ?? -1) < failure.at) latest.set(failure.printer_id, failure);
+  }
+  return latest;
+}
+
 export function PrinterSettingsPage({ embedded = false, isActive = true }: PrinterSettingsPageProps) {
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id;
   const { printers, isLoading, refetch } = usePrinters(merchantId);
+  const lastFailures = latestFailures(usePrintQueue(merchantId).flatMap((owed) => owed.failures ?? []));
   const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
   const [session, setSession] = useState<EditSession | null>(null);
   const openEditor = (printer: Printer | null) => setSession({ printer });
@@ -90,7 +100,7 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
           {printers.map((printer) => (
-            <PrinterCard key={printer.id} printer={printer} onOpen={() => openEditor(printer)} />
+            <PrinterCard key={printer.id} printer={printer} onOpen={() => openEditor(printer)} lastFailure={lastFailures.get(printer.id)} />
           ))}
         </div>
       )}

@@ -16,6 +16,7 @@ describe("printer form", () => {
       usb_system_name: "",
       character_set: "windows-1252",
       is_auto_print: false,
+      opens_cash_drawer: false,
       updated_at: "2026-03-14T19:05:12.000Z",
     });
   });

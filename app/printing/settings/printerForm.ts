@@ -9,6 +9,7 @@ export interface PrinterForm {
   usb_system_name: string;
   character_set: string;
   is_auto_print: boolean;
+  opens_cash_drawer: boolean;
 }
 
 export const NEW_PRINTER_FORM: PrinterForm = {
@@ -20,6 +21,7 @@ export const NEW_PRINTER_FORM: PrinterForm = {
   usb_system_name: "",
   character_set: "windows-1252",
   is_auto_print: false,
+  opens_cash_drawer: false,
 };
 
 export function formFromPrinter(printer: Printer | null): PrinterForm {
@@ -33,6 +35,7 @@ export function formFromPrinter(printer: Printer | null): PrinterForm {
     usb_system_name: printer.usb_system_name ?? "",
     character_set: printer.character_set || "UTF-8",
     is_auto_print: printer.is_auto_print === true,
+    opens_cash_drawer: printer.opens_cash_drawer === true,
   };
 }
 

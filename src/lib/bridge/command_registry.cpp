@@ -29,6 +29,17 @@ std::string Args::required_string(std::string_view name) const {
   return value->get<std::string>();
 }
 
+bool Args::required_bool(std::string_view name) const {
+  const Json* value = member(name);
+  if (value == nullptr) {
+    fail(name, "command " + command_ + " missing required key " + std::string(name));
+  }
+  if (!value->is_boolean()) {
+    fail(name, std::string("invalid type: ") + value->type_name() + ", expected a boolean");
+  }
+  return value->get<bool>();
+}
+
 std::optional<std::string> Args::optional_string(std::string_view name) const {
   const Json* value = member(name);
   if (value == nullptr) {

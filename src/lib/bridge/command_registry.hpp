@@ -38,6 +38,7 @@ class Args {
   const std::string& caller() const { return caller_; }
 
   std::string required_string(std::string_view name) const;
+  bool required_bool(std::string_view name) const;
   std::optional<std::string> optional_string(std::string_view name) const;
 
  private:

@@ -19,6 +19,10 @@ void register_shell_commands(CommandRegistry& registry, startup::Handoff& handof
     const auto error = windows.toggle_maximize(args.caller());
     return error ? Reply::failure(*error) : Reply::success();
   });
+  registry.add("set_window_attention", [&windows](const Args& args) {
+    windows.set_urgent(args.caller(), args.required_bool("urgent"));
+    return Reply::success();
+  });
   registry.add("close_window", [&windows](const Args& args) {
     windows.close(args.caller());
     return Reply::success();

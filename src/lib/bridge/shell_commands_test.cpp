@@ -62,6 +62,10 @@ TEST_F(ShellCommands, WindowCommandsActOnTheCallingWindow) {
   EXPECT_TRUE(registry.dispatch("toggle_maximize_window", Json::object(), "main").ok);
   EXPECT_EQ(registry.dispatch("is_maximized", Json::object(), "main").value, false);
   EXPECT_TRUE(registry.dispatch("minimize_window", Json::object(), "main").ok);
+  EXPECT_TRUE(registry.dispatch("set_window_attention", Json{{"urgent", true}}, "main").ok);
+  EXPECT_EQ(windows.events.back().what, "urgent main");
+  EXPECT_EQ(failure("set_window_attention", Json{{"urgent", "yes"}}),
+            "invalid args `urgent` for command `set_window_attention`: invalid type: string, expected a boolean");
   EXPECT_TRUE(registry.dispatch("close_window", Json::object(), "main").ok);
   EXPECT_FALSE(windows.exists("main"));
   EXPECT_TRUE(windows.exists("splashscreen"));

@@ -71,6 +71,9 @@ class RecordingWindows final : public window::WindowHost {
     }
   }
   void minimize(std::string_view label) override { record(label, "minimize"); }
+  void set_urgent(std::string_view label, bool urgent) override {
+    record(label, urgent ? "urgent" : "not-urgent");
+  }
   std::optional<std::string> toggle_maximize(std::string_view label) override {
     if (!exists(label)) {
       return "window not found: " + std::string(label);

@@ -23,6 +23,8 @@ class WindowHost {
   virtual void hide(std::string_view label) = 0;
   virtual void close(std::string_view label) = 0;
   virtual void minimize(std::string_view label) = 0;
+  // Asks the desktop to draw attention to the window (task bar flashing) until cleared.
+  virtual void set_urgent(std::string_view label, bool urgent) = 0;
 
   // Synchronous; called from the UI thread. An error message when the query or change fails.
   virtual std::optional<std::string> toggle_maximize(std::string_view label) = 0;

@@ -133,6 +133,25 @@ TEST_F(PrinterCommands, PrintToNetworkReachesTheFakePrinter) {
   EXPECT_EQ(jobs_->wait_for(1, 10s), std::vector<std::string>{"中"});
 }
 
+TEST_F(PrinterCommands, ChecksStatusWithoutPrinting) {
+  const auto ready = run("check_printer_status", {{"printerName", "Kitchen"}});
+  ASSERT_TRUE(ready.ok) << ready.value;
+  EXPECT_EQ(ready.value["reachable"], true) << ready.value;
+  EXPECT_EQ(ready.value["queuedJobs"], 0);
+  const auto stopped = run("check_printer_status", {{"printerName", "Bar"}});
+  EXPECT_EQ(stopped.value["reachable"], false) << stopped.value;
+  // Bar is disabled and rejects jobs.
+  EXPECT_EQ(stopped.value["detail"].get<std::string>().rfind("Queue is not accepting jobs", 0), 0u) << stopped.value;
+  const auto missing = run("check_printer_status", {{"printerName", "Nowhere"}});
+  EXPECT_EQ(missing.value["reachable"], false);
+  EXPECT_NE(missing.value["detail"].get<std::string>().find("'Nowhere'"), std::string::npos) << missing.value;
+  const auto network =
+      run("check_printer_status", {{"ip", "127.0.0.1"}, {"port", std::to_string(printer_->port())}});
+  EXPECT_EQ(network.value["reachable"], true) << network.value;
+  // The network check connects and leaves: the printer sees a connection without a byte.
+  for (const auto& job : jobs_->wait_for(2, 1500ms)) EXPECT_EQ(job, "");
+}
+
 TEST_F(PrinterCommands, ListsTheQueuesWithTheirCupsDetails) {
   const auto reply = run("get_printer_details_command");
   ASSERT_TRUE(reply.ok) << reply.value;

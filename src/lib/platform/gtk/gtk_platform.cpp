@@ -234,6 +234,9 @@ class GtkPlatform final : public ShellPlatform {
   void minimize(std::string_view label) override {
     on_window(label, [](Window& w) { gtk_window_iconify(w.window); });
   }
+  void set_urgent(std::string_view label, bool urgent) override {
+    on_window(label, [urgent](Window& w) { gtk_window_set_urgency_hint(w.window, urgent ? TRUE : FALSE); });
+  }
 
   std::optional<std::string> toggle_maximize(std::string_view label) override {
     Window* w = find(label);

@@ -1,0 +1,42 @@
+import { BellRing } from "lucide-react";
+import { useNavigate } from "react-router";
+import { api, useStandingAlerts, type StandingAlert } from "../../data";
+import { useI18n } from "../i18n/i18n";
+import { Button } from "../ui/Button";
+
+const TEXT = { order: "realtime.new_order", serviceRequest: "realtime.new_service_request" } as const;
+
+/** Stays up while any new order or service request waits for staff; opening one acknowledges it. */
+export function AlertBanner() {
+  const { t } = useI18n();
+  const navigate = useNavigate();
+  const alerts = useStandingAlerts();
+  if (alerts.length === 0) return null;
+
+  const open = (alert: StandingAlert) => {
+    if (alert.kind === "order") {
+      navigate("/orders", { state: { openOrderId: alert.id } });
+    } else {
+      api.acknowledgeAlert(alert.id);
+      navigate("/services");
+    }
+  };
+  const kinds = (["order", "serviceRequest"] as const)
+    .map((kind) => ({ kind, waiting: alerts.filter((a) => a.kind === kind) }))
+    .filter(({ waiting }) => waiting.length > 0);
+
+  return (
+    <div role="status" aria-live="assertive" data-testid="alert-banner" className="flex shrink-0 flex-wrap items-center gap-3 border-b border-amber-300 bg-amber-100 px-4 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
+      <BellRing className="size-5 shrink-0 animate-pulse" />
+      {kinds.map(({ kind, waiting }) => (
+        <span key={kind} data-alert-kind={kind} className="flex items-center gap-2 text-sm font-semibold">
+          {t(TEXT[kind])}
+          <span className="rounded-full bg-amber-600 px-2 py-0.5 text-xs text-white">{waiting.length}</span>
+          <Button variant="warning" className="h-8 px-3 text-xs" onClick={() => open(waiting[0]!)}>
+            {t("alerts.open")}
+          </Button>
+        </span>
+      ))}
+    </div>
+  );
+}

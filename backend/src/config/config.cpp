@@ -95,6 +95,7 @@ Config load(const std::optional<std::string>& file) {
   c.mail_mode = get(s, "VOREL_MAIL_MODE", "log");
   if (c.mail_mode != "log" && c.mail_mode != "outbox") throw ConfigError("VOREL_MAIL_MODE must be log or outbox");
   c.web_root = get(s, "VOREL_WEB_ROOT");
+  c.diner_root = get(s, "VOREL_DINER_ROOT");
   c.email_confirm = get(s, "VOREL_EMAIL_CONFIRM", "0") == "1";
   c.redirect_allow = split_list(get(s, "VOREL_REDIRECT_ALLOW"));
   c.db_pool_size = std::max(1, to_int(s, "VOREL_DB_POOL", c.db_pool_size));
@@ -107,6 +108,8 @@ Config load(const std::optional<std::string>& file) {
   c.rate_per_address = to_int(s, "VOREL_AUTH_RATE_PER_ADDRESS", c.rate_per_address);
   c.rate_per_client = to_int(s, "VOREL_AUTH_RATE_PER_CLIENT", c.rate_per_client);
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));
+  c.diner_misses_per_address = std::max(1, to_int(s, "VOREL_DINER_MISSES_PER_ADDRESS", c.diner_misses_per_address));
+  c.diner_misses_total = std::max(1, to_int(s, "VOREL_DINER_MISSES_TOTAL", c.diner_misses_total));
   return c;
 }
 

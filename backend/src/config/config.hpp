@@ -19,6 +19,7 @@ struct Config {
   std::string storage_dir;
   std::string mail_mode = "log";   // log | outbox
   std::string web_root;            // browser mode; empty = off
+  std::string diner_root;          // the diners' ordering page, served under /diner/; empty = off
   bool email_confirm = false;
   std::vector<std::string> redirect_allow;  // extra URL prefixes allowed as auth redirects
   int db_pool_size = 8;
@@ -31,6 +32,8 @@ struct Config {
   int rate_per_address = 10;       // auth attempts per address per minute
   int rate_per_client = 60;        // auth attempts per client address per minute
   int access_token_ttl = 3600;
+  int diner_misses_per_address = 20;  // unknown table codes per client address per minute
+  int diner_misses_total = 200;       // unknown table codes from everyone per minute
 };
 
 struct ConfigError : std::runtime_error {

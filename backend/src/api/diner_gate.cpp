@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/data_api.hpp"
-#include "auth/jwt.hpp"
+#include "auth/diner_ticket.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::api {
@@ -60,18 +60,6 @@ void TokenMisses::miss(const std::string& address, Clock::time_point now) {
   }
 }
 
-std::string live_ticket(const std::string& table_id, const std::string& session_id, const std::string& secret,
-                        std::chrono::system_clock::time_point now) {
-  const auto iat = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  return auth::sign_jwt({{"sub", "diner"},
-                         {"role", "diner"},
-                         {"table_id", table_id},
-                         {"session_id", session_id.empty() ? json(nullptr) : json(session_id)},
-                         {"iat", iat},
-                         {"exp", iat + kLiveTicketSeconds}},
-                        secret);
-}
-
 http::Response DinerGate::handle(const http::Request& req, const auth::Caller& caller, const std::string& name,
                                  const std::string& client) {
   if (misses_.blocked(client, TokenMisses::Clock::now())) {
@@ -88,8 +76,8 @@ http::Response DinerGate::handle(const http::Request& req, const auth::Caller& c
   }
   const std::string table_id = table_of(answer);
   if (table_id.empty()) return res;
-  answer["live_ticket"] =
-      live_ticket(table_id, text_or_empty(answer, "session_id"), ctx_.config.jwt_secret, std::chrono::system_clock::now());
+  answer["live_ticket"] = auth::issue_diner_ticket(table_id, text_or_empty(answer, "session_id"), ctx_.config.jwt_secret,
+                                                   std::chrono::system_clock::now());
   res.body() = answer.dump();
   res.prepare_payload();
   return res;

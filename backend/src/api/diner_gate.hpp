@@ -36,12 +36,6 @@ class TokenMisses {
   std::unordered_map<std::string, int> by_address_;
 };
 
-inline constexpr int kLiveTicketSeconds = 12 * 3600;
-
-// The ticket for `table_id` and its open session (empty when none is open yet).
-std::string live_ticket(const std::string& table_id, const std::string& session_id, const std::string& secret,
-                        std::chrono::system_clock::time_point now);
-
 class DinerGate {
  public:
   explicit DinerGate(Context& ctx)

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth/jwt.hpp"
+#include "auth/diner_ticket.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::gateway {
@@ -109,16 +109,13 @@ void Session::handle_diner(const std::string& ticket) {
   const auto host = host_.lock();
   if (!host) return;
   if (!host->events_flowing()) return begin_close(websocket::close_code::try_again_later, "Events unavailable");
-  const auto claims = auth::verify(ticket, host->jwt_secret(), std::chrono::system_clock::now());
-  if (!claims || claims->role != "diner") return refuse("Invalid or expired ticket");
-  const auto table = claims->payload.value("table_id", nlohmann::json());
-  const auto session = claims->payload.value("session_id", nlohmann::json());
-  if (!table.is_string() || table.get<std::string>().empty()) return refuse("Invalid or expired ticket");
+  const auto claims = auth::read_diner_ticket(ticket, host->jwt_secret(), std::chrono::system_clock::now());
+  if (!claims) return refuse("Invalid or expired ticket");
   if (merchant_id_) return refuse("This socket belongs to a console");
-  if (diner_table_ && *diner_table_ != table.get<std::string>()) return refuse("Ticket belongs to another table");
+  if (diner_table_ && *diner_table_ != claims->table_id) return refuse("Ticket belongs to another table");
   const bool first = !diner_table_;
-  diner_table_ = table.get<std::string>();
-  diner_session_ = session.is_string() ? session.get<std::string>() : std::string();
+  diner_table_ = claims->table_id;
+  diner_session_ = claims->session_id;
   auth_timer_.cancel();
   arm_expiry(claims->exp);
   if (first) host->diner_admitted(*this, *diner_table_);

@@ -9,9 +9,9 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
   const reached = STEPS.indexOf(order.status as (typeof STEPS)[number]);
   return (
     <section aria-labelledby="order-title" className="mx-3 my-4 rounded-2xl bg-white p-4 shadow-sm dark:bg-stone-900">
-      <div className="flex items-center justify-between">
+      <div className="flex flex-wrap items-baseline justify-between gap-x-2">
         <h2 id="order-title" className="text-lg font-semibold">{t("your_order")}</h2>
-        <span className="text-sm text-stone-500">{t("order_number", { number: order.order_number })}</span>
+        <span className="min-w-0 break-all text-sm text-stone-500">{t("order_number", { number: order.order_number })}</span>
       </div>
       <p data-testid="order-status" data-status={order.status} className="mt-1 text-base font-semibold text-orange-700 dark:text-orange-400">
         {t(`status_${order.status}` as TextKey)}

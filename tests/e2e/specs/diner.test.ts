@@ -145,6 +145,7 @@ describe("a table ordering from a phone", () => {
     await status(phone).getByText("Confirmée").waitFor({ timeout: 15_000 });
     await expect.poll(() => tickets().then((t) => t.length), { timeout: 15_000 }).toBe(1);
     expect((await tickets())[0]).toContain("Classic Burger Combo");
+    expect(await phone.evaluate(() => document.documentElement.scrollWidth), "the order panel fits the phone").toBeLessThanOrEqual(360);
     await capture(phone, "order-status");
   });
 

@@ -160,10 +160,10 @@ function Menu({ table, language, languages, onLanguage, t, live, order, requests
       ))}
 
       <div className="fixed inset-x-0 bottom-0 z-20 flex gap-2 border-t border-stone-200 bg-white/95 p-3 dark:border-stone-800 dark:bg-stone-900/95">
-        <button type="button" onClick={() => setSheet("staff")} className="h-12 shrink-0 rounded-xl border border-stone-300 px-3 font-medium dark:border-stone-600">
+        <button type="button" onClick={() => setSheet("staff")} className="min-h-12 max-w-[40%] shrink-0 rounded-xl border border-stone-300 px-3 py-1 text-sm leading-tight font-medium dark:border-stone-600">
           {t("call_staff")}
         </button>
-        <button type="button" onClick={() => setSheet("cart")} className={primaryButton}>
+        <button type="button" onClick={() => setSheet("cart")} className={`${primaryButton} min-w-0 flex-1`}>
           {sent && totals.count === 0 ? t("round_sent") : t("view_cart", { count: totals.count })}
         </button>
       </div>

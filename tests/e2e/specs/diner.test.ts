@@ -110,6 +110,13 @@ describe("a table ordering from a phone", () => {
     expect(await soldOut.isDisabled()).toBe(true);
     await phone.getByRole("combobox", { name: "Langue" }).waitFor();
     expect(await phone.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
+    const smallTargets = await phone.evaluate(() =>
+      [...document.querySelectorAll("button, a, select")]
+        .map((e) => ({ text: e.textContent?.trim(), box: e.getBoundingClientRect() }))
+        .filter(({ box }) => box.width > 0 && (box.width < 44 || box.height < 44))
+        .map(({ text, box }) => `${text} ${box.width}×${box.height}`),
+    );
+    expect(smallTargets, "every tap target is at least 44 px each way").toEqual([]);
     await capture(phone, "menu");
   });
 

@@ -37,7 +37,7 @@ function socket(onMessage, hello) {
 async function main() {
   const store = await createStore(env, "bench-diner");
   const m = store.merchantId;
-  await sql(`INSERT INTO tables (merchant_id, table_number) SELECT '${m}', 'B' || n FROM generate_series(1, ${TABLES}) n;`);
+  await sql(`INSERT INTO tables (merchant_id, table_number, qr_code_token) SELECT '${m}', 'B' || n, private.new_table_token() FROM generate_series(1, ${TABLES}) n;`);
   const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${m}' AND table_number LIKE 'B%' ORDER BY table_number;`)).split("\n");
   const itemId = findPlainItem((await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] })).menu);
 

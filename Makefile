@@ -105,3 +105,11 @@ bench-live: deps
 .PHONY: bench-scale
 bench-scale: deps
 	@tools/bench-scale/run
+
+# Diners at scale: 200 diners over 50 tables, a round every 10 s for a minute, with the console open in
+# Chromium; send-to-console and confirm-to-diner delays and the diner page's first load on slow 4G.
+.PHONY: bench-diner
+bench-diner: deps
+	@scripts/build release vorel-backend
+	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
+	@node --experimental-websocket tools/bench-diner/run.mjs

@@ -4,7 +4,7 @@ import { orderCart } from "./order/cart";
 import { restoreRefusedOrder } from "./order/refusedOrders";
 
 export { orderCart, type CartState, type OrderCart } from "./order/cart";
-export type { CartLine, CartModifier } from "./order/lines";
+export type { CartLine, CartModifier } from "../../shared/menu/lines";
 
 let started = false;
 

@@ -132,6 +132,59 @@ TEST_F(Isolation, ProceduresRefuseTheOtherStoresRows) {
   EXPECT_EQ(read_table(), table_before);
 }
 
+// A diner knows one table's code: it reaches that table's store and open session, and no other.
+TEST_F(Isolation, DinersReachOnlyTheirTablesStoreAndSession) {
+  const auto code_of = [&](const Account& owner, const json& where) {
+    return api.query(owner.token(), {{"table", "tables"}, {"columns", {"id", "qr_code_token"}}, {"where", where},
+                                     {"limit", 1}}).json()["data"][0];
+  };
+  const std::string a_code = code_of(*a, {{{"col", "id"}, {"op", "eq"}, {"value", *a_table}}})["qr_code_token"];
+  const std::string a_other_code = code_of(*a, {{{"col", "id"}, {"op", "neq"}, {"value", *a_table}}})["qr_code_token"];
+  const std::string b_code = code_of(*b, json::array())["qr_code_token"];
+
+  const auto seated = api.rpc("", "diner_get_table", {{"p_token", a_code}}).json();
+  ASSERT_TRUE(seated.value("success", false)) << seated.dump();
+  EXPECT_EQ(seated["merchant"]["id"], a->merchant_id());
+  EXPECT_EQ(seated["order"]["id"], *a_order);
+  const std::string session = seated["session_id"];
+
+  const std::vector<std::pair<std::string, json>> refused = {
+      {"another table's code with this session", {{"p_token", a_other_code}, {"p_session_id", session}}},
+      {"another store's code with this session", {{"p_token", b_code}, {"p_session_id", session}}},
+  };
+  for (const auto& [what, args] : refused) {
+    SCOPED_TRACE(what);
+    const auto r = api.rpc("", "diner_get_order", args).json();
+    EXPECT_FALSE(r.value("success", true)) << r.dump();
+    EXPECT_FALSE(r.contains("order")) << r.dump();
+  }
+  const auto item = api.plain_item(a->token());
+  const auto foreign_item = api.rpc("", "diner_submit_round",
+                                    {{"p_token", b_code}, {"p_items", {{{"item_id", item["id"]}, {"quantity", 1}}}}}).json();
+  EXPECT_EQ(foreign_item.value("message", ""), "Line 1: item not found") << foreign_item.dump();
+
+  const std::string ticket = seated["live_ticket"];
+  const auto as_bearer = api.query(ticket, {{"table", "orders"}, {"limit", 1}});
+  EXPECT_EQ(as_bearer.status, 401) << "a diner's ticket is no key to the data API: " << as_bearer.body;
+}
+
+// Unknown codes are counted per address; over the allowance every diner call from there is refused.
+TEST(DinerCodes, GuessingFromOneAddressIsCutOff) {
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_DINER_MISSES_PER_ADDRESS", "3"}});
+  Api api(server);
+  const auto store = Api().new_store("guess");
+  const std::string code = api.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"];
+  ASSERT_TRUE(api.rpc("", "diner_get_table", {{"p_token", code}}).json().value("success", false));
+  for (const std::string guess : {"VRaaaaaaaa", "VRbbbbbbbb", "VRcccccccc"}) {
+    const auto r = api.rpc("", "diner_get_table", {{"p_token", guess}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json().value("message", ""), "Table not found");
+  }
+  const auto cut_off = api.rpc("", "diner_get_table", {{"p_token", code}});
+  EXPECT_EQ(cut_off.status, 429) << cut_off.body;
+  EXPECT_NE(cut_off.body.find("Too many unknown table codes"), std::string::npos) << cut_off.body;
+}
+
 TEST(RowSecurity, EveryPublicTableForcesItAndTheServerRoleCannotBypassIt) {
   db::Connection admin(stack_env().database_admin_url);
   const auto loose = admin.exec(

@@ -167,6 +167,48 @@ TEST_F(SqlDiner, StaffReserveOnlyTablesWithoutAnOpenSession) {
   EXPECT_TRUE(as(store_.caller, set_status, {table_, "RESERVED"}).ok());
 }
 
+// A page names the session it joined; once staff reset the table it can add nothing, read nothing and
+// call no one, while a fresh scan starts over.
+TEST_F(SqlDiner, AResetEndsThePagesSessionAndAFreshScanStartsANewOne) {
+  const std::string lines = Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}).dump();
+  const auto round = [&](const std::optional<std::string>& session) {
+    return call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, '', $3::uuid)", {token_, lines, session});
+  };
+  const Json first = round(std::nullopt);
+  ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
+  const std::string session = first["session_id"];
+  EXPECT_EQ(first["table_id"], table_);
+  const Json second = round(session);
+  ASSERT_TRUE(second["success"].get<bool>()) << second.dump();
+  EXPECT_EQ(second["order_id"], first["order_id"]);
+  const Json seen = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session});
+  EXPECT_EQ(seen["order"]["lines"].size(), 2u) << seen.dump();
+  EXPECT_EQ(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["session_id"], session);
+
+  ASSERT_TRUE(call(store_.caller, "SELECT public.reset_table_full($1::uuid)", {table_})["success"].get<bool>());
+  const std::string ended =
+      "This table's order has been closed. Scan the code on the table again to start a new order.";
+  const Json refusals[] = {
+      round(session),
+      call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session}),
+      call(anonymous(), "SELECT public.diner_call_staff($1, 'WAITER', NULL, $2::uuid)", {token_, session}),
+  };
+  for (const Json& refused : refusals) {
+    EXPECT_FALSE(refused["success"].get<bool>()) << refused.dump();
+    EXPECT_EQ(refused["message"], ended);
+  }
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.order_items i JOIN public.orders o ON o.id = i.order_id "
+                         "WHERE o.session_id = $1::uuid", {session}), "2");
+
+  const Json fresh = call(anonymous(), "SELECT public.diner_get_table($1)", {token_});
+  EXPECT_TRUE(fresh["session_id"].is_null()) << fresh.dump();
+  EXPECT_TRUE(fresh["order"].is_null()) << fresh.dump();
+  const Json next = round(std::nullopt);
+  ASSERT_TRUE(next["success"].get<bool>()) << next.dump();
+  EXPECT_NE(next["session_id"], session);
+  EXPECT_NE(next["order_id"], first["order_id"]);
+}
+
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
   EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
   EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());

@@ -1,6 +1,14 @@
 // Pieces of the server that need no database: tokens, paths, query strings, the web page's config.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "api/diner_gate.hpp"
 #include "auth/jwt.hpp"
 #include "http/query_string.hpp"
 #include "storage/paths.hpp"
@@ -84,6 +92,67 @@ TEST(StaticSite, ReplacesThePagesConfigBlock) {
   EXPECT_EQ(out, "<head><script>\n  window.__DANTRO_CONFIG__ = {\"url\":\"http://127.0.0.1:1\"};\n</script></head>");
   const auto added = web::StaticSite::inject_config("<html><head></head></html>", "{}");
   EXPECT_EQ(added, "<html><head><script>window.__DANTRO_CONFIG__ = {};</script></head></html>");
+}
+
+// Unknown table codes: a per-address and an overall allowance per minute, logged once when run over.
+TEST(TokenMisses, RefusesAnAddressOrEveryoneForTheRestOfTheMinute) {
+  using Clock = api::TokenMisses::Clock;
+  const Clock::time_point minute{std::chrono::minutes(1000)};
+  std::ostringstream log;
+  auto* const saved = std::clog.rdbuf(log.rdbuf());
+  api::TokenMisses misses(3, 5);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(misses.blocked("10.0.0.1", minute)) << i;
+    misses.miss("10.0.0.1", minute + std::chrono::seconds(i));
+  }
+  EXPECT_TRUE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(30)));
+  EXPECT_FALSE(misses.blocked("10.0.0.2", minute + std::chrono::seconds(30)));
+  misses.miss("10.0.0.2", minute);
+  misses.miss("10.0.0.3", minute);
+  EXPECT_TRUE(misses.blocked("10.0.0.4", minute + std::chrono::seconds(59))) << "the overall allowance is spent";
+  EXPECT_FALSE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(60))) << "a new minute starts afresh";
+  std::clog.rdbuf(saved);
+  const std::string logged = log.str();
+  EXPECT_NE(logged.find("3 unknown table codes from 10.0.0.1"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("5 unknown table codes within a minute from 3 addresses"), std::string::npos) << logged;
+}
+
+TEST(StaticSite, ServesTheDinersPageUnderItsOwnPrefix) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vorel-site-" + std::to_string(::getpid()));
+  fs::create_directories(root / "web");
+  fs::create_directories(root / "diner" / "assets");
+  const auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
+  write(root / "web" / "index.html", "<head><script>window.__DANTRO_CONFIG__ = {};</script></head>console");
+  write(root / "diner" / "index.html", "<head><script>window.__DANTRO_CONFIG__ = {};</script></head>diner");
+  write(root / "diner" / "assets" / "app.js", "js");
+  config::Config c;
+  c.public_url = "http://127.0.0.1:1";
+  c.web_root = (root / "web").string();
+  c.diner_root = (root / "diner").string();
+  const web::StaticSite site(c);
+  struct Case {
+    std::string path;
+    int status;
+    std::string ends_with;
+  };
+  const Case cases[] = {
+      {"/diner/t/VRabcdefgh", 200, "diner"},
+      {"/diner", 200, "diner"},
+      {"/diner/assets/app.js", 200, "js"},
+      {"/dinerx", 200, "console"},
+      {"/orders", 200, "console"},
+      {"/diner/../web/index.html", 400, ""},
+  };
+  for (const auto& k : cases) {
+    http::Request req{http::bhttp::verb::get, k.path, 11};
+    const auto res = site.serve(req, k.path);
+    EXPECT_EQ(res.result_int(), k.status) << k.path;
+    EXPECT_TRUE(res.body().ends_with(k.ends_with)) << k.path << ": " << res.body();
+  }
+  http::Request req{http::bhttp::verb::get, "/diner/t/VRabcdefgh", 11};
+  EXPECT_NE(site.serve(req, "/diner/t/VRabcdefgh").body().find(R"("webSocketUrl":"ws://127.0.0.1:1/ws")"), std::string::npos);
+  fs::remove_all(root);
 }
 
 }  // namespace

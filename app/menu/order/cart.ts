@@ -1,4 +1,4 @@
-import type { CartLine, CartModifier } from "./lines";
+import type { CartLine, CartModifier } from "../../../shared/menu/lines";
 
 export interface CartState {
   lines: CartLine[];

@@ -1,4 +1,4 @@
-import type { ModifierGroupDetail } from "./modifierRules";
+import type { ModifierGroupDetail } from "../../../shared/menu/modifierRules";
 
 /** An item as `getItem` reads it, with its linked modifier groups. */
 export interface ItemDetail {

@@ -1,6 +1,6 @@
 import type { RefusedChange } from "../../data";
 import type { OrderCart } from "./cart";
-import type { CartLine } from "./lines";
+import type { CartLine } from "../../../shared/menu/lines";
 
 /** What a queued staff order keeps so that a later refusal gives its lines back. */
 export interface StaffOrderContext {

@@ -1,5 +1,5 @@
 import { computeTaxLines, taxLineLabel, type StoreTax } from "../../orders";
-import type { CartLine } from "./lines";
+import type { CartLine } from "../../../shared/menu/lines";
 
 export interface CartTotals {
   count: number;

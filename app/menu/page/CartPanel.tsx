@@ -3,7 +3,7 @@ import { Minus, Pencil, Plus, ShoppingCart, Trash2, X } from "lucide-react";
 import { Button, ConfirmDialog, cx, Spinner, useI18n } from "../../core";
 import type { TableView } from "../../data";
 import { orderCart, type CartState } from "../order/cart";
-import { modifierSummary, type CartLine } from "../order/lines";
+import { modifierSummary, type CartLine } from "../../../shared/menu/lines";
 import type { CartTotals } from "../order/totals";
 import { money } from "./money";
 

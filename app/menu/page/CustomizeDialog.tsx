@@ -3,8 +3,8 @@ import { CheckCircle2, Circle } from "lucide-react";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../core";
 import { toAmount } from "../../orders";
 import type { ItemDetail } from "../order/itemDetails";
-import { buildModifiers, type CartModifier } from "../order/lines";
-import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../order/modifierRules";
+import { buildModifiers, type CartModifier } from "../../../shared/menu/lines";
+import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../../../shared/menu/modifierRules";
 import { money } from "./money";
 
 export interface Customizing {

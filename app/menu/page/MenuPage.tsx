@@ -7,7 +7,7 @@ import { checkoutOffered, checkoutPath } from "../../orders";
 import { printOwedKitchenOrder } from "../../printing";
 import { orderCart } from "../order/cart";
 import { createItemDetails, detailGroups, type ItemDetail } from "../order/itemDetails";
-import { lineKey, unitPrice, type CartModifier } from "../order/lines";
+import { lineKey, unitPrice, type CartModifier } from "../../../shared/menu/lines";
 import { cartTotals } from "../order/totals";
 import { CartPanel, type SubmitMode } from "./CartPanel";
 import { ALL, CategoryRail } from "./CategoryRail";

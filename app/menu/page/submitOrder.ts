@@ -1,6 +1,6 @@
 import type { ToastType } from "../../core";
 import type { CartState, OrderCart } from "../order/cart";
-import { orderLines, type OrderLineRequest } from "../order/lines";
+import { orderLines, type OrderLineRequest } from "../../../shared/menu/lines";
 import type { StaffOrderContext } from "../order/refusedOrders";
 import type { SubmitMode } from "./CartPanel";
 

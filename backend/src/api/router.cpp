@@ -111,8 +111,10 @@ http::Response Router::route(http::Request& req, const std::string& path, const 
   const auth::Caller caller = resolve_caller(ctx_, req);
   if (starts_with(path, "/auth/v1/")) return auth::handle_auth(ctx_, req, path.substr(8), caller, client);
   if (path == "/db/v1/query" && req.method() == http::bhttp::verb::post) return handle_query(ctx_, req, caller);
-  if (starts_with(path, "/db/v1/rpc/") && req.method() == http::bhttp::verb::post)
-    return handle_rpc(ctx_, req, caller, path.substr(11));
+  if (starts_with(path, "/db/v1/rpc/") && req.method() == http::bhttp::verb::post) {
+    const std::string name = path.substr(11);
+    return is_diner_call(name) ? diner_.handle(req, caller, name, client) : handle_rpc(ctx_, req, caller, name);
+  }
   if (starts_with(path, "/storage/v1/")) return storage::handle_storage(ctx_, req, path.substr(11), caller);
   if (starts_with(path, "/functions/v1/")) return functions::handle_function(ctx_, req, caller, path.substr(14));
   throw HttpError(404, "not_found", "Not found");

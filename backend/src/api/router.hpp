@@ -1,6 +1,7 @@
 #pragma once
 // Entry point of every HTTP request: CORS, the publishable key, the caller, then the endpoint.
 #include "api/context.hpp"
+#include "api/diner_gate.hpp"
 #include "http/message.hpp"
 #include "web/static_site.hpp"
 
@@ -8,7 +9,7 @@ namespace vorel::api {
 
 class Router {
  public:
-  explicit Router(Context& ctx) : ctx_(ctx), site_(ctx.config) {}
+  explicit Router(Context& ctx) : ctx_(ctx), site_(ctx.config), diner_(ctx) {}
   // `peer` is the connection's address; behind a trusted proxy the client is named by the proxy.
   http::Response handle(http::Request& req, const std::string& peer);
 
@@ -16,6 +17,7 @@ class Router {
   http::Response route(http::Request& req, const std::string& path, const std::string& client);
   Context& ctx_;
   web::StaticSite site_;
+  DinerGate diner_;
 };
 
 }  // namespace vorel::api

@@ -101,6 +101,7 @@ Config load(const std::optional<std::string>& file) {
   c.mail_mode = get(s, "VOREL_MAIL_MODE", "log");
   if (c.mail_mode != "log" && c.mail_mode != "outbox") throw ConfigError("VOREL_MAIL_MODE must be log or outbox");
   c.web_root = get(s, "VOREL_WEB_ROOT");
+  c.diner_root = get(s, "VOREL_DINER_ROOT");
   c.email_confirm = get(s, "VOREL_EMAIL_CONFIRM", "0") == "1";
   c.redirect_allow = split_list(get(s, "VOREL_REDIRECT_ALLOW"));
   c.instance = get(s, "VOREL_INSTANCE", host_name() + ":" + std::to_string(c.listen_port));
@@ -115,6 +116,8 @@ Config load(const std::optional<std::string>& file) {
   c.rate_per_address = to_int(s, "VOREL_AUTH_RATE_PER_ADDRESS", c.rate_per_address);
   c.rate_per_client = to_int(s, "VOREL_AUTH_RATE_PER_CLIENT", c.rate_per_client);
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));
+  c.diner_misses_per_address = std::max(1, to_int(s, "VOREL_DINER_MISSES_PER_ADDRESS", c.diner_misses_per_address));
+  c.diner_misses_total = std::max(1, to_int(s, "VOREL_DINER_MISSES_TOTAL", c.diner_misses_total));
   c.function_timeout_ms = std::max(100, to_int(s, "VOREL_FUNCTION_TIMEOUT_MS", c.function_timeout_ms));
   c.function_rate_per_user = to_int(s, "VOREL_FUNCTION_RATE_PER_USER", c.function_rate_per_user);
   c.settings = s;

@@ -20,6 +20,7 @@ struct Config {
   std::string storage_dir;
   std::string mail_mode = "log";   // log | outbox
   std::string web_root;            // browser mode; empty = off
+  std::string diner_root;          // the diners' ordering page, served under /diner/; empty = off
   bool email_confirm = false;
   std::vector<std::string> redirect_allow;  // extra URL prefixes allowed as auth redirects
   std::string instance;            // this process's name among several over one database
@@ -34,6 +35,8 @@ struct Config {
   int rate_per_address = 10;       // auth attempts per address per minute
   int rate_per_client = 60;        // auth attempts per client address per minute
   int access_token_ttl = 3600;
+  int diner_misses_per_address = 20;  // unknown table codes per client address per minute
+  int diner_misses_total = 200;       // unknown table codes from everyone per minute
   int function_timeout_ms = 20000;  // a server function's calls to outside services
   int function_rate_per_user = 60;  // calls of one server function per user per minute
   // Every VOREL_* setting as given, for server functions' own settings (which may be secrets).

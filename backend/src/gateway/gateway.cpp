@@ -25,6 +25,9 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
   void authenticated(const Session& session, const std::string& merchant_id) override {
     registry.attach(&session, merchant_id);
   }
+  void diner_admitted(const Session& session, const std::string& table_id) override {
+    registry.attach_diner(&session, table_id);
+  }
   void closed(const Session& session) override { registry.forget(&session); }
 
   // Separate from the constructor because the handlers need weak_from_this().
@@ -57,6 +60,10 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
   void fan_out(const std::vector<Delivery>& deliveries) {
     for (const auto& delivery : deliveries) {
       for (const auto& session : registry.of(delivery.merchant_id)) session->deliver(delivery.message);
+      if (const auto& diner = delivery.diner) {
+        for (const auto& session : registry.diners_of(diner->table_id))
+          session->deliver_diner(diner->session_id, diner->table_change, diner->message);
+      }
       events.fetch_add(1, std::memory_order_relaxed);
     }
   }

@@ -15,12 +15,28 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr std::size_t kMaxBatch = 256;
-constexpr const char* kLoadRows = "SELECT merchant_id::text, message FROM gateway.event_messages($1::jsonb)";
+constexpr const char* kLoadRows =
+    "SELECT merchant_id::text, message, table_id::text, session_id::text, table_change, diner_message "
+    "FROM gateway.event_messages($1::jsonb)";
 
 std::string libpq_error(PGconn* conn) {
   std::string text = conn ? PQerrorMessage(conn) : "out of memory";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+std::shared_ptr<const std::string> text_of(PGresult* result, int row, int column) {
+  return std::make_shared<const std::string>(PQgetvalue(result, row, column),
+                                             static_cast<std::size_t>(PQgetlength(result, row, column)));
+}
+
+Delivery delivery_of(PGresult* result, int row) {
+  Delivery delivery{PQgetvalue(result, row, 0), text_of(result, row, 1), std::nullopt};
+  if (!PQgetisnull(result, row, 5)) {
+    delivery.diner = DinerDelivery{PQgetvalue(result, row, 2), PQgetvalue(result, row, 3),
+                                   PQgetvalue(result, row, 4)[0] == 't', text_of(result, row, 5)};
+  }
+  return delivery;
 }
 
 }  // namespace
@@ -127,11 +143,7 @@ bool PgListener::collect_results() {
     }
     const auto status = PQresultStatus(result);
     if (status == PGRES_TUPLES_OK) {
-      for (int row = 0; row < PQntuples(result); ++row) {
-        loaded_.push_back({PQgetvalue(result, row, 0),
-                           std::make_shared<const std::string>(PQgetvalue(result, row, 1),
-                                                               static_cast<std::size_t>(PQgetlength(result, row, 1)))});
-      }
+      for (int row = 0; row < PQntuples(result); ++row) loaded_.push_back(delivery_of(result, row));
     } else if (status != PGRES_COMMAND_OK) {
       query_error_ = PQresultErrorMessage(result);
     }

@@ -23,9 +23,19 @@ struct pg_conn;
 
 namespace vorel::gateway {
 
+// What one change sends: to the store's consoles, and (when `diner_message` is set) to the diners of
+// one table session.
+struct DinerDelivery {
+  std::string table_id;
+  std::string session_id;   // the change's session; for a table change, the table's open session
+  bool table_change = false;
+  std::shared_ptr<const std::string> message;
+};
+
 struct Delivery {
   std::string merchant_id;
   std::shared_ptr<const std::string> message;
+  std::optional<DinerDelivery> diner;
 };
 
 class PgListener : public std::enable_shared_from_this<PgListener> {

@@ -4,7 +4,7 @@ namespace vorel::gateway {
 
 void Registry::track(const std::shared_ptr<Session>& session) {
   const std::lock_guard lock(mutex_);
-  sessions_.emplace(session.get(), Entry{session, {}});
+  sessions_.emplace(session.get(), Entry{session, {}, {}});
 }
 
 void Registry::attach(const Session* session, const std::string& merchant_id) {
@@ -16,10 +16,23 @@ void Registry::attach(const Session* session, const std::string& merchant_id) {
   ++authenticated_;
 }
 
+void Registry::attach_diner(const Session* session, const std::string& table_id) {
+  const std::lock_guard lock(mutex_);
+  const auto it = sessions_.find(session);
+  if (it == sessions_.end() || !it->second.merchant_id.empty() || !it->second.table_id.empty()) return;
+  it->second.table_id = table_id;
+  by_table_[table_id].emplace(session, it->second.session);
+}
+
 void Registry::forget(const Session* session) {
   const std::lock_guard lock(mutex_);
   const auto it = sessions_.find(session);
   if (it == sessions_.end()) return;
+  if (const auto& table = it->second.table_id; !table.empty()) {
+    const auto group = by_table_.find(table);
+    group->second.erase(session);
+    if (group->second.empty()) by_table_.erase(group);
+  }
   if (const auto& merchant = it->second.merchant_id; !merchant.empty()) {
     const auto group = by_merchant_.find(merchant);
     group->second.erase(session);
@@ -40,6 +53,13 @@ std::vector<std::shared_ptr<Session>> Registry::of(const std::string& merchant_i
   std::vector<std::shared_ptr<Session>> out;
   const std::lock_guard lock(mutex_);
   if (const auto it = by_merchant_.find(merchant_id); it != by_merchant_.end()) collect(it->second, out);
+  return out;
+}
+
+std::vector<std::shared_ptr<Session>> Registry::diners_of(const std::string& table_id) const {
+  std::vector<std::shared_ptr<Session>> out;
+  const std::lock_guard lock(mutex_);
+  if (const auto it = by_table_.find(table_id); it != by_table_.end()) collect(it->second, out);
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/diner_ticket.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::gateway {
@@ -55,7 +56,7 @@ void Session::on_accept(beast::error_code ec) {
   open_ = true;
   auth_timer_.expires_after(limits_.auth_timeout);
   auth_timer_.async_wait([self = shared_from_this()](beast::error_code timer_ec) {
-    if (!timer_ec && !self->merchant_id_) self->refuse("Authentication timed out");
+    if (!timer_ec && !self->admitted()) self->refuse("Authentication timed out");
   });
   read();
 }
@@ -72,9 +73,14 @@ void Session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
 void Session::handle_text(const std::string& text) {
   if (text == "ping") return enqueue(pong());
   const auto j = util::parse_json_or_discarded(text);
-  if (!j.is_object() || j.value("type", nlohmann::json()) != "auth") return;
-  const auto token = j.find("token");
-  handle_auth(token != j.end() && token->is_string() ? token->get<std::string>() : std::string());
+  if (!j.is_object()) return;
+  const auto type = j.value("type", nlohmann::json());
+  const auto text_field = [&j](const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (type == "auth") handle_auth(text_field("token"));
+  if (type == "diner") handle_diner(text_field("ticket"));
 }
 
 void Session::handle_auth(const std::string& token) {
@@ -84,6 +90,7 @@ void Session::handle_auth(const std::string& token) {
   if (!host->events_flowing()) return begin_close(websocket::close_code::try_again_later, "Events unavailable");
   const auto check = check_token(token, host->jwt_secret(), std::chrono::system_clock::now());
   if (!check.accepted) return refuse(check.error);
+  if (diner_table_) return refuse("This socket belongs to a diner");
   if (merchant_id_ && *merchant_id_ != check.merchant_id) return refuse("Token belongs to another store");
   const bool first = !merchant_id_;
   merchant_id_ = check.merchant_id;
@@ -94,6 +101,46 @@ void Session::handle_auth(const std::string& token) {
   // console could only learn of by pulling. A renewal on a socket admitted all along missed nothing.
   const bool missed = first && host->events_dropped();
   enqueue(json_message({{"type", "CONNECTED"}, {"merchant_id", *merchant_id_}, {"events_missed", missed}}));
+}
+
+// A diner's ticket comes from a diner procedure that found the table by its code; it names the table
+// and the session the page joined, and admits to nothing else.
+void Session::handle_diner(const std::string& ticket) {
+  const auto host = host_.lock();
+  if (!host) return;
+  if (!host->events_flowing()) return begin_close(websocket::close_code::try_again_later, "Events unavailable");
+  const auto claims = auth::read_diner_ticket(ticket, host->jwt_secret(), std::chrono::system_clock::now());
+  if (!claims) return refuse("Invalid or expired ticket");
+  if (merchant_id_) return refuse("This socket belongs to a console");
+  if (diner_table_ && *diner_table_ != claims->table_id) return refuse("Ticket belongs to another table");
+  const bool first = !diner_table_;
+  diner_table_ = claims->table_id;
+  diner_session_ = claims->session_id;
+  auth_timer_.cancel();
+  arm_expiry(claims->exp);
+  if (first) host->diner_admitted(*this, *diner_table_);
+  enqueue(json_message({{"type", "CONNECTED"},
+                        {"session_id", diner_session_.empty() ? nlohmann::json(nullptr) : nlohmann::json(diner_session_)}}));
+}
+
+void Session::deliver_diner(std::string session_id, bool table_change, Message message) {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), session_id = std::move(session_id), table_change,
+                                      message = std::move(message)]() mutable {
+    self->on_diner_change(session_id, table_change, std::move(message));
+  });
+}
+
+// A page that joined no session yet hears nothing of the table's orders: they are another party's
+// until its own first round names the session.
+void Session::on_diner_change(const std::string& session_id, bool table_change, Message message) {
+  if (diner_session_.empty()) return;
+  if (!table_change) {
+    if (session_id == diner_session_) enqueue(std::move(message));
+    return;
+  }
+  if (session_id == diner_session_) return;
+  enqueue(json_message({{"type", "SESSION_ENDED"}}));
+  close_after_queue_.emplace(kCloseSessionEnded, "Session ended");
 }
 
 void Session::refuse(const std::string& message) {

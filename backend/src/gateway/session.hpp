@@ -1,4 +1,4 @@
-// One console's WebSocket: authentication, keep-alive and a bounded queue of outgoing messages.
+// One console's (or diner's) WebSocket: authentication, keep-alive and a bounded queue of outgoing messages.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -30,6 +30,7 @@ class SessionHost {
   [[nodiscard]] virtual bool events_dropped() const = 0;
   [[nodiscard]] virtual const std::string& jwt_secret() const = 0;
   virtual void authenticated(const Session& session, const std::string& merchant_id) = 0;
+  virtual void diner_admitted(const Session& session, const std::string& table_id) = 0;
   virtual void closed(const Session& session) = 0;
 };
 
@@ -41,6 +42,7 @@ struct SessionLimits {
 
 // Close codes beyond the standard ones.
 inline constexpr std::uint16_t kCloseAuthRejected = 4001;
+inline constexpr std::uint16_t kCloseSessionEnded = 4002;
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -51,6 +53,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void run(boost::beast::http::request<boost::beast::http::string_body> request);
   // Both are safe from any thread.
   void deliver(Message message);
+  // A change of the diner's table: passed on only when it concerns this socket's session.
+  void deliver_diner(std::string session_id, bool table_change, Message message);
   void close(std::uint16_t code, std::string reason);
 
  private:
@@ -61,6 +65,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_read(boost::beast::error_code ec, std::size_t bytes);
   void handle_text(const std::string& text);
   void handle_auth(const std::string& token);
+  void handle_diner(const std::string& ticket);
+  void on_diner_change(const std::string& session_id, bool table_change, Message message);
+  [[nodiscard]] bool admitted() const { return merchant_id_ || diner_table_; }
   void refuse(const std::string& message);
   void arm_expiry(std::int64_t expires_at);
   void enqueue(Message message);
@@ -78,6 +85,9 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::asio::steady_timer expiry_timer_;
   std::deque<Message> queue_;
   std::optional<std::string> merchant_id_;
+  // A diner's socket: its table, and the session it joined (empty until one is open).
+  std::optional<std::string> diner_table_;
+  std::string diner_session_;
   std::optional<std::pair<std::uint16_t, std::string>> close_after_queue_;
   bool open_ = false;
   bool writing_ = false;

@@ -55,7 +55,7 @@ std::string websocket_url(const std::string& public_url) {
 
 }  // namespace
 
-StaticSite::StaticSite(const config::Config& c) : root_(c.web_root) {
+StaticSite::StaticSite(const config::Config& c) : root_(c.web_root), diner_root_(c.diner_root) {
   const nlohmann::json block = {{"url", c.public_url},
                                 {"anonKey", c.anon_key},
                                 {"name", "Local"},
@@ -82,9 +82,18 @@ std::string StaticSite::inject_config(const std::string& page, const std::string
 }
 
 http::Response StaticSite::serve(const http::Request& req, const std::string& decoded_path) const {
-  const auto rel = relative_of(decoded_path);
+  constexpr std::string_view diner = "/diner";
+  if (decoded_path.rfind(diner, 0) == 0 && (decoded_path.size() == diner.size() || decoded_path[diner.size()] == '/'))
+    return serve_from(req, diner_root_, decoded_path.substr(diner.size()));
+  return serve_from(req, root_, decoded_path);
+}
+
+http::Response StaticSite::serve_from(const http::Request& req, const std::string& root_dir,
+                                      const std::string& rel_path) const {
+  if (root_dir.empty()) return http::error_response(req, 404, "not_found", "Not found");
+  const auto rel = relative_of(rel_path);
   if (!rel) return http::error_response(req, 400, "invalid_path", "Invalid path");
-  const fs::path root(root_);
+  const fs::path root(root_dir);
   fs::path file = root / *rel;
   auto body = rel->empty() ? std::nullopt : read_file(file);
   bool is_index = false;
@@ -93,7 +102,7 @@ http::Response StaticSite::serve(const http::Request& req, const std::string& de
     body = read_file(file);
     is_index = true;
   }
-  if (!body) return http::error_response(req, 404, "not_found", "The console's web build is not present");
+  if (!body) return http::error_response(req, 404, "not_found", "The web build is not present");
   if (file.filename() == "index.html") {
     body = inject_config(*body, config_json_);
     is_index = true;

@@ -12,12 +12,16 @@ const CHROMIUM_FLAGS = [
 ];
 
 export const VIEWPORT = { width: 1200, height: 800 };
+/** A small phone, held upright. */
+export const PHONE = { width: 360, height: 740 };
 
 export interface Browser {
   /** A first context, for suites that need only one. */
   context: BrowserContext;
   /** Another context with storage of its own, so a test starts signed out and with empty local data. */
   newContext(viewport?: { width: number; height: number }): Promise<BrowserContext>;
+  /** A phone: small touch screen, mobile page layout, the phone's language. */
+  newPhoneContext(locale?: string): Promise<BrowserContext>;
   close(): Promise<void>;
 }
 
@@ -29,6 +33,7 @@ export async function launchBrowser(extraArgs: string[] = []): Promise<Browser> 
   return {
     context,
     newContext,
+    newPhoneContext: (locale = "en-US") => browser.newContext({ viewport: PHONE, hasTouch: true, isMobile: true, locale, deviceScaleFactor: 2 }),
     close: () => browser.close(),
   };
 }

@@ -1,4 +1,4 @@
-import { toAmount } from "../../orders";
+import { toAmount } from "../money";
 import { sortedOptions, type ModifierGroupDetail } from "./modifierRules";
 
 export interface CartModifier {

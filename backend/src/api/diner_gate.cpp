@@ -1,0 +1,86 @@
+#include "api/diner_gate.hpp"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "api/data_api.hpp"
+#include "auth/diner_ticket.hpp"
+#include "util/json_text.hpp"
+
+namespace vorel::api {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kUnknownTable = "Table not found";
+
+std::string text_or_empty(const json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The table a successful answer speaks for: diner_get_table nests it, the others name it.
+std::string table_of(const json& answer) {
+  if (const auto t = answer.find("table"); t != answer.end() && t->is_object()) return text_or_empty(*t, "id");
+  return text_or_empty(answer, "table_id");
+}
+
+}  // namespace
+
+void TokenMisses::roll(Clock::time_point now) {
+  const auto window = std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+  if (window == window_) return;
+  window_ = window;
+  all_ = 0;
+  total_logged_ = false;
+  by_address_.clear();
+}
+
+bool TokenMisses::blocked(const std::string& address, Clock::time_point now) {
+  const std::lock_guard lock(mutex_);
+  roll(now);
+  const auto it = by_address_.find(address);
+  return all_ >= total_ || (it != by_address_.end() && it->second >= per_address_);
+}
+
+void TokenMisses::miss(const std::string& address, Clock::time_point now) {
+  const std::lock_guard lock(mutex_);
+  roll(now);
+  const int from_address = ++by_address_[address];
+  ++all_;
+  if (from_address == per_address_) {
+    std::clog << "[diner] " << from_address << " unknown table codes from " << address
+              << " within a minute; refusing that address until the minute ends\n";
+  }
+  if (all_ >= total_ && !total_logged_) {
+    total_logged_ = true;
+    std::clog << "[diner] " << all_ << " unknown table codes within a minute from " << by_address_.size()
+              << " addresses; refusing every table code until the minute ends\n";
+  }
+}
+
+http::Response DinerGate::handle(const http::Request& req, const auth::Caller& caller, const std::string& name,
+                                 const std::string& client) {
+  if (misses_.blocked(client, TokenMisses::Clock::now())) {
+    return http::error_response(req, 429, "over_request_rate_limit",
+                                "Too many unknown table codes. Please wait a minute and try again.");
+  }
+  http::Response res = handle_rpc(ctx_, req, caller, name);
+  if (res.result_int() != 200) return res;
+  auto answer = util::parse_json_or_discarded(res.body());
+  if (!answer.is_object()) return res;
+  if (answer.value("success", true) == false) {
+    if (text_or_empty(answer, "message") == kUnknownTable) misses_.miss(client, TokenMisses::Clock::now());
+    return res;
+  }
+  const std::string table_id = table_of(answer);
+  if (table_id.empty()) return res;
+  answer["live_ticket"] = auth::issue_diner_ticket(table_id, text_or_empty(answer, "session_id"), ctx_.config.jwt_secret,
+                                                   std::chrono::system_clock::now());
+  res.body() = answer.dump();
+  res.prepare_payload();
+  return res;
+}
+
+}  // namespace vorel::api

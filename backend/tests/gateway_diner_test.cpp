@@ -1,0 +1,155 @@
+// A diner's socket hears of its own table session only, and learns at once when staff end it.
+#include "gateway_harness.hpp"
+
+#include "auth/diner_ticket.hpp"
+#include "gateway/session.hpp"
+
+#include <gtest/gtest.h>
+
+namespace gwtest {
+namespace {
+
+struct DinerTable {
+  std::string id, code, session, order;
+};
+
+class GatewayDiner : public ::testing::Test {
+ protected:
+  sqltest::Store a = sqltest::new_store(sqltest::kEmptyTemplate);
+  sqltest::Store b = sqltest::new_store(sqltest::kEmptyTemplate);
+  Host host;
+
+  void SetUp() override { ASSERT_TRUE(host.wait_listening()); }
+
+  std::string new_item(const sqltest::Store& store) {
+    return *sqltest::admin().value(
+        "WITH c AS (INSERT INTO categories (merchant_id, default_name) VALUES ($1::uuid, 'Mains') RETURNING id) "
+        "INSERT INTO items (merchant_id, category_id, default_name, base_price) SELECT $1::uuid, c.id, 'Stew', 11 "
+        "FROM c RETURNING id",
+        {store.merchant_id});
+  }
+
+  // A table of `store` whose diners sent one round, which opened its session and order.
+  DinerTable ordered_table(const sqltest::Store& store, const std::string& item) {
+    DinerTable t;
+    t.code = "gw" + *sqltest::admin().value("SELECT substr(md5(random()::text), 1, 12)");
+    t.id = *sqltest::admin().value(
+        "INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ($1::uuid, $2, $2) RETURNING id",
+        {store.merchant_id, t.code});
+    const Json round = sqltest::call(sqltest::anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb)",
+                                     {t.code, Json::array({{{"item_id", item}, {"quantity", 1}}}).dump()});
+    EXPECT_TRUE(round.value("success", false)) << round.dump();
+    t.session = round.value("session_id", "");
+    t.order = round.value("order_id", "");
+    return t;
+  }
+
+  std::unique_ptr<Client> diner(const std::string& table, const std::string& session,
+                                std::chrono::seconds life = 1h) {
+    const auto exp = std::chrono::duration_cast<std::chrono::seconds>(
+                         (std::chrono::system_clock::now() + life).time_since_epoch()).count();
+    auto client = std::make_unique<Client>(host.port());
+    client->send(Json{{"type", "diner"}, {"ticket", vorel::auth::sign_diner_ticket({table, session, exp}, kSecret)}}.dump());
+    return client;
+  }
+
+  // Orders the socket hears until `order` reaches `status`; the rounds' own events may come first.
+  static Json order_reaching(Client& client, const std::string& order, const std::string& status) {
+    for (;;) {
+      const Json seen = client.next_json();
+      EXPECT_EQ(seen.value("type", ""), "DINER_ORDER") << seen.dump();
+      EXPECT_EQ(seen["order"].value("id", ""), order) << seen.dump();
+      if (seen.value("type", "") != "DINER_ORDER" || seen["order"].value("status", "") == status) return seen;
+    }
+  }
+
+  // Every order a socket hears within `quiet` (after which it stayed silent) is `order`.
+  static void hears_only(Client& client, const std::string& order, std::chrono::milliseconds quiet) {
+    for (Received got = client.next(quiet); got.kind != Received::timeout; got = client.next(quiet)) {
+      ASSERT_EQ(got.kind, Received::message);
+      EXPECT_EQ(Json::parse(got.text)["order"].value("id", ""), order) << got.text;
+    }
+  }
+
+  void confirm(const sqltest::Store& store, const std::string& order) {
+    const Json answer = sqltest::call(store.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {order});
+    ASSERT_TRUE(answer.value("success", false)) << answer.dump();
+  }
+};
+
+TEST_F(GatewayDiner, EachSocketHearsOnlyItsOwnTableSession) {
+  const std::string item = new_item(a);
+  const DinerTable one = ordered_table(a, item);
+  const DinerTable two = ordered_table(a, item);
+  const DinerTable other_store = ordered_table(b, new_item(b));
+
+  auto first = diner(one.id, one.session);
+  auto second = diner(two.id, two.session);
+  auto unseated = diner(one.id, "");
+  auto elsewhere = diner(other_store.id, other_store.session);
+  for (auto* client : {first.get(), second.get(), unseated.get(), elsewhere.get()})
+    EXPECT_EQ(client->next_json().value("type", ""), "CONNECTED");
+
+  confirm(a, one.order);
+  const Json seen = order_reaching(*first, one.order, "CONFIRMED");
+  // What a diner may see of an order, and nothing of the store's own fields.
+  EXPECT_FALSE(seen["order"].contains("merchant_id")) << seen.dump();
+  EXPECT_FALSE(seen["order"].contains("session_id")) << seen.dump();
+
+  // The other table's socket hears its own order, never the first table's; a page that joined no
+  // session hears none.
+  confirm(a, two.order);
+  order_reaching(*second, two.order, "CONFIRMED");
+  hears_only(*second, two.order, 1000ms);
+  EXPECT_EQ(unseated->next(1000ms).kind, Received::timeout);
+  hears_only(*elsewhere, other_store.order, 1000ms);
+}
+
+TEST_F(GatewayDiner, AResetEndsTheSessionsSocketsAndLeavesOthersOpen) {
+  const std::string item = new_item(a);
+  const DinerTable one = ordered_table(a, item);
+  const DinerTable two = ordered_table(a, item);
+  auto first = diner(one.id, one.session);
+  auto second = diner(two.id, two.session);
+  EXPECT_EQ(first->next_json().value("type", ""), "CONNECTED");
+  EXPECT_EQ(second->next_json().value("type", ""), "CONNECTED");
+
+  const Json reset = sqltest::call(a.caller, "SELECT public.reset_table_full($1::uuid)", {one.id});
+  ASSERT_TRUE(reset.value("success", false)) << reset.dump();
+  Received got;
+  do {
+    got = first->next();
+  } while (got.kind == Received::message && Json::parse(got.text).value("type", "") != "SESSION_ENDED");
+  ASSERT_EQ(got.kind, Received::message) << got.text;
+  EXPECT_EQ(first->next().close_code, vorel::gateway::kCloseSessionEnded);
+
+  confirm(a, two.order);
+  order_reaching(*second, two.order, "CONFIRMED");
+}
+
+TEST_F(GatewayDiner, TicketsAndConsoleTokensAreNotInterchangeable) {
+  const DinerTable one = ordered_table(a, new_item(a));
+  struct Case {
+    std::string what, message;
+  };
+  const auto exp = std::chrono::duration_cast<std::chrono::seconds>(
+                       (std::chrono::system_clock::now() + 1h).time_since_epoch()).count();
+  const std::string ticket = vorel::auth::sign_diner_ticket({one.id, one.session, exp}, kSecret);
+  const Case cases[] = {
+      {"console token as a ticket", Json{{"type", "diner"}, {"ticket", token(a.merchant_id)}}.dump()},
+      {"ticket as a console token", Json{{"type", "auth"}, {"token", ticket}}.dump()},
+      {"ticket signed with another key",
+       Json{{"type", "diner"}, {"ticket", vorel::auth::sign_diner_ticket({one.id, one.session, exp}, "another-secret-0123456789abcdefghij")}}.dump()},
+      {"expired ticket",
+       Json{{"type", "diner"}, {"ticket", vorel::auth::sign_diner_ticket({one.id, one.session, exp - 7200}, kSecret)}}.dump()},
+  };
+  for (const auto& c : cases) {
+    Client client(host.port());
+    client.send(c.message);
+    EXPECT_EQ(client.next_json().value("type", ""), "AUTH_ERROR") << c.what;
+    EXPECT_EQ(client.next().close_code, vorel::gateway::kCloseAuthRejected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace gwtest

@@ -1,0 +1,191 @@
+import { useMemo, useState } from "react";
+import type { CartLine } from "../../shared/menu/lines";
+import { addLine, cartTotals, moneyFormat, setQuantity } from "./cart";
+import { CartSheet } from "./CartSheet";
+import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from "./i18n";
+import { ItemSheet } from "./ItemSheet";
+import { OrderPanel } from "./OrderPanel";
+import { StaffSheet } from "./StaffSheet";
+import type { DinerTable, MenuItem } from "./types";
+import { useTableSession } from "./useTableSession";
+import { primaryButton } from "./ui/Sheet";
+
+const phoneLanguages = () => (navigator.languages?.length ? navigator.languages : [navigator.language]);
+
+function Notice({ text, action }: { text: string; action?: { label: string; run: () => void } }) {
+  return (
+    <main className="flex min-h-dvh flex-col items-center justify-center gap-4 p-6 text-center">
+      <p role="status" className="text-lg">{text}</p>
+      {action && <button type="button" className={`${primaryButton} max-w-xs`} onClick={action.run}>{action.label}</button>}
+    </main>
+  );
+}
+
+export function App({ token }: { token: string | null }) {
+  const t = textsFor(chooseLanguage(null, null, phoneLanguages()).language);
+  if (!token) return <Notice text={t("not_found")} />;
+  return <TablePage token={token} />;
+}
+
+function TablePage({ token }: { token: string }) {
+  const { table, phase, order, requests, live, reload, sendRound, callStaff } = useTableSession(token);
+  const [chosenLanguage, setChosenLanguage] = useState<string | null>(null);
+  const choice = chooseLanguage(table?.merchant.supported_languages, table?.merchant.default_language_code, phoneLanguages());
+  const language = chosenLanguage ?? choice.language;
+  const t = textsFor(language);
+
+  if (phase.kind === "ended") return <Notice text={t("session_ended")} action={{ label: t("retry"), run: () => window.location.reload() }} />;
+  if (phase.kind === "loading" && !table) return <Notice text={t("loading")} />;
+  if (phase.kind === "failed") {
+    const unknown = phase.message === "Table not found";
+    return <Notice text={unknown ? t("not_found") : t("load_failed", { message: phase.message })} action={{ label: t("retry"), run: reload }} />;
+  }
+  if (!table) return null;
+  return (
+    <Menu
+      table={table}
+      language={language}
+      languages={choice.offered}
+      onLanguage={setChosenLanguage}
+      t={t}
+      live={live}
+      order={order}
+      requests={requests}
+      sendRound={sendRound}
+      callStaff={callStaff}
+    />
+  );
+}
+
+function Menu({ table, language, languages, onLanguage, t, live, order, requests, sendRound, callStaff }: {
+  table: DinerTable;
+  language: string;
+  languages: string[];
+  onLanguage: (language: string) => void;
+  t: Texts;
+  live: boolean;
+  order: ReturnType<typeof useTableSession>["order"];
+  requests: Record<string, string>;
+  sendRound: (lines: readonly CartLine[]) => Promise<string | null>;
+  callStaff: (type: string) => Promise<string | null>;
+}) {
+  const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const [cart, setCart] = useState<CartLine[]>([]);
+  const [item, setItem] = useState<MenuItem | null>(null);
+  const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
+  const [sent, setSent] = useState(false);
+  const { categories, items } = table.menu;
+  const sections = categories
+    .map((c) => ({ category: c, text: translated(c, language), items: items.filter((i) => i.category_id === c.id) }))
+    .filter((s) => s.items.length > 0);
+  const totals = cartTotals(cart);
+  const tableName = table.table.display_name || table.table.table_number;
+
+  const send = async () => {
+    const refusal = await sendRound(cart);
+    if (refusal) return refusal;
+    setCart([]);
+    setSheet(null);
+    setSent(true);
+    return null;
+  };
+
+  return (
+    <div className="min-h-dvh pb-28">
+      <header className="relative">
+        {table.merchant.cover_image_url && <img src={table.merchant.cover_image_url} alt="" className="h-32 w-full object-cover" />}
+        <div className="flex items-center gap-3 px-3 py-2">
+          {table.merchant.logo_url && <img src={table.merchant.logo_url} alt="" className="h-11 w-11 rounded-full object-cover" />}
+          <div className="min-w-0 flex-1">
+            <h1 className="truncate text-lg font-bold">{table.merchant.name}</h1>
+            <p className="text-sm text-stone-500 dark:text-stone-400">
+              {t("table", { name: tableName })}
+              {!live && <span className="ml-2 text-xs">· {t("live_off")}</span>}
+            </p>
+          </div>
+          {languages.length > 1 && (
+            <select
+              aria-label={t("language")}
+              value={language}
+              onChange={(e) => onLanguage(e.target.value)}
+              className="h-11 rounded-lg border border-stone-300 bg-transparent px-2 dark:border-stone-600"
+            >
+              {languages.map((tag) => <option key={tag} value={tag}>{LANGUAGE_NAMES[tag] ?? tag}</option>)}
+            </select>
+          )}
+        </div>
+      </header>
+
+      <nav aria-label={t("categories")} className="sticky top-0 z-10 flex gap-2 overflow-x-auto bg-stone-50/95 px-3 py-2 dark:bg-stone-950/95">
+        {sections.map((s) => (
+          <a key={s.category.id} href={`#c-${s.category.id}`} className="flex h-11 shrink-0 items-center rounded-full border border-stone-300 px-4 text-sm dark:border-stone-600">
+            {s.text.name}
+          </a>
+        ))}
+      </nav>
+
+      {order && <OrderPanel order={order} t={t} money={money} />}
+
+      {sections.map((s) => (
+        <section key={s.category.id} id={`c-${s.category.id}`} className="scroll-mt-16 px-3 pt-3">
+          <h2 className="mb-2 text-xl font-bold">{s.text.name}</h2>
+          <ul className="grid gap-2">
+            {s.items.map((i) => {
+              const text = translated(i, language);
+              return (
+                <li key={i.id}>
+                  <button
+                    type="button"
+                    disabled={!i.is_available}
+                    onClick={() => setItem(i)}
+                    data-item={i.name}
+                    className="flex min-h-22 w-full gap-3 rounded-xl bg-white p-2 text-left shadow-sm disabled:opacity-60 dark:bg-stone-900"
+                  >
+                    {i.image_url && <img src={i.image_url} alt="" loading="lazy" className="h-18 w-18 shrink-0 rounded-lg object-cover" />}
+                    <span className="min-w-0 flex-1">
+                      <span className="block font-semibold">{text.name}</span>
+                      {text.description && <span className="line-clamp-2 block text-sm text-stone-500 dark:text-stone-400">{text.description}</span>}
+                      <span className="mt-1 flex items-center gap-2 text-sm">
+                        <span className="tabular-nums font-medium">{money(i.price)}</span>
+                        {!i.is_available && <span className="rounded bg-stone-200 px-1.5 text-xs font-semibold dark:bg-stone-700">{t("sold_out")}</span>}
+                        {i.is_spicy && <span className="text-xs text-red-600">{t("spicy")}</span>}
+                      </span>
+                    </span>
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </section>
+      ))}
+
+      <div className="fixed inset-x-0 bottom-0 z-20 flex gap-2 border-t border-stone-200 bg-white/95 p-3 dark:border-stone-800 dark:bg-stone-900/95">
+        <button type="button" onClick={() => setSheet("staff")} className="min-h-12 max-w-[40%] shrink-0 rounded-xl border border-stone-300 px-3 py-1 text-sm leading-tight font-medium dark:border-stone-600">
+          {t("call_staff")}
+        </button>
+        <button type="button" onClick={() => setSheet("cart")} className={`${primaryButton} min-w-0 flex-1`}>
+          {sent && totals.count === 0 ? t("round_sent") : t("view_cart", { count: totals.count })}
+        </button>
+      </div>
+
+      {item && (
+        <ItemSheet
+          item={item}
+          {...translated(item, language)}
+          t={t}
+          money={money}
+          onClose={() => setItem(null)}
+          onAdd={(line) => {
+            setCart((lines) => addLine(lines, line));
+            setSent(false);
+            setItem(null);
+          }}
+        />
+      )}
+      {sheet === "cart" && (
+        <CartSheet lines={cart} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => setCart((lines) => setQuantity(lines, key, q))} />
+      )}
+      {sheet === "staff" && <StaffSheet t={t} requests={requests} onCall={callStaff} onClose={() => setSheet(null)} />}
+    </div>
+  );
+}

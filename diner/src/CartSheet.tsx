@@ -1,0 +1,61 @@
+import { useState } from "react";
+import { modifierSummary, type CartLine } from "../../shared/menu/lines";
+import { cartTotals } from "./cart";
+import type { Texts } from "./i18n";
+import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
+
+/** The cart; a refused round shows the backend's message and leaves the cart as it was. */
+export function CartSheet({ lines, t, money, onQuantity, onSend, onClose }: {
+  lines: CartLine[];
+  t: Texts;
+  money: (value: unknown) => string;
+  onQuantity: (key: string, quantity: number) => void;
+  onSend: () => Promise<string | null>;
+  onClose: () => void;
+}) {
+  const [sending, setSending] = useState(false);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const totals = cartTotals(lines);
+
+  const send = async () => {
+    setSending(true);
+    setRefusal(await onSend());
+    setSending(false);
+  };
+
+  return (
+    <Sheet
+      title={t("cart")}
+      closeLabel={t("close")}
+      onClose={onClose}
+      footer={
+        <>
+          {refusal && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("refused", { message: refusal })}</p>}
+          <div className="mb-1 flex justify-between text-base font-semibold">
+            <span>{t("subtotal")}</span>
+            <span className="tabular-nums" data-testid="cart-subtotal">{money(totals.subtotal)}</span>
+          </div>
+          <p className="mb-2 text-xs text-stone-500">{t("taxes_later")}</p>
+          <button type="button" className={primaryButton} disabled={sending || lines.length === 0} onClick={send}>
+            {sending ? t("sending") : t("send_to_kitchen")}
+          </button>
+        </>
+      }
+    >
+      {lines.length === 0 && <p className="py-6 text-center text-stone-500">{t("cart_empty")}</p>}
+      <ul>
+        {lines.map((line) => (
+          <li key={line.key} className="flex items-center gap-3 border-b border-stone-100 py-2 dark:border-stone-800">
+            <div className="min-w-0 flex-1">
+              <p className="font-medium">{line.name}</p>
+              {line.modifiers?.length ? <p className="text-xs text-stone-500">{modifierSummary(line.modifiers)}</p> : null}
+              {line.note && <p className="text-xs italic text-stone-500">{line.note}</p>}
+              <p className="text-sm tabular-nums">{money(line.unit_price * line.quantity)}</p>
+            </div>
+            <Stepper value={line.quantity} onChange={(q) => onQuantity(line.key, q)} decreaseLabel={t("decrease")} increaseLabel={t("increase")} />
+          </li>
+        ))}
+      </ul>
+    </Sheet>
+  );
+}

@@ -1,0 +1,48 @@
+import { useState } from "react";
+import type { Texts, TextKey } from "./i18n";
+import { Sheet } from "./ui/Sheet";
+
+/** The calls for staff the console knows, in the order it lists them. */
+export const REQUEST_TYPES = ["GENERAL_SERVICE", "REQUEST_BILL", "REFILL_WATER", "CLEAR_TABLE", "ORDER_ASSISTANCE"] as const;
+
+export function StaffSheet({ t, requests, onCall, onClose }: {
+  t: Texts;
+  requests: Record<string, string>;
+  onCall: (type: string) => Promise<string | null>;
+  onClose: () => void;
+}) {
+  const [busy, setBusy] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const call = async (type: string) => {
+    setBusy(type);
+    setRefusal(await onCall(type));
+    setBusy(null);
+  };
+  return (
+    <Sheet title={t("call_staff")} closeLabel={t("close")} onClose={onClose}>
+      {refusal && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{refusal}</p>}
+      <ul className="grid gap-2">
+        {REQUEST_TYPES.map((type) => {
+          const state = requests[type];
+          return (
+            <li key={type}>
+              <button
+                type="button"
+                disabled={busy !== null}
+                onClick={() => call(type)}
+                className="flex min-h-12 w-full items-center justify-between rounded-xl border border-stone-300 px-4 text-left font-medium dark:border-stone-600"
+              >
+                <span>{t(`request_${type}` as TextKey)}</span>
+                {state && (
+                  <span className="text-xs text-orange-700 dark:text-orange-400" data-request-state={state}>
+                    {state === "COMPLETED" ? t("request_done") : t("request_sent")}
+                  </span>
+                )}
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+    </Sheet>
+  );
+}

@@ -1,0 +1,54 @@
+import { describe, expect, it } from "vitest";
+import { addLine, cartLine, cartTotals, setQuantity } from "./cart";
+import type { MenuItem } from "./types";
+
+const burger: MenuItem = {
+  id: "burger",
+  category_id: "c",
+  name: "Burger",
+  description: null,
+  price: "9.10",
+  image_url: null,
+  is_available: true,
+  translations: {},
+  modifier_groups: [
+    {
+      id: "size",
+      name: "Size",
+      selection_type: "single",
+      is_required: true,
+      min_selections: 0,
+      max_selections: 1,
+      options: [
+        { id: "small", name: "Small", price_adjustment: 0 },
+        { id: "large", name: "Large", price_adjustment: "1.20" },
+      ],
+    } as MenuItem["modifier_groups"][number],
+  ],
+};
+
+describe("diner cart", () => {
+  it("prices a line from the menu's options, as the shared rules read them", () => {
+    const line = cartLine(burger, "Hamburger", { size: ["large"] }, 2, "");
+    expect(line).toMatchObject({ item_id: "burger", name: "Hamburger", quantity: 2 });
+    expect(line.unit_price).toBeCloseTo(10.3, 9);
+    expect(line.modifiers).toEqual([{ group_id: "size", group_name: "Size", option_ids: ["large"], option_names: ["Large"], price_adjustment_total: 1.2 }]);
+  });
+
+  it("adds the same choices and note to one line, and keeps other notes apart", () => {
+    let lines = addLine([], cartLine(burger, "B", { size: ["small"] }, 1, ""));
+    lines = addLine(lines, cartLine(burger, "B", { size: ["small"] }, 2, " "));
+    lines = addLine(lines, cartLine(burger, "B", { size: ["small"] }, 1, "no onions"));
+    expect(lines.map((l) => [l.quantity, l.note])).toEqual([[3, undefined], [1, "no onions"]]);
+    expect(setQuantity(lines, lines[0]!.key, 0)).toHaveLength(1);
+  });
+
+  it.each([
+    ["sums in cents", [["0.10", 1], ["0.20", 1]], { count: 2, subtotal: 0.3 }],
+    ["multiplies quantities", [["9.10", 3], ["1.05", 2]], { count: 5, subtotal: 29.4 }],
+    ["empty cart", [], { count: 0, subtotal: 0 }],
+  ] as const)("totals: %s", (_case, entries, totals) => {
+    const lines = entries.map(([price, quantity], n) => cartLine({ ...burger, id: `i${n}`, price, modifier_groups: [] }, "x", {}, quantity, ""));
+    expect(cartTotals(lines)).toEqual(totals);
+  });
+});

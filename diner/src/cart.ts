@@ -1,0 +1,58 @@
+import { buildModifiers, lineKey, unitPrice, type CartLine } from "../../shared/menu/lines";
+import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
+import type { MenuItem } from "./types";
+
+/** The diners' menu lists a group's options as `options`; the shared rules read `modifier_options`. */
+export function ruleGroups(item: MenuItem): ModifierGroupDetail[] {
+  return item.modifier_groups.map((g) => {
+    const { options, ...group } = g as ModifierGroupDetail & { options?: ModifierGroupDetail["modifier_options"] };
+    return { ...group, modifier_options: g.modifier_options ?? options ?? [] };
+  });
+}
+
+/** One cart line for `item` with the chosen options; `name` is the name the diner reads. */
+export function cartLine(item: MenuItem, name: string, choices: Record<string, readonly string[]>, quantity: number, note: string): CartLine {
+  const modifiers = buildModifiers(ruleGroups(item), choices);
+  const trimmed = note.trim();
+  return {
+    key: lineKey(item.id, modifiers) + (trimmed ? `#${trimmed}` : ""),
+    item_id: item.id,
+    name,
+    unit_price: unitPrice(item.price, modifiers),
+    image_url: item.image_url,
+    quantity,
+    modifiers,
+    ...(trimmed ? { note: trimmed } : {}),
+  };
+}
+
+/** The same item with the same choices and note adds to its line; a quantity of 0 removes it. */
+export function addLine(lines: readonly CartLine[], line: CartLine): CartLine[] {
+  const existing = lines.find((l) => l.key === line.key);
+  if (!existing) return [...lines, line];
+  return lines.map((l) => (l.key === line.key ? { ...l, quantity: Math.min(999, l.quantity + line.quantity) } : l));
+}
+
+export function setQuantity(lines: readonly CartLine[], key: string, quantity: number): CartLine[] {
+  return quantity <= 0 ? lines.filter((l) => l.key !== key) : lines.map((l) => (l.key === key ? { ...l, quantity: Math.min(999, quantity) } : l));
+}
+
+/** Count and subtotal in cents, so sums of prices such as 0.1 + 0.2 come out exact. */
+export function cartTotals(lines: readonly CartLine[]): { count: number; subtotal: number } {
+  const cents = lines.reduce((sum, l) => sum + Math.round(l.unit_price * 100) * l.quantity, 0);
+  return { count: lines.reduce((sum, l) => sum + l.quantity, 0), subtotal: cents / 100 };
+}
+
+export function moneyFormat(language: string, currencyCode: string | null | undefined): (value: unknown) => string {
+  const format = (() => {
+    try {
+      return new Intl.NumberFormat(language, { style: "currency", currency: currencyCode || "USD" });
+    } catch {
+      return new Intl.NumberFormat(language, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+    }
+  })();
+  return (value) => {
+    const n = typeof value === "number" ? value : Number.parseFloat(String(value ?? ""));
+    return format.format(Number.isFinite(n) ? n : 0);
+  };
+}

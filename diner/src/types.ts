@@ -1,0 +1,66 @@
+import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
+
+export interface Translations {
+  [language: string]: { name?: string | null; description?: string | null } | undefined;
+}
+
+export interface MenuCategory {
+  id: string;
+  name: string;
+  description: string | null;
+  translations: Translations;
+}
+
+export interface MenuItem {
+  id: string;
+  category_id: string | null;
+  name: string;
+  description: string | null;
+  price: number | string;
+  image_url: string | null;
+  is_available: boolean;
+  is_spicy?: boolean;
+  is_best_seller?: boolean;
+  translations: Translations;
+  modifier_groups: ModifierGroupDetail[];
+}
+
+export interface Merchant {
+  id: string;
+  name: string;
+  currency_code: string | null;
+  currency: string | null;
+  default_language_code: string | null;
+  supported_languages: string[] | null;
+  logo_url: string | null;
+  cover_image_url: string | null;
+}
+
+export interface DinerOrderLine {
+  item_name: string;
+  quantity: number;
+  line_total: number | string;
+  selected_modifiers: { group_name?: string; option_names?: string[] }[] | null;
+  special_instructions: string | null;
+  submission_round: number;
+}
+
+export interface DinerOrder {
+  id: string;
+  order_number: string | number;
+  status: "PENDING" | "CONFIRMED" | "COMPLETED" | "CANCELLED";
+  paid: boolean;
+  subtotal: number | string;
+  tax_amount: number | string;
+  total_amount: number | string;
+  lines: DinerOrderLine[];
+}
+
+export interface DinerTable {
+  session_id: string | null;
+  live_ticket?: string;
+  table: { id: string; table_number: string; display_name: string | null };
+  merchant: Merchant;
+  menu: { categories: MenuCategory[]; items: MenuItem[] };
+  order: DinerOrder | null;
+}

@@ -1,0 +1,191 @@
+// The diners' page on a phone (Chromium, 360×740, touch, French) against the local stack, with the
+// console open in Chromium: an order with a required option arrives live on the console with its
+// sound and prints its kitchen ticket on confirmation; the phone sees "confirmed" live, adds a round
+// and calls the waiter; sold-out items cannot be ordered; after staff reset the table the old page
+// refuses, and a fresh scan starts a new order. The phone's screens are captured in both themes.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "../lib/browser";
+import { openConsole, screenshot, signIn, waitForLive } from "../lib/console";
+import { readStack } from "../lib/stack";
+import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+
+interface Store {
+  email: string;
+  password: string;
+  merchantId: string;
+  token: string;
+}
+
+let browser: Browser;
+let env: Record<string, string>;
+let store: Store;
+let staff: Page;
+let phone: Page;
+let tableId: string;
+let tableLink: string;
+let plainItem: string;
+
+const tickets = () => staff.evaluate(() => (window as unknown as { tickets: string[] }).tickets);
+const played = () => staff.evaluate(() => (window as unknown as { playedSounds?: string[] }).playedSounds ?? []);
+
+/** Both themes of the phone's current screen. */
+async function capture(page: Page, name: string) {
+  for (const scheme of ["light", "dark"] as const) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await screenshot(page, `diner-${name}-${scheme}`);
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+}
+
+async function openPhone(): Promise<Page> {
+  const context = await browser.newPhoneContext("fr-FR");
+  const page = await context.newPage();
+  await page.goto(tableLink);
+  await page.getByRole("heading", { level: 1 }).waitFor({ timeout: 30_000 });
+  return page;
+}
+
+const status = (page: Page) => page.getByTestId("order-status");
+
+beforeAll(async () => {
+  env = stackEnv();
+  store = await createStore(env, "e2e-diner");
+  const m = store.merchantId;
+  const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${m}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
+  const [id, token] = row!.trim().split("|");
+  tableId = id!;
+  // The link the table's QR code carries: the deployment's diner address, "t/" and the token.
+  tableLink = `${readStack().backendUrl}/diner/t/${token}`;
+  const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: token });
+  const plainId = findPlainItem(menu.menu);
+  plainItem = menu.menu.items.find((i: { id: string }) => i.id === plainId).name;
+  await sql(`
+    UPDATE merchants SET supported_languages = '["en-US", "fr-FR"]', currency_code = 'EUR' WHERE id = '${m}';
+    INSERT INTO item_translations (item_id, language_code, translated_name, translated_description)
+      SELECT id, 'fr-FR', 'Menu burger classique', 'Burger, frites et boisson' FROM items WHERE merchant_id = '${m}' AND default_name = 'Classic Burger Combo';
+    UPDATE modifier_groups SET is_required = true, min_selections = 1 WHERE merchant_id = '${m}' AND name = 'Burger Extras';
+    UPDATE items SET is_available = false WHERE merchant_id = '${m}' AND default_name = 'Double Cheeseburger Combo';
+    INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
+      VALUES ('${m}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '9100', true);`);
+
+  browser = await launchBrowser();
+  const context = await browser.newContext();
+  // Records what the console plays and prints, as in the orders suite.
+  await context.addInitScript(() => {
+    const w = window as unknown as { playedSounds: string[]; tickets: string[]; __DESKTOP_SHELL__: unknown };
+    w.playedSounds = [];
+    w.tickets = [];
+    w.__DESKTOP_SHELL__ = {
+      invoke: async (command: string, args?: { content?: string }) => {
+        if (command === "print_to_network") w.tickets.push(String(args?.content ?? ""));
+        return null;
+      },
+    };
+    HTMLMediaElement.prototype.play = function play(this: HTMLMediaElement) {
+      w.playedSounds.push(this.currentSrc || this.src);
+      return Promise.resolve();
+    };
+  });
+  ({ page: staff } = await openConsole(context, readStack()));
+  await signIn(staff, store.email, store.password);
+  await staff.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
+  await staff.goto(staff.url().replace(/#.*$/, "#/orders"));
+  await staff.getByTestId("orders-page").waitFor();
+  await waitForLive(staff);
+  phone = await openPhone();
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+describe("a table ordering from a phone", () => {
+  let orderId: string;
+
+  it("shows the menu in the phone's language, with sold-out items that cannot be ordered", async () => {
+    await phone.getByText("Menu burger classique").waitFor();
+    const soldOut = phone.locator('[data-item="Double Cheeseburger Combo"]');
+    await soldOut.getByText("Épuisé").waitFor();
+    expect(await soldOut.isDisabled()).toBe(true);
+    await phone.getByRole("combobox", { name: "Langue" }).waitFor();
+    expect(await phone.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
+    const smallTargets = await phone.evaluate(() =>
+      [...document.querySelectorAll("button, a, select")]
+        .map((e) => ({ text: e.textContent?.trim(), box: e.getBoundingClientRect() }))
+        .filter(({ box }) => box.width > 0 && (box.width < 44 || box.height < 44))
+        .map(({ text, box }) => `${text} ${box.width}×${box.height}`),
+    );
+    expect(smallTargets, "every tap target is at least 44 px each way").toEqual([]);
+    await capture(phone, "menu");
+  });
+
+  it("holds the item back until the required option is chosen, then sends the round to the kitchen", async () => {
+    await phone.locator('[data-item="Classic Burger Combo"]').tap();
+    const sheet = phone.getByRole("dialog", { name: "Menu burger classique" });
+    await sheet.getByTestId("add-to-cart").tap();
+    await sheet.getByRole("alert").getByText('Please select at least 1 option(s) for "Burger Extras".').waitFor();
+    await capture(phone, "item-sheet");
+    await sheet.locator("fieldset", { hasText: "Burger Extras" }).locator("input").first().check();
+    await sheet.getByRole("button", { name: "Un de plus" }).tap();
+    await sheet.getByTestId("add-to-cart").tap();
+    await sheet.waitFor({ state: "detached" });
+
+    await phone.getByRole("button", { name: "Voir le panier · 2" }).tap();
+    const cart = phone.getByRole("dialog", { name: "Panier" });
+    expect(await cart.getByTestId("cart-subtotal").textContent()).toMatch(/€/);
+    await capture(phone, "cart");
+    await cart.getByRole("button", { name: "Envoyer en cuisine" }).tap();
+    await cart.waitFor({ state: "detached" });
+    await status(phone).getByText("Reçue").waitFor({ timeout: 15_000 });
+
+    await staff.getByRole("alert").filter({ hasText: "New order received!" }).waitFor({ timeout: 15_000 });
+    expect((await played()).some((src) => src.includes("new_order"))).toBe(true);
+    orderId = (await sql(`SELECT id FROM orders WHERE table_id = '${tableId}' ORDER BY created_at DESC LIMIT 1;`)).trim();
+    await staff.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor();
+  });
+
+  it("shows the staff's confirmation live, with the kitchen ticket printed", async () => {
+    await staff.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
+    const detail = staff.getByTestId("order-detail-embedded");
+    await detail.getByRole("button", { name: "Confirm" }).click();
+    await status(phone).getByText("Confirmée").waitFor({ timeout: 15_000 });
+    await expect.poll(() => tickets().then((t) => t.length), { timeout: 15_000 }).toBe(1);
+    expect((await tickets())[0]).toContain("Classic Burger Combo");
+    expect(await phone.evaluate(() => document.documentElement.scrollWidth), "the order panel fits the phone").toBeLessThanOrEqual(360);
+    await capture(phone, "order-status");
+  });
+
+  it("adds a second round to the same order and calls the waiter", async () => {
+    await phone.locator(`[data-item="${plainItem}"]`).tap();
+    await phone.getByRole("dialog").getByTestId("add-to-cart").tap();
+    await phone.getByRole("button", { name: /Voir le panier/ }).tap();
+    await phone.getByRole("button", { name: "Envoyer en cuisine" }).tap();
+    await status(phone).getByText("Reçue").waitFor({ timeout: 15_000 });
+    expect((await sql(`SELECT count(DISTINCT submission_round) FROM order_items WHERE order_id = '${orderId}';`)).trim()).toBe("2");
+
+    await phone.getByRole("button", { name: "Appeler le personnel" }).tap();
+    await phone.getByRole("button", { name: /Appeler un serveur/ }).tap();
+    await phone.getByText("Le personnel arrive").waitFor();
+    await staff.getByRole("alert").filter({ hasText: "New service request!" }).waitFor({ timeout: 15_000 });
+    expect((await sql(`SELECT request_type_code FROM service_requests WHERE table_id = '${tableId}';`)).trim()).toBe("GENERAL_SERVICE");
+    await phone.getByRole("button", { name: "Fermer" }).tap();
+  });
+
+  it("refuses the old page after staff reset the table, and a fresh scan starts a new order", async () => {
+    const reset = await call(env, "/db/v1/rpc/reset_table_full", { p_table_id: tableId }, store.token);
+    expect(reset.success).toBe(true);
+    await phone.getByText("La commande de cette table est close").waitFor({ timeout: 15_000 });
+    await capture(phone, "session-ended");
+
+    const fresh = await openPhone();
+    expect(await fresh.getByTestId("order-status").count()).toBe(0);
+    await fresh.locator(`[data-item="${plainItem}"]`).tap();
+    await fresh.getByRole("dialog").getByTestId("add-to-cart").tap();
+    await fresh.getByRole("button", { name: /Voir le panier/ }).tap();
+    await fresh.getByRole("button", { name: "Envoyer en cuisine" }).tap();
+    await status(fresh).getByText("Reçue").waitFor({ timeout: 15_000 });
+    const newest = (await sql(`SELECT id FROM orders WHERE table_id = '${tableId}' ORDER BY created_at DESC LIMIT 1;`)).trim();
+    expect(newest).not.toBe(orderId);
+  });
+});

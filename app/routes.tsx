@@ -19,6 +19,8 @@ export const ROUTES: RouteTable = {
     "/table-manage": () => import("./tables/manage/TableManagePage"),
     "/checkout/:orderId": () => import("./orders/checkout"),
     "/payment/:orderId": () => import("./orders/checkout"),
+    "/profile": () => import("./menu/profile/ProfilePage"),
+    "/square": () => import("./menu/square/SquarePage"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
@@ -27,5 +29,7 @@ export const ROUTES: RouteTable = {
     "table-manage": () => import("./tables/manage/TableManagePage"),
     "printer-settings": () => import("./printing/settings/PrinterSettingsPage"),
     "reset-store": () => import("./menu/setup/ResetStorePage"),
+    profile: () => import("./menu/profile/ProfilePage"),
+    square: () => import("./menu/square/SquarePage"),
   },
 };

@@ -1,5 +1,6 @@
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadMerchantImage } from "./images";
+import { getActiveLanguages } from "./languages";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
@@ -16,6 +17,7 @@ export const api = {
   checkAuth: session.checkAuth,
   syncMerchantData: session.syncMerchantData,
   ensureMerchantProfile: session.ensureMerchantProfile,
+  reloadMerchantProfile: session.reloadMerchantProfile,
   updateMerchantProfile: session.updateMerchantProfile,
   logout: session.logout,
   onSignedOut: session.onSignedOut,
@@ -86,6 +88,7 @@ export const api = {
   getCategoryTranslations: translations.getCategoryTranslations,
 
   uploadMerchantImage,
+  getActiveLanguages,
   uploadItemImage,
 
   _invokeSquareAuth: pos._invokeSquareAuth,

@@ -8,6 +8,7 @@
 #include "auth/accounts.hpp"
 #include "auth/jwt.hpp"
 #include "auth/secrets.hpp"
+#include "functions/registry.hpp"
 #include "http/query_string.hpp"
 #include "storage/storage_api.hpp"
 #include "util/json_text.hpp"
@@ -98,6 +99,7 @@ http::Response Router::route(http::Request& req, const std::string& path, const 
   if (starts_with(path, "/db/v1/rpc/") && req.method() == http::bhttp::verb::post)
     return handle_rpc(ctx_, req, caller, path.substr(11));
   if (starts_with(path, "/storage/v1/")) return storage::handle_storage(ctx_, req, path.substr(11), caller);
+  if (starts_with(path, "/functions/v1/")) return functions::handle_function(ctx_, req, caller, path.substr(14));
   throw HttpError(404, "not_found", "Not found");
 }
 

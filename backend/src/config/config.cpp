@@ -107,6 +107,9 @@ Config load(const std::optional<std::string>& file) {
   c.rate_per_address = to_int(s, "VOREL_AUTH_RATE_PER_ADDRESS", c.rate_per_address);
   c.rate_per_client = to_int(s, "VOREL_AUTH_RATE_PER_CLIENT", c.rate_per_client);
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));
+  c.function_timeout_ms = std::max(100, to_int(s, "VOREL_FUNCTION_TIMEOUT_MS", c.function_timeout_ms));
+  c.function_rate_per_user = to_int(s, "VOREL_FUNCTION_RATE_PER_USER", c.function_rate_per_user);
+  c.settings = s;
   return c;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Server settings, read from the environment and optionally a `KEY=value` file; the environment wins.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,10 @@ struct Config {
   int rate_per_address = 10;       // auth attempts per address per minute
   int rate_per_client = 60;        // auth attempts per client address per minute
   int access_token_ttl = 3600;
+  int function_timeout_ms = 20000;  // a server function's calls to outside services
+  int function_rate_per_user = 60;  // calls of one server function per user per minute
+  // Every VOREL_* setting as given, for server functions' own settings (which may be secrets).
+  std::map<std::string, std::string> settings;
 };
 
 struct ConfigError : std::runtime_error {

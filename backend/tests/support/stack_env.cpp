@@ -34,7 +34,8 @@ StackEnv load() {
   };
   return StackEnv{get("VOREL_BACKEND_URL"), get("VOREL_ANON_KEY"), get("VOREL_DATABASE_URL"),
                   get("VOREL_DATABASE_ADMIN_URL"), get("VOREL_JWT_SECRET"), get("VOREL_DEMO_EMAIL"),
-                  get("VOREL_DEMO_PASSWORD"), get("VOREL_OTHER_EMAIL"), get("VOREL_OTHER_PASSWORD")};
+                  get("VOREL_DEMO_PASSWORD"), get("VOREL_OTHER_EMAIL"), get("VOREL_OTHER_PASSWORD"),
+                  get("VOREL_TRANSLATOR_URL")};
 }
 
 }  // namespace

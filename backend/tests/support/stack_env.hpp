@@ -11,6 +11,7 @@ struct StackEnv {
   std::string database_admin_url;  // superuser
   std::string jwt_secret;
   std::string demo_email, demo_password, other_email, other_password;
+  std::string translator_url;  // the stack's fake translation provider
 };
 
 // Throws with a message telling how to start the stack when it is not up.

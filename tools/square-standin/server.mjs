@@ -8,7 +8,7 @@
 //
 // Tests steer it through /__standin/* (make an endpoint fail or hang, remove an item, replay a
 // notification, read what it holds).
-import { createHash, createHmac, randomBytes } from "node:crypto";
+import { createHmac, randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 import { buildCatalog } from "./catalog.mjs";
 
@@ -44,6 +44,7 @@ const fresh = () => ({
   webhooks: [],            // every notification sent: {body, signature}
   faults: [],              // {prefix, mode, times}
   tokenTtlSeconds: 30 * 24 * 3600,
+  autoComplete: true,      // off: checkouts stay pending, for tests that send the notification themselves
 });
 let state = fresh();
 
@@ -189,7 +190,7 @@ function createCheckout(body, res) {
     location_id: LOCATION, deadline_duration: "PT5M", payment_type: "CARD_PRESENT",
   };
   state.checkouts.set(checkout.id, { idempotency_key: body.idempotency_key, checkout });
-  setTimeout(() => {
+  if (state.autoComplete) setTimeout(() => {
     checkout.status = "COMPLETED";
     checkout.updated_at = new Date().toISOString();
     checkout.payment_ids = [token("pay_").slice(0, 26)];
@@ -203,6 +204,7 @@ async function control(path, req, res) {
   if (path === "/__standin/reset") state = fresh();
   else if (path === "/__standin/fault") state.faults.push({ prefix: body.prefix, mode: body.mode ?? "error", times: body.times ?? -1 });
   else if (path === "/__standin/remove") state.catalog = state.catalog.filter((o) => o.id !== body.id);
+  else if (path === "/__standin/auto-complete") state.autoComplete = Boolean(body.enabled);
   else if (path === "/__standin/token-ttl") state.tokenTtlSeconds = Number(body.seconds);
   else if (path === "/__standin/replay") {
     const last = state.webhooks.at(-1);
@@ -210,7 +212,7 @@ async function control(path, req, res) {
   } else if (path !== "/__standin/state") return send(res, 404, { error: "unknown control" });
   send(res, 200, {
     tokens: state.tokens.size, refreshTokens: state.refreshTokens.size, checkouts: [...state.checkouts.values()].map((k) => k.checkout),
-    webhooks: state.webhooks, accessTokenHashes: [...state.tokens.keys()].map((t) => createHash("sha256").update(t).digest("hex")),
+    webhooks: state.webhooks, accessTokens: [...state.tokens.keys()],
   });
 }
 

@@ -75,6 +75,7 @@ struct Square : ::testing::Test {
   static BackendProcess* server;
 
   void SetUp() override { standin("reset"); }
+  void TearDown() override { standin("auto-complete", {{"enabled", true}}); }
 
   Api api{*server};
   db::Connection admin{stack_env().database_admin_url};

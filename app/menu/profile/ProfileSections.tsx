@@ -14,7 +14,7 @@ export interface SectionProps {
 
 export function Section({ title, action, children }: { title: string; action?: ReactNode; children: ReactNode }) {
   return (
-    <section className="rounded-2xl border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900">
+    <section className="relative rounded-2xl border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900">
       <div className="mb-4 flex items-center justify-between">
         <h2 className="text-base font-semibold">{title}</h2>
         {action}
@@ -74,7 +74,7 @@ export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile:
         <ImageTile kind="logo" url={form.logo_url} onPick={() => pick("logo")} onRemove={() => onChange((f) => ({ ...f, logo_url: "" }))} />
         <ImageTile kind="cover" url={form.cover_image_url} onPick={() => pick("cover")} onRemove={() => onChange((f) => ({ ...f, cover_image_url: "" }))} />
       </div>
-      <input ref={input} type="file" accept="image/*" hidden data-image-input
+      <input ref={input} type="file" accept="image/*" data-image-input className="absolute size-px opacity-0"
         onChange={(event) => (chosen(event.target.files?.[0]), (event.target.value = ""))} />
     </Section>
   );

@@ -91,7 +91,7 @@ export function Identity({ form, onChange }: SectionProps) {
         </Field>
         <Field label={t("profile.identifier")}><Input value={form.slug} disabled /></Field>
         <Field label={t("profile.restaurant_type")}>
-          <SelectBox id="restaurant-type" value={form.restaurant_type} onChange={set("restaurant_type")}
+          <SelectBox id="restaurant-type" value={form.restaurant_type} onChange={set("restaurant_type")} placeholder={t("profile.select_type")}
             options={[{ value: "", label: t("profile.select_type") }, ...RESTAURANT_TYPES.map((code) => ({ value: code, label: t(`profile.cuisine_${code}`) }))]} />
         </Field>
         <Field label={t("profile.order_no_type")}>

@@ -25,6 +25,8 @@ export const ROUTES: RouteTable = {
     "/category-manage": () => import("./menu/manage/CategoryManagePage"),
     "/item-manage": () => import("./menu/manage/ItemManagePage"),
     "/modifier-manage": () => import("./menu/manage/ModifierManagePage"),
+    "/profile": () => import("./menu/profile/ProfilePage"),
+    "/square": () => import("./menu/square/SquarePage"),
   },
   publicPages: {
     "/initialize": () => import("./menu/setup/InitializePage"),
@@ -38,5 +40,7 @@ export const ROUTES: RouteTable = {
     "category-manage": () => import("./menu/manage/CategoryManagePage"),
     "item-manage": () => import("./menu/manage/ItemManagePage"),
     "modifier-manage": () => import("./menu/manage/ModifierManagePage"),
+    profile: () => import("./menu/profile/ProfilePage"),
+    square: () => import("./menu/square/SquarePage"),
   },
 };

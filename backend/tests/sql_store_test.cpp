@@ -160,6 +160,16 @@ TEST(SqlStore, OwnerOnlyFieldsCannotBeChangedThroughTheDataProtocol) {
   EXPECT_FALSE(as(store.caller, "INSERT INTO public.merchants (name, slug) VALUES ('Second', 'second-store')").ok());
 }
 
+TEST(SqlStore, CurrencySymbolFollowsTheCurrencyCode) {
+  const Store store = new_store();
+  const std::vector<std::pair<std::string, std::string>> cases = {{"EUR", "€"}, {"gbp", "£"}, {"JPY", "¥"}, {"CAD", "$"}};
+  for (const auto& [code, symbol] : cases) {
+    ASSERT_TRUE(as(store.caller, "UPDATE public.merchants SET currency_code = $2, currency = '#' WHERE id = $1",
+                   {store.merchant_id, code}).ok()) << code;
+    EXPECT_EQ(admin().text("SELECT currency FROM public.merchants WHERE id = $1", {store.merchant_id}), symbol) << code;
+  }
+}
+
 TEST(SqlStore, ItemsKeepASmallPictureBesideTheLargeOne) {
   const Store store = new_store();
   const Outcome saved = as(store.caller,

@@ -1,6 +1,7 @@
 import { readAlertRepeat, saveAlertRepeat, standingAlerts } from "../live/alerts";
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
+import { getActiveLanguages } from "./languages";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
@@ -18,6 +19,7 @@ export const api = {
   checkAuth: session.checkAuth,
   syncMerchantData: session.syncMerchantData,
   ensureMerchantProfile: session.ensureMerchantProfile,
+  reloadMerchantProfile: session.reloadMerchantProfile,
   updateMerchantProfile: session.updateMerchantProfile,
   logout: session.logout,
   onSignedOut: session.onSignedOut,
@@ -99,6 +101,7 @@ export const api = {
   getCategoryTranslations: translations.getCategoryTranslations,
 
   uploadMerchantImage,
+  getActiveLanguages,
   uploadItemImage,
   uploadItemThumbnail,
 

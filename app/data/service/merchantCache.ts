@@ -55,6 +55,17 @@ export function clearCachedMerchant(): void {
   }
 }
 
+/** Drops the cached merchant (not the sync time), so the next read goes to the backend. */
+export function forgetCachedMerchant(): void {
+  for (const key of [MERCHANT_KEY, MERCHANT_CACHED_AT_KEY]) {
+    try {
+      storage()?.removeItem(key);
+    } catch {
+      // Nothing else to do.
+    }
+  }
+}
+
 /** The store's time zone, "UTC" when the cached merchant names none. */
 export function merchantTimeZone(): string {
   return readCachedMerchant()?.timezone || "UTC";

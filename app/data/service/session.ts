@@ -1,7 +1,7 @@
 import { backendClient, decodeJwtPayload, isSessionUnusable, type Session } from "../../core/backend";
 import type { Merchant } from "../store/records";
 import { fetchRemoteChanges, resetSyncMetadata } from "../sync";
-import { clearCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
+import { clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
 import { syncPrinters } from "./printers";
 
 const PUBLIC_ROUTES = new Set(["/", "/login", "/register", "/reset-password", "/initialize"]);
@@ -74,6 +74,12 @@ export async function ensureMerchantProfile(): Promise<Merchant | null> {
     }
   }
   return readCachedMerchant();
+}
+
+/** The merchant read afresh from the backend, past the cache. */
+export async function reloadMerchantProfile(): Promise<Merchant | null> {
+  forgetCachedMerchant();
+  return ensureMerchantProfile();
 }
 
 export async function syncMerchantData(authUserId: string | null | undefined) {

@@ -107,6 +107,8 @@ http::Response Router::route(http::Request& req, const std::string& path, const 
   }
   if (starts_with(path, "/storage/v1/") && storage::is_public_read(req, path.substr(11)))
     return storage::handle_storage(ctx_, req, path.substr(11), auth::Caller{});
+  if (starts_with(path, "/functions/v1/") && functions::is_public_route(path.substr(14)))
+    return functions::handle_public_route(ctx_, req, path.substr(14));
   if (!(starts_with(path, "/auth/v1/verify") && req.method() == http::bhttp::verb::get)) require_apikey(ctx_, req);
   const auth::Caller caller = resolve_caller(ctx_, req);
   if (starts_with(path, "/auth/v1/")) return auth::handle_auth(ctx_, req, path.substr(8), caller, client);

@@ -20,6 +20,21 @@ std::map<std::string, Handler>& table() {
   return functions;
 }
 
+std::map<std::string, PublicHandler>& public_routes() {
+  static std::map<std::string, PublicHandler> routes;
+  return routes;
+}
+
+std::string setting_of(const api::Context& ctx, const std::string& name) {
+  const auto it = ctx.config.settings.find(name);
+  return it == ctx.config.settings.end() ? std::string() : it->second;
+}
+
+OutboundAnswer send_bounded(const api::Context& ctx, OutboundRequest request) {
+  if (request.timeout_ms <= 0) request.timeout_ms = ctx.config.function_timeout_ms;
+  return functions::send(request);
+}
+
 nlohmann::json body_object(const http::Request& req) {
   if (req.body().empty()) return nlohmann::json::object();
   auto doc = util::parse_json(req.body());
@@ -36,10 +51,8 @@ void check_rate(api::Context& ctx, const std::string& name, const auth::Caller& 
 
 }  // namespace
 
-std::string Call::setting(const std::string& name) const {
-  const auto it = ctx.config.settings.find(name);
-  return it == ctx.config.settings.end() ? std::string() : it->second;
-}
+std::string Call::setting(const std::string& name) const { return setting_of(ctx, name); }
+std::string PublicCall::setting(const std::string& name) const { return setting_of(ctx, name); }
 
 void Call::as_caller(const std::function<void(db::Connection&)>& work) const {
   auto lease = ctx.pool.acquire();
@@ -49,15 +62,25 @@ void Call::as_caller(const std::function<void(db::Connection&)>& work) const {
   tx.commit();
 }
 
-OutboundAnswer Call::send(OutboundRequest request) const {
-  if (request.timeout_ms <= 0) request.timeout_ms = ctx.config.function_timeout_ms;
-  return functions::send(request);
+OutboundAnswer Call::send(OutboundRequest request) const { return send_bounded(ctx, std::move(request)); }
+OutboundAnswer PublicCall::send(OutboundRequest request) const { return send_bounded(ctx, std::move(request)); }
+
+bool register_public_route(const std::string& path, PublicHandler handler) {
+  if (!public_routes().emplace(path, std::move(handler)).second)
+    throw std::logic_error("public function route registered twice: " + path);
+  return true;
 }
 
 bool register_function(const std::string& name, Handler handler) {
   if (!table().emplace(name, std::move(handler)).second)
     throw std::logic_error("server function registered twice: " + name);
   return true;
+}
+
+bool is_public_route(const std::string& rest) { return public_routes().count(rest) > 0; }
+
+http::Response handle_public_route(api::Context& ctx, const http::Request& req, const std::string& rest) {
+  return public_routes().at(rest)(PublicCall{ctx, req});
 }
 
 http::Response handle_function(api::Context& ctx, const http::Request& req, const auth::Caller& caller,

@@ -47,6 +47,21 @@ using Handler = std::function<Reply(const Call&)>;
 // Adds a function; a second registration of the same name is a programming error (throws).
 bool register_function(const std::string& name, Handler handler);
 
+// An address an outside service calls without a user's token (an OAuth redirect, a webhook), named
+// by its full path after "/functions/v1/" ("square-webhook", "square-auth/callback"). It takes any
+// method; the handler authenticates the request itself and builds the whole answer.
+struct PublicCall {
+  api::Context& ctx;
+  const http::Request& req;
+  std::string setting(const std::string& name) const;
+  OutboundAnswer send(OutboundRequest request) const;
+};
+using PublicHandler = std::function<http::Response(const PublicCall&)>;
+bool register_public_route(const std::string& path, PublicHandler handler);
+// The router asks first, before it requires the publishable key (outside services do not send it).
+bool is_public_route(const std::string& rest);
+http::Response handle_public_route(api::Context& ctx, const http::Request& req, const std::string& rest);
+
 // The router's entry: `rest` is the path after "/functions/v1/".
 http::Response handle_function(api::Context& ctx, const http::Request& req, const auth::Caller& caller,
                                const std::string& rest);

@@ -35,7 +35,8 @@ StackEnv load() {
   return StackEnv{get("VOREL_BACKEND_URL"), get("VOREL_ANON_KEY"), get("VOREL_DATABASE_URL"),
                   get("VOREL_DATABASE_ADMIN_URL"), get("VOREL_JWT_SECRET"), get("VOREL_DEMO_EMAIL"),
                   get("VOREL_DEMO_PASSWORD"), get("VOREL_OTHER_EMAIL"), get("VOREL_OTHER_PASSWORD"),
-                  get("VOREL_TRANSLATOR_URL")};
+                  get("VOREL_TRANSLATOR_URL"), get("VOREL_SQUARE_STANDIN_URL"), get("VOREL_SQUARE_APP_SECRET"),
+                  get("VOREL_SQUARE_WEBHOOK_SIGNATURE_KEY")};
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ struct StackEnv {
   std::string jwt_secret;
   std::string demo_email, demo_password, other_email, other_password;
   std::string translator_url;  // the stack's fake translation provider
+  std::string square_url;      // the stack's stand-in of Square's API
+  std::string square_app_secret, square_webhook_key;
 };
 
 // Throws with a message telling how to start the stack when it is not up.

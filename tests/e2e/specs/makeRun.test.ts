@@ -58,8 +58,11 @@ describe("scripts/run from a clean tree without a display", () => {
 
   it("builds only what it runs, starts the stack and the printer, and serves the console", async () => {
     copyWorkTree();
-    const [pg, backend, printer] = [await freePort(), await freePort(), await freePort()];
-    env = { ...process.env, VOREL_PG_PORT: `${pg}`, VOREL_BACKEND_PORT: `${backend}`, VOREL_PRINTER_PORT: `${printer}` };
+    const [pg, backend, printer, square] = [await freePort(), await freePort(), await freePort(), await freePort()];
+    env = {
+      ...process.env, VOREL_PG_PORT: `${pg}`, VOREL_BACKEND_PORT: `${backend}`, VOREL_PRINTER_PORT: `${printer}`,
+      VOREL_SQUARE_STANDIN_PORT: `${square}`,
+    };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
 

@@ -1,0 +1,40 @@
+import { describe, expect, it } from "vitest";
+import { formOf, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, toggleLanguage, withDefaultLanguage } from "./profileForm";
+
+describe("profile form", () => {
+  it("loads a stored merchant with page ids on its taxes and saves it without them", () => {
+    const form = formOf({
+      id: "m1", name: "Bistro", timezone: "  Europe/Paris ", supported_languages: ["en-US"],
+      taxes: [{ name: "VAT", type: "PERCENTAGE", value: 20 } as never, { id: "kept", name: "Fee", type: "FIXED", value: 2 } as never],
+    } as never, 42);
+    expect(form.taxes.map((t) => t.id)).toEqual(["tax-0-42", "kept"]);
+    expect(form.order_number_type).toBe("TIMESTAMP");
+    const saved = payloadOf(form);
+    expect(saved.timezone).toBe("Europe/Paris");
+    expect(saved.taxes).toEqual([{ name: "VAT", type: "PERCENTAGE", value: 20 }, { name: "Fee", type: "FIXED", value: 2 }]);
+    expect(saved).not.toHaveProperty("id");
+  });
+
+  it.each([["", "UTC"], ["  ", "UTC"], [" Asia/Tokyo ", "Asia/Tokyo"], ["Mars/Base", "Mars/Base"], [null, "UTC"]])(
+    "normalises the time zone %j to %j", (zone, expected) => expect(normalizeTimeZone(zone)).toBe(expected));
+
+  it("labels offsets as UTC, falling back to UTC+0", () => {
+    const winter = new Date("2026-01-15T12:00:00Z");
+    expect(offsetLabel("America/St_Johns", winter)).toBe("(UTC-3:30)");
+    expect(offsetLabel("", winter)).toBe("(UTC+0)");
+    expect(offsetLabel("Not/AZone", winter)).toBe("(UTC+0)");
+  });
+
+  it("starts a tax at 8 % and reads unparsable values as 0", () => {
+    expect(newTax(7)).toEqual({ id: "tax-7", name: "", type: "PERCENTAGE", value: 8 });
+    expect([parseTaxValue("abc"), parseTaxValue("2.5"), parseTaxValue("-1")]).toEqual([0, 2.5, 0]);
+  });
+
+  it("makes a chosen default language supported and refuses to remove it", () => {
+    const form = withDefaultLanguage(formOf({ id: "m1", supported_languages: ["en-US"] } as never), "fr-FR");
+    expect(form.supported_languages).toEqual(["en-US", "fr-FR"]);
+    expect(toggleLanguage(form, "fr-FR")).toBeNull();
+    expect(toggleLanguage(form, "en-US")?.supported_languages).toEqual(["fr-FR"]);
+    expect(toggleLanguage(form, "ja-JP")?.supported_languages).toEqual(["en-US", "fr-FR", "ja-JP"]);
+  });
+});

@@ -1,0 +1,148 @@
+import type { Merchant } from "../../data";
+
+export type TaxType = "PERCENTAGE" | "FIXED";
+export interface TaxRow {
+  id: string;
+  name: string;
+  type: TaxType;
+  value: number;
+  license_number?: string;
+}
+
+export interface ProfileForm {
+  id: string | null;
+  name: string;
+  slug: string;
+  restaurant_type: string;
+  currency_code: string;
+  default_language_code: string;
+  supported_languages: string[];
+  taxes: TaxRow[];
+  address: string;
+  phone: string;
+  email: string;
+  logo_url: string;
+  cover_image_url: string;
+  order_number_type: "TIMESTAMP" | "SEQUENTIAL";
+  timezone: string;
+}
+
+export interface LanguageRow {
+  code: string;
+  name: string;
+  native_name: string;
+  flag_emoji?: string | null;
+}
+
+export const RESTAURANT_TYPES = ["bistro", "cafe", "sushi", "burger", "pizza", "mexican", "asian", "indian", "bar", "diner"] as const;
+export const CURRENCIES = ["USD", "EUR", "GBP", "CNY", "JPY", "CAD", "AUD"] as const;
+
+export const FALLBACK_LANGUAGES: readonly LanguageRow[] = [
+  { code: "en-US", name: "English", native_name: "English", flag_emoji: "🇺🇸" },
+  { code: "zh-CN", name: "Chinese (Simplified)", native_name: "简体中文", flag_emoji: "🇨🇳" },
+  { code: "fr-FR", name: "French", native_name: "Français", flag_emoji: "🇫🇷" },
+  { code: "es-ES", name: "Spanish", native_name: "Español", flag_emoji: "🇪🇸" },
+  { code: "ja-JP", name: "Japanese", native_name: "日本語", flag_emoji: "🇯🇵" },
+  { code: "ko-KR", name: "Korean", native_name: "한국어", flag_emoji: "🇰🇷" },
+  { code: "th-TH", name: "Thai", native_name: "ไทย", flag_emoji: "🇹🇭" },
+  { code: "vi-VN", name: "Vietnamese", native_name: "Tiếng Việt", flag_emoji: "🇻🇳" },
+];
+
+const ZONES: readonly [string, string][] = [
+  ["UTC", "UTC"], ["America/St_Johns", "Newfoundland"], ["America/Halifax", "Atlantic"],
+  ["America/New_York", "Eastern (US)"], ["America/Toronto", "Eastern (Canada)"], ["America/Chicago", "Central (US)"],
+  ["America/Winnipeg", "Central (Canada)"], ["America/Denver", "Mountain (US)"], ["America/Edmonton", "Mountain (Canada)"],
+  ["America/Phoenix", "Arizona (MST)"], ["America/Los_Angeles", "Pacific (US)"], ["America/Vancouver", "Pacific (Canada)"],
+  ["America/Anchorage", "Alaska"], ["Pacific/Honolulu", "Hawaii"], ["America/Sao_Paulo", "Sao Paulo"],
+  ["Europe/London", "Europe/London"], ["Europe/Paris", "Europe/Paris"], ["Europe/Berlin", "Europe/Berlin"],
+  ["Africa/Johannesburg", "Africa/Johannesburg"], ["Asia/Dubai", "Asia/Dubai"], ["Asia/Kolkata", "Asia/Kolkata"],
+  ["Asia/Shanghai", "Asia/Shanghai"], ["Asia/Hong_Kong", "Asia/Hong_Kong"], ["Asia/Singapore", "Asia/Singapore"],
+  ["Asia/Tokyo", "Asia/Tokyo"], ["Australia/Sydney", "Australia/Sydney"], ["Pacific/Auckland", "Pacific/Auckland"],
+];
+
+/** "(UTC-3:30)" style label of a zone's current offset; "(UTC+0)" when it cannot be worked out. */
+export function offsetLabel(zone: string, at = new Date()): string {
+  if (!zone) return "(UTC+0)";
+  try {
+    const part = new Intl.DateTimeFormat("en-US", { timeZone: zone, timeZoneName: "shortOffset" })
+      .formatToParts(at).find((p) => p.type === "timeZoneName")?.value;
+    return part ? `(${part.replace("GMT", "UTC")})` : "(UTC+0)";
+  } catch {
+    return "(UTC+0)";
+  }
+}
+
+/** The zone list with offsets worked out once, when the console starts. */
+export const TIME_ZONES = ZONES.map(([value, label]) => ({ value, label, rightLabel: offsetLabel(value) }));
+
+export function normalizeTimeZone(zone: unknown): string {
+  return (typeof zone === "string" ? zone.trim() : "") || "UTC";
+}
+
+export function newTax(now = Date.now()): TaxRow {
+  return { id: `tax-${now}`, name: "", type: "PERCENTAGE", value: 8 };
+}
+
+/** Unparsable or negative text counts as 0. */
+export function parseTaxValue(text: string): number {
+  const value = Number.parseFloat(text);
+  return Number.isFinite(value) && value >= 0 ? value : 0;
+}
+
+export const EMPTY_FORM: ProfileForm = {
+  id: null, name: "", slug: "", restaurant_type: "", currency_code: "USD", default_language_code: "en-US",
+  supported_languages: [], taxes: [], address: "", phone: "", email: "", logo_url: "", cover_image_url: "",
+  order_number_type: "TIMESTAMP", timezone: normalizeTimeZone(Intl.DateTimeFormat().resolvedOptions().timeZone),
+};
+
+type StoredMerchant = Merchant & Partial<Record<"address" | "phone" | "email" | "logo_url" | "cover_image_url", string | null>>;
+
+export function formOf(merchant: StoredMerchant, now = Date.now()): ProfileForm {
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  const taxes = Array.isArray(merchant.taxes) ? merchant.taxes : [];
+  return {
+    id: merchant.id ?? null,
+    name: text(merchant.name),
+    slug: text(merchant.slug),
+    restaurant_type: text(merchant.restaurant_type),
+    currency_code: text(merchant.currency_code) || "USD",
+    default_language_code: text(merchant.default_language_code) || "en-US",
+    supported_languages: Array.isArray(merchant.supported_languages) ? [...merchant.supported_languages] : [],
+    taxes: taxes.map((tax, index) => {
+      const row = tax as unknown as Partial<TaxRow>;
+      return {
+        id: row.id || `tax-${index}-${now}`,
+        name: text(row.name),
+        type: row.type === "FIXED" ? "FIXED" : "PERCENTAGE",
+        value: Number(row.value) || 0,
+        ...(row.license_number ? { license_number: row.license_number } : {}),
+      };
+    }),
+    address: text(merchant.address),
+    phone: text(merchant.phone),
+    email: text(merchant.email),
+    logo_url: text(merchant.logo_url),
+    cover_image_url: text(merchant.cover_image_url),
+    order_number_type: merchant.order_number_type === "SEQUENTIAL" ? "SEQUENTIAL" : "TIMESTAMP",
+    timezone: normalizeTimeZone(merchant.timezone),
+  };
+}
+
+/** The fields saved, taxes without their page ids. */
+export function payloadOf(form: ProfileForm) {
+  const { id: _id, taxes, timezone, ...rest } = form;
+  return { ...rest, taxes: taxes.map(({ id: _tax, ...tax }) => tax), timezone: normalizeTimeZone(timezone) };
+}
+
+/** Choosing a default language also makes it supported. */
+export function withDefaultLanguage(form: ProfileForm, code: string): ProfileForm {
+  const supported = form.supported_languages.includes(code) ? form.supported_languages : [...form.supported_languages, code];
+  return { ...form, default_language_code: code, supported_languages: supported };
+}
+
+/** Toggles a supported language; null when the toggle would remove the default one. */
+export function toggleLanguage(form: ProfileForm, code: string): ProfileForm | null {
+  if (!form.supported_languages.includes(code)) return { ...form, supported_languages: [...form.supported_languages, code] };
+  if (code === form.default_language_code) return null;
+  return { ...form, supported_languages: form.supported_languages.filter((c) => c !== code) };
+}

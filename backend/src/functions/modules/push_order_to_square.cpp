@@ -1,0 +1,42 @@
+// push-order-to-square: a Square Terminal checkout for the order's amount due on the store's saved
+// device. The payment is recorded when Square's notification says the checkout completed.
+#include <regex>
+
+#include "functions/modules/square_common.hpp"
+#include "functions/modules/square_link.hpp"
+#include "http/message.hpp"
+
+namespace vorel::functions::square {
+namespace {
+
+using nlohmann::json;
+
+const std::regex kUuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+
+json push(const Call& call, const Settings& s, const std::string& order_id) {
+  auto lease = call.ctx.pool.acquire();
+  const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
+  if (link.device.empty()) return failure("No Square Terminal device is saved for this store");
+  const db::Result due = lease->exec(
+      "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint FROM private.square_amount_due($1::uuid, $2::uuid) d",
+      {call.merchant_id, order_id});
+  const json answer = json::parse(due.get(0, 0));
+  if (!answer.value("success", false)) return failure(answer.value("message", "The order cannot be paid"));
+  const long long cents = std::stoll(due.get(0, 1));
+  if (cents <= 0) return failure("Nothing is due on this order");
+  const Checkout checkout = create_terminal_checkout(s, sender_of(call), link.access, order_id + "-" + std::to_string(cents),
+                                                     cents, answer.value("currency", "USD"), link.device, order_id);
+  lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric)",
+              {call.merchant_id, order_id, checkout.id, answer["amount"].dump(), answer["share"].dump()});
+  return {{"success", true}, {"checkout_id", checkout.id}, {"status", checkout.status}};
+}
+
+const bool registered = register_function("push-order-to-square", [](const Call& call) {
+  const auto order = call.body.find("order_id");
+  if (order == call.body.end() || !order->is_string() || !std::regex_match(order->get<std::string>(), kUuid))
+    throw http::HttpError(400, "invalid_request", "order_id must be an order's id");
+  return guarded(call, [&](const Settings& s) { return push(call, s, order->get<std::string>()); });
+});
+
+}  // namespace
+}  // namespace vorel::functions::square

@@ -1,0 +1,68 @@
+#pragma once
+// The one client of Square's public HTTP API used by the Square functions: OAuth code flow, Catalog,
+// Devices, Locations and Terminal checkouts. Answers are checked here; callers get plain values or a
+// SquareError whose message can be shown to staff (it never carries a token or a secret).
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "functions/outbound.hpp"
+
+namespace vorel::functions::square {
+
+// Settings (backend settings, secrets marked):
+//   VOREL_SQUARE_BASE_URL       Square's API address (https://connect.squareup.com, or the local stand-in)
+//   VOREL_SQUARE_APP_ID         the application id
+//   VOREL_SQUARE_APP_SECRET     the application secret (secret)
+//   VOREL_SQUARE_TOKEN_KEY      32 bytes, base64: seals the sellers' tokens at rest (secret)
+//   VOREL_SQUARE_WEBHOOK_SIGNATURE_KEY  the webhook subscription's signature key (secret)
+//   VOREL_SQUARE_WEBHOOK_URL    the notification address Square signs (default: this server's)
+//   VOREL_SQUARE_APP_ORIGINS    console origins the authorisation may return to, comma-separated
+struct Settings {
+  std::string base_url, app_id, app_secret, token_key, webhook_key, webhook_url, callback_url;
+  std::vector<std::string> app_origins;
+  bool configured() const { return !base_url.empty() && !app_id.empty() && !app_secret.empty() && !token_key.empty(); }
+};
+
+// Percent-encoding of a query value.
+std::string url_encode(const std::string& text);
+
+using Lookup = std::function<std::string(const std::string&)>;
+Settings settings_from(const Lookup& setting, const std::string& public_url);
+
+struct SquareError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Sender = std::function<OutboundAnswer(const OutboundRequest&)>;
+
+struct Tokens {
+  std::string access, refresh, expires_at, seller;
+};
+
+struct Device {
+  std::string id, name;
+};
+
+std::string authorize_url(const Settings& s, const std::string& state);
+Tokens exchange_code(const Settings& s, const Sender& send, const std::string& code);
+Tokens refresh(const Settings& s, const Sender& send, const std::string& refresh_token);
+
+// Every CATEGORY, MODIFIER_LIST and ITEM, following the cursors to the last page.
+std::vector<nlohmann::json> list_catalog(const Settings& s, const Sender& send, const std::string& access);
+std::vector<Device> list_devices(const Settings& s, const Sender& send, const std::string& access);
+// The seller's first active location; "" when there is none.
+std::string active_location(const Settings& s, const Sender& send, const std::string& access);
+
+struct Checkout {
+  std::string id, status;
+};
+Checkout create_terminal_checkout(const Settings& s, const Sender& send, const std::string& access,
+                                  const std::string& idempotency_key, long long amount_cents,
+                                  const std::string& currency, const std::string& device_id,
+                                  const std::string& reference_id);
+
+}  // namespace vorel::functions::square

@@ -1,0 +1,254 @@
+// The Square functions against the stack's stand-in of Square's API: the OAuth round trip and its
+// state, sealed and renewed tokens, the catalogue import, failures of Square, terminal checkouts and
+// their signed notifications.
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "db/pool.hpp"
+#include "support/api_fixture.hpp"
+#include "support/stack_env.hpp"
+
+namespace vorel::test {
+namespace {
+
+using nlohmann::json;
+
+struct Url {
+  std::string host, target;
+  unsigned short port = 0;
+};
+
+Url split_url(const std::string& url) {
+  const auto host_at = url.find("://") + 3;
+  const auto path_at = url.find('/', host_at);
+  const std::string authority = url.substr(host_at, path_at - host_at);
+  const auto colon = authority.find(':');
+  return {authority.substr(0, colon), path_at == std::string::npos ? "/" : url.substr(path_at),
+          static_cast<unsigned short>(std::stoi(authority.substr(colon + 1)))};
+}
+
+HttpAnswer fetch(const std::string& method, const std::string& url, const std::string& body = {},
+                 const std::map<std::string, std::string>& headers = {}) {
+  const Url u = split_url(url);
+  HttpClient client(u.host, u.port);
+  return client.request(method, u.target, body, headers);
+}
+
+std::string location(const HttpAnswer& a) {
+  const auto it = a.headers.find("location");
+  return it == a.headers.end() ? std::string() : it->second;
+}
+
+json standin(const std::string& control, const json& body = json::object()) {
+  return fetch("POST", stack_env().square_url + "/__standin/" + control, body.dump(), {{"content-type", "application/json"}}).json();
+}
+
+const std::string kWebhookUrl = "http://127.0.0.1:9/functions/v1/square-webhook";
+
+std::string signature(const std::string& body) {
+  const std::string& key = stack_env().square_webhook_key;
+  crypto_auth_hmacsha256_state st;
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  const std::string signed_text = kWebhookUrl + body;
+  crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(signed_text.data()), signed_text.size());
+  crypto_auth_hmacsha256_final(&st, mac);
+  char out[64];
+  sodium_bin2base64(out, sizeof out, mac, sizeof mac, sodium_base64_VARIANT_ORIGINAL);
+  return out;
+}
+
+struct Square : ::testing::Test {
+  static void SetUpTestSuite() {
+    ASSERT_GE(sodium_init(), 0);
+    server = new BackendProcess({{"VOREL_SQUARE_BASE_URL", stack_env().square_url},
+                                 {"VOREL_SQUARE_APP_ID", "sandbox-sq0idb-standin"},
+                                 {"VOREL_SQUARE_APP_SECRET", stack_env().square_app_secret},
+                                 {"VOREL_SQUARE_TOKEN_KEY", "3q2+796tvu/erb7v3q2+796tvu/erb7v3q2+796tvu8="},
+                                 {"VOREL_SQUARE_WEBHOOK_SIGNATURE_KEY", stack_env().square_webhook_key},
+                                 {"VOREL_SQUARE_WEBHOOK_URL", kWebhookUrl},
+                                 {"VOREL_SQUARE_APP_ORIGINS", "http://console.test,vorel://app"},
+                                 {"VOREL_FUNCTION_TIMEOUT_MS", "1500"},
+                                 {"VOREL_FUNCTION_RATE_PER_USER", "1000"}});
+  }
+  static void TearDownTestSuite() { delete server; }
+  static BackendProcess* server;
+
+  void SetUp() override { standin("reset"); }
+  void TearDown() override { standin("auto-complete", {{"enabled", true}}); }
+
+  Api api{*server};
+  db::Connection admin{stack_env().database_admin_url};
+
+  json call(const Account& a, const std::string& function, const json& body = json::object()) {
+    const auto r = api.call("POST", "/functions/v1/" + function, body, a.token());
+    EXPECT_EQ(r.status, 200) << function << ": " << r.body;
+    return r.json();
+  }
+
+  // The address Square's authorise page sends the browser to once the seller allows access.
+  std::string authorised_callback(const Account& a, const std::string& origin = "http://console.test") {
+    const json c = call(a, "square-auth/connect", {{"app_origin", origin}});
+    const std::string url = c.value("url", "");
+    EXPECT_EQ(url.rfind(stack_env().square_url + "/oauth2/authorize?", 0), 0u) << c.dump();
+    const auto decision = fetch("GET", stack_env().square_url + "/oauth2/authorize/decision?decision=allow&" + url.substr(url.find('?') + 1));
+    return decision.headers.at("location");
+  }
+
+  HttpAnswer follow(const std::string& callback) { return fetch("GET", callback); }
+
+  Account linked_store(const std::string& label) {
+    Account a = api.new_store(label);
+    const auto back = follow(authorised_callback(a));
+    EXPECT_EQ(location(back), "http://console.test/?connected=1#/square") << back.body;
+    return a;
+  }
+
+  long count(const std::string& sql, const std::string& merchant) {
+    return std::stol(admin.exec(sql, {merchant}).get(0, 0));
+  }
+};
+BackendProcess* Square::server = nullptr;
+
+TEST_F(Square, ConnectsTheStoreThatAskedAndSealsItsTokens) {
+  Account a = api.new_store("sq-link");
+  Account other = api.new_store("sq-other");
+  const auto back = follow(authorised_callback(a));
+  EXPECT_EQ(back.status, 303);
+  EXPECT_EQ(location(back), "http://console.test/?connected=1#/square");
+
+  const json status = api.rpc(a.token(), "get_my_pos_integration_status", {{"p_provider", "SQUARE"}}).json();
+  EXPECT_EQ(status["connected"], true);
+  EXPECT_EQ(status["pos_merchant_id"], "MLSTANDIN0001");
+  EXPECT_EQ(api.rpc(other.token(), "get_my_pos_integration_status", {{"p_provider", "SQUARE"}}).json()["connected"], false);
+
+  const json issued = standin("state")["accessTokens"];
+  ASSERT_EQ(issued.size(), 1u);
+  const std::string token = issued[0];
+  EXPECT_EQ(count("SELECT count(*) FROM private.pos_credentials c JOIN public.merchant_pos_integrations l ON l.id = c.link_id "
+                  "WHERE l.merchant_id = $1 AND position(convert_to('" + token + "', 'UTF8') IN c.access_token) = 0 "
+                  "AND length(c.access_token) > 40", a.merchant_id()), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM public.merchant_pos_integrations WHERE merchant_id = $1 "
+                  "AND row_to_json(merchant_pos_integrations)::text LIKE '%EAAA%'", a.merchant_id()), 0);
+
+  const json devices = call(a, "square-auth/devices");
+  ASSERT_EQ(devices["devices"].size(), 2u) << devices.dump();
+  EXPECT_EQ(devices["devices"][0], json({{"id", "device:995CS397A6475287"}, {"name", "Counter Terminal"}}));
+  EXPECT_EQ(call(a, "square-auth/mobile-sdk-credentials")["location_id"], "LSTANDIN0001");
+}
+
+TEST_F(Square, RefusesForgedReusedAndExpiredStates) {
+  Account a = api.new_store("sq-state");
+  const std::string callback = authorised_callback(a);
+  const std::string forged = callback.substr(0, callback.find("state=")) + "state=forged-state-value";
+  EXPECT_EQ(follow(forged).status, 400);
+  EXPECT_EQ(follow(callback).status, 303);
+  const auto reused = follow(callback);
+  EXPECT_NE(location(reused).find("?error=This%20Square%20authorisation%20has%20expired%20or%20was%20already%20used"),
+            std::string::npos) << location(reused);
+
+  const std::string late = authorised_callback(a);
+  admin.exec("UPDATE private.pos_oauth_states SET expires_at = now() - interval '1 second' WHERE used_at IS NULL AND merchant_id = $1",
+             {a.merchant_id()});
+  EXPECT_NE(location(follow(late)).find("?error="), std::string::npos);
+
+  const json unknown_origin = call(a, "square-auth/connect", {{"app_origin", "http://evil.test"}});
+  EXPECT_EQ(unknown_origin["success"], false);
+  EXPECT_FALSE(unknown_origin.contains("url"));
+  const auto desktop = follow(authorised_callback(a, "vorel://app"));
+  EXPECT_EQ(desktop.status, 200);
+  EXPECT_NE(desktop.body.find("Square is connected"), std::string::npos);
+}
+
+TEST_F(Square, RenewsTokensBeforeTheyExpire) {
+  standin("token-ttl", {{"seconds", 3600}});
+  Account a = linked_store("sq-renew");
+  const std::string before = admin.exec("SELECT encode(access_token, 'hex') FROM private.pos_credentials c "
+                                        "JOIN public.merchant_pos_integrations l ON l.id = c.link_id WHERE l.merchant_id = $1",
+                                        {a.merchant_id()}).get(0, 0);
+  EXPECT_EQ(call(a, "square-auth/devices")["success"], true);
+  EXPECT_EQ(standin("state")["accessTokens"].size(), 2u);
+  EXPECT_NE(admin.exec("SELECT encode(access_token, 'hex') FROM private.pos_credentials c "
+                       "JOIN public.merchant_pos_integrations l ON l.id = c.link_id WHERE l.merchant_id = $1",
+                       {a.merchant_id()}).get(0, 0), before);
+}
+
+TEST_F(Square, ImportsTheCatalogueOnceAndFollowsRemovals) {
+  Account a = linked_store("sq-catalog");
+  const long items_before = count("SELECT count(*) FROM public.items WHERE merchant_id = $1", a.merchant_id());
+  const json counts = {{"success", true}, {"categoriesSynced", 5}, {"modifiersSynced", 3}, {"itemsSynced", 24}, {"itemsRemoved", 0}};
+  EXPECT_EQ(call(a, "square-catalog-sync"), counts);
+  EXPECT_EQ(call(a, "square-catalog-sync"), counts);
+  EXPECT_EQ(count("SELECT count(*) FROM public.items WHERE merchant_id = $1", a.merchant_id()), items_before + 24);
+  EXPECT_EQ(count("SELECT count(*) FROM public.items i JOIN public.categories c ON c.id = i.category_id "
+                  "WHERE i.merchant_id = $1 AND i.default_name = 'Caesar Salad' AND c.default_name = 'Salads' AND i.base_price = 9.50",
+                  a.merchant_id()), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM public.item_modifier_groups l JOIN public.items i ON i.id = l.item_id "
+                  "JOIN public.modifier_groups g ON g.id = l.modifier_group_id "
+                  "WHERE i.merchant_id = $1 AND i.default_name = 'Classic Burger' AND g.name IN ('Doneness', 'Extras')",
+                  a.merchant_id()), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
+                  "JOIN private.pos_object_links l ON l.local_id = g.id AND l.kind = 'modifier_list' "
+                  "WHERE g.merchant_id = $1 AND o.name = 'Bacon' AND o.price_adjustment = 1.50", a.merchant_id()), 1);
+
+  standin("remove", {{"id", "ITEM3"}});
+  const json after = call(a, "square-catalog-sync");
+  EXPECT_EQ(after["itemsSynced"], 23);
+  EXPECT_EQ(after["itemsRemoved"], 1);
+  EXPECT_EQ(count("SELECT count(*) FROM public.items WHERE merchant_id = $1 AND default_name = 'Mushroom Burger' "
+                  "AND deleted_at IS NOT NULL", a.merchant_id()), 1);
+}
+
+TEST_F(Square, ReportsSquareFailuresClearly) {
+  Account unlinked = api.new_store("sq-none");
+  EXPECT_EQ(call(unlinked, "square-catalog-sync"), json({{"success", false}, {"error", "Square is not connected for this store"}}));
+  Account a = linked_store("sq-fail");
+  const struct {
+    const char* mode;
+    const char* message;
+  } cases[] = {{"error", "Square refused the request: The stand-in was told to fail"}, {"timeout", "Square could not be reached"}};
+  for (const auto& c : cases) {
+    standin("fault", {{"prefix", "/v2/catalog/list"}, {"mode", c.mode}, {"times", 1}});
+    EXPECT_EQ(call(a, "square-catalog-sync"), json({{"success", false}, {"error", c.message}})) << c.mode;
+  }
+  EXPECT_EQ(call(a, "square-catalog-sync")["itemsSynced"], 24);
+}
+
+TEST_F(Square, TerminalNotificationsPayOnceAndOnlyWhenSigned) {
+  standin("auto-complete", {{"enabled", false}});
+  Account a = linked_store("sq-pay");
+  api.query(a.token(), {{"op", "update"}, {"table", "merchant_pos_integrations"}, {"values", {{"device_id", "device:995CS397A6475287"}}},
+                        {"where", {{{"col", "provider"}, {"op", "eq"}, {"value", "SQUARE"}}}}});
+  const json table = api.query(a.token(), {{"op", "select"}, {"table", "tables"}, {"limit", 1}}).json()["data"][0];
+  const std::string order = api.rpc(a.token(), "merchant_create_order",
+                                    {{"p_table_id", table["id"]}, {"p_items", {{{"item_id", api.plain_item(a.token())["id"]}, {"quantity", 1}}}}})
+                                .json()["order_id"];
+  const json pushed = call(a, "push-order-to-square", {{"order_id", order}});
+  ASSERT_EQ(pushed["success"], true) << pushed.dump();
+  const json checkout = standin("state")["checkouts"][0];
+  const json event = {{"type", "terminal.checkout.updated"}, {"event_id", "evt-" + order},
+                      {"data", {{"object", {{"checkout", {{"id", pushed["checkout_id"]}, {"status", "COMPLETED"},
+                                                          {"amount_money", checkout["amount_money"]}}}}}}}};
+  const std::string body = event.dump();
+  const auto post = [&](const std::string& text, const std::string& sig) {
+    return api.call("POST", "/functions/v1/square-webhook", json::parse(text), "", {{"x-square-hmacsha256-signature", sig}});
+  };
+  const auto paid_count = [&] { return count("SELECT count(*) FROM public.payments WHERE order_id = $1", order); };
+
+  json forged = event;
+  forged["data"]["object"]["checkout"]["amount_money"]["amount"] = 1;
+  EXPECT_EQ(post(forged.dump(), signature(body)).status, 401);
+  EXPECT_EQ(post(body, "").status, 401);
+  EXPECT_EQ(paid_count(), 0);
+
+  const auto first = post(body, signature(body));
+  EXPECT_EQ(first.json()["outcome"], "paid") << first.body;
+  EXPECT_EQ(post(body, signature(body)).json()["outcome"], "replayed");
+  EXPECT_EQ(paid_count(), 1);
+  EXPECT_EQ(admin.exec("SELECT paid::text || method FROM public.orders o JOIN public.payments p ON p.order_id = o.id WHERE o.id = $1",
+                       {order}).get(0, 0), "trueTERMINAL_PAY");
+  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "This order is already paid");
+}
+
+}  // namespace
+}  // namespace vorel::test

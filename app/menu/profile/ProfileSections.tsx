@@ -1,10 +1,11 @@
-import { useRef, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { Check, ImageIcon, Plus, Store, Trash2, X } from "lucide-react";
 import { Button, cx, Input, SelectBox, toastStore, useI18n } from "../../core";
 import {
   CURRENCIES, newTax, parseTaxValue, RESTAURANT_TYPES, TIME_ZONES, toggleLanguage, withDefaultLanguage,
   type LanguageRow, type ProfileForm, type TaxRow,
 } from "./profileForm";
+import { CropDialog } from "../crop/CropDialog";
 import type { ImageKind } from "./useProfile";
 
 export interface SectionProps {
@@ -55,10 +56,11 @@ function ImageTile({ kind, url, onPick, onRemove }: { kind: ImageKind; url: stri
   );
 }
 
-export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile: (file: File, kind: ImageKind) => void }) {
+export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile: (file: Blob, kind: ImageKind) => void }) {
   const { t } = useI18n();
   const input = useRef<HTMLInputElement>(null);
   const kind = useRef<ImageKind>("logo");
+  const [cropSrc, setCropSrc] = useState<string | null>(null);
   const pick = (next: ImageKind) => {
     kind.current = next;
     input.current?.click();
@@ -66,7 +68,11 @@ export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile:
   const chosen = (file: File | undefined) => {
     if (!file) return;
     if (!file.type.startsWith("image/")) toastStore.show(t("profile.upload_image_error"), "error");
-    else onFile(file, kind.current);
+    else setCropSrc(URL.createObjectURL(file));
+  };
+  const closeCrop = () => {
+    if (cropSrc) URL.revokeObjectURL(cropSrc);
+    setCropSrc(null);
   };
   return (
     <Section title={t("profile.brand_images")}>
@@ -76,6 +82,8 @@ export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile:
       </div>
       <input ref={input} type="file" accept="image/*" data-image-input className="absolute size-px opacity-0"
         onChange={(event) => (chosen(event.target.files?.[0]), (event.target.value = ""))} />
+      <CropDialog imageSrc={cropSrc} open={cropSrc !== null} onClose={closeCrop}
+        onCropComplete={(result) => (onFile(result.file, kind.current), closeCrop())} />
     </Section>
   );
 }

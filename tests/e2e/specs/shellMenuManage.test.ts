@@ -1,10 +1,9 @@
 // Building a menu in the real desktop shell: a category named in French, an item with a cropped
 // picture and a required option group, translated through the stack's fake provider, categories
 // reordered from the keyboard, and a dish marked sold out that no diner can order any more.
-import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { deflateSync } from "node:zlib";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { bandedPicture, jpegSize } from "../lib/pictures";
 import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
 import { readStack, type Stack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
@@ -17,56 +16,6 @@ let env: Record<string, string>;
 let session: Session;
 let merchantId: string;
 let itemId: string;
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-const crc32 = (bytes: Buffer) => {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff]! ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-};
-const chunk = (kind: string, data: Buffer) => {
-  const body = Buffer.concat([Buffer.from(kind, "ascii"), data]);
-  const out = Buffer.alloc(body.length + 8);
-  out.writeUInt32BE(data.length, 0);
-  body.copy(out, 4);
-  out.writeUInt32BE(crc32(body), body.length + 4);
-  return out;
-};
-
-/** A 4000 × 3000 PNG in bands of colour, small on disk. */
-function widePicture(path: string) {
-  const [width, height] = [4000, 3000];
-  const rows: Buffer[] = [];
-  for (let y = 0; y < height; y++) {
-    const row = Buffer.alloc(1 + width * 3);
-    for (let x = 0; x < width; x++) row.set([(x >> 4) & 0xff, (y >> 4) & 0xff, 128], 1 + x * 3);
-    rows.push(row);
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  writeFileSync(path, Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0)),
-  ]));
-}
-
-/** Width and height from a JPEG's start-of-frame segment. */
-function jpegSize(bytes: Buffer) {
-  let at = 2;
-  while (at < bytes.length) {
-    const marker = bytes[at + 1]!;
-    const length = bytes.readUInt16BE(at + 2);
-    if (marker >= 0xc0 && marker <= 0xc2) return { width: bytes.readUInt16BE(at + 7), height: bytes.readUInt16BE(at + 5) };
-    at += 2 + length;
-  }
-  throw new Error("no frame in the JPEG");
-}
 
 const row = async (query: string) => (await sql(query)).trim();
 const categoryOrder = async () => (await row(
@@ -132,7 +81,7 @@ describe("menu management in the shell", () => {
 
   it("creates an item with a cropped picture, a required option group and its translation", async () => {
     const picture = join(harness.home, "wide.png");
-    widePicture(picture);
+    bandedPicture(picture, 4000, 3000);
     await goTo(session, "/item-manage");
     await find(session, "[data-item-card]", 30_000);
     await click(session, '[data-filter="Night Specials"]');

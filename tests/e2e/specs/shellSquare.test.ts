@@ -3,9 +3,9 @@
 // through the shell's URL opener and completing the authorisation as a browser would; importing the
 // catalogue onto the menu page; choosing a terminal and paying an order there, which turns paid live;
 // and disconnecting. Both pages leave pictures in both themes.
-import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { bandedPicture } from "../lib/pictures";
 import { click, find, goTo, openConsoleInShell, reload, screenshot, seeToast, signIn, type, waitFor } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
@@ -17,8 +17,6 @@ let session: Session;
 let merchantId: string;
 let orderId: string;
 const logo = join(harness.home, "logo.png");
-// A 2 x 2 red PNG.
-const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
 
 async function choose(select: string, option: string): Promise<void> {
   // Room below the field for its list, which opens downwards.
@@ -47,7 +45,7 @@ beforeAll(async () => {
   merchantId = store.merchantId;
   const token = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
   orderId = await submitDinerRound(env, token, findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token })), 2);
-  writeFileSync(logo, Buffer.from(PNG, "base64"));
+  bandedPicture(logo, 1200, 800);
   // Checkouts complete by themselves on the stand-in, whatever an earlier suite left it doing.
   await fetch(`${env.VOREL_SQUARE_STANDIN_URL}/__standin/auto-complete`, { method: "POST", body: JSON.stringify({ enabled: true }) });
   await harness.start();
@@ -69,6 +67,7 @@ describe("store profile and the Square link", () => {
     await click(session, "[data-add-tax]");
     await type(session, "[data-tax-name]", "VAT");
     await session.sendKeys(await session.findElement("[data-image-input]"), logo);
+    await click(session, "[data-apply-crop]");
     expect(await seeToast(session, /uploaded|Upload failed/)).toBe("success: Logo uploaded!");
     await click(session, "[data-profile-save]");
     expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");

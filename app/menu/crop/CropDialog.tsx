@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Check } from "lucide-react";
 import ReactCrop, { convertToPercentCrop, type PercentCrop, type PixelCrop } from "react-image-crop";
 import "react-image-crop/dist/ReactCrop.css";
-import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../../core";
+import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../core";
 import { cropToFiles, initialSelection, type CropResult } from "./cropImage";
 
 export interface CropDialogProps {

@@ -50,3 +50,26 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
     </Dialog>
   );
 }
+
+/** Where a delete stands: not asked, waiting for the answer, or running. */
+export type DeleteStep = "ask" | "running" | null;
+
+/** Asks before a delete, and stays open and busy while it runs. */
+export function DeleteConfirmDialog({ step, onDismiss, title, description, onConfirm }: {
+  step: DeleteStep; onDismiss: () => void; title: ReactNode; description: ReactNode; onConfirm: () => void;
+}) {
+  const { t } = useI18n();
+  return (
+    <ConfirmDialog
+      open={step !== null}
+      onOpenChange={(open) => !open && step !== "running" && onDismiss()}
+      title={title}
+      description={description}
+      confirmText={t("common.delete")}
+      cancelText={t("common.cancel")}
+      variant="danger"
+      isLoading={step === "running"}
+      onConfirm={onConfirm}
+    />
+  );
+}

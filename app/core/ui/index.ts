@@ -1,5 +1,5 @@
 export { Button, type ButtonVariant } from "./Button";
-export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { ConfirmDialog, DeleteConfirmDialog, type ConfirmDialogProps, type DeleteStep } from "./ConfirmDialog";
 export { Dialog, DialogBody, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogOverlay, DialogTitle } from "./Dialog";
 export { Input, inputClass, type InputProps } from "./Input";
 export { FullPageLoading, LoadingBlock, Spinner } from "./Loading";

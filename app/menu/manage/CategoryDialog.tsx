@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Ban, Trash2 } from "lucide-react";
-import { Button, ConfirmDialog, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
+import { Button, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
 import { api, type Category, type Merchant } from "../../data";
 import { CATEGORY_COLOURS, CATEGORY_ICONS, iconCaptionKey, sameChoice, trimmedOrNull } from "./model/categoryStyle";
 import { defaultLanguage, mapOfRows, supportedLanguages, type TranslationMap } from "./model/translations";
@@ -50,7 +50,7 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
   const [editor, setEditor] = useState(() => editorOf(form));
   const [map, setMap] = useState<TranslationMap>({});
   const [saving, setSaving] = useState(false);
-  const [deleting, setDeleting] = useState<"ask" | "running" | null>(null);
+  const [deleting, setDeleting] = useState<DeleteStep>(null);
   const translate = useAutoTranslate();
   const defaultLang = defaultLanguage(merchant);
   const set = <K extends keyof Editor>(key: K, value: Editor[K]) => setEditor((e) => ({ ...e, [key]: value }));
@@ -196,15 +196,11 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
           {saving ? (<><Spinner size="sm" color="white" />Saving...</>) : form.category ? "Update Category" : "Create Category"}
         </Button>
       </DialogFooter>
-      <ConfirmDialog
-        open={deleting !== null}
-        onOpenChange={(open) => !open && deleting !== "running" && setDeleting(null)}
+      <DeleteConfirmDialog
+        step={deleting}
+        onDismiss={() => setDeleting(null)}
         title={t("category.delete_confirm_title")}
         description={`Are you sure you want to delete "${editor.default_name}"? Items in it become uncategorized.`}
-        confirmText={t("common.delete")}
-        cancelText={t("common.cancel")}
-        variant="danger"
-        isLoading={deleting === "running"}
         onConfirm={() => void remove()}
       />
     </form>

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Plus, Trash2, X } from "lucide-react";
-import { Button, Checkbox, ConfirmDialog, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
+import { Button, Checkbox, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
 import { api, invalidate, type ModifierGroup } from "../../data";
 import { EMPTY_OPTION, groupRecord, optionRecords, type GroupForm } from "./model/groupForm";
 import { parseAdjustment } from "./model/price";
@@ -56,7 +56,7 @@ function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
   const { t } = useI18n();
   const [form, setForm] = useState(initial);
   const [saving, setSaving] = useState(false);
-  const [deleting, setDeleting] = useState<"ask" | "running" | null>(null);
+  const [deleting, setDeleting] = useState<DeleteStep>(null);
   const set = <K extends keyof GroupForm>(key: K, value: GroupForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const setRow = (index: number, changes: Partial<GroupForm["options"][number]>) =>
     setForm((f) => ({ ...f, options: f.options.map((row, i) => (i === index ? { ...row, ...changes } : row)) }));
@@ -155,15 +155,11 @@ function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
           {saving ? (<><Spinner size="sm" color="white" />Saving...</>) : inItem ? "Save Group" : t("modifier.save_group")}
         </Button>
       </DialogFooter>
-      <ConfirmDialog
-        open={deleting !== null}
-        onOpenChange={(open) => !open && deleting !== "running" && setDeleting(null)}
+      <DeleteConfirmDialog
+        step={deleting}
+        onDismiss={() => setDeleting(null)}
         title={t("modifier.delete_confirm_title")}
         description={t("modifier.delete_confirm_description").replace("{name}", form.name)}
-        confirmText={t("common.delete")}
-        cancelText={t("common.cancel")}
-        variant="danger"
-        isLoading={deleting === "running"}
         onConfirm={() => void remove()}
       />
     </form>

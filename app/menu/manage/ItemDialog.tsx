@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { ImageIcon, Pencil, Trash2, X } from "lucide-react";
-import { Button, Checkbox, ConfirmDialog, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, SelectBox, Spinner, toastStore, useI18n } from "../../core";
+import { Button, Checkbox, DeleteConfirmDialog, type DeleteStep, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, SelectBox, Spinner, toastStore, useI18n } from "../../core";
 import { api, invalidate, type Category, type Item, type Merchant, type ModifierGroup } from "../../data";
 import { CropDialog } from "../crop/CropDialog";
 import type { CropResult } from "../crop/cropImage";
@@ -89,7 +89,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
   const [groupForm, setGroupForm] = useState<GroupForm | null>(null);
   const [saving, setSaving] = useState(false);
   const [priceProblem, setPriceProblem] = useState(false);
-  const [deleting, setDeleting] = useState<"ask" | "running" | null>(null);
+  const [deleting, setDeleting] = useState<DeleteStep>(null);
   const chooser = useRef<HTMLInputElement>(null);
   const translate = useAutoTranslate();
   const set = <K extends keyof Editor>(key: K, value: Editor[K]) => setEditor((e) => ({ ...e, [key]: value }));
@@ -307,15 +307,11 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
       <CropDialog imageSrc={cropSrc} open={cropSrc !== null} onClose={() => setCropSrc(null)}
         onCropComplete={(result) => (setPending({ ...result, preview: URL.createObjectURL(result.file) }), setCropSrc(null))} />
       <GroupDialog form={groupForm} merchantId={merchant?.id} place="item" onClose={() => setGroupForm(null)} onSaved={groupSaved} />
-      <ConfirmDialog
-        open={deleting !== null}
-        onOpenChange={(open) => !open && deleting !== "running" && setDeleting(null)}
+      <DeleteConfirmDialog
+        step={deleting}
+        onDismiss={() => setDeleting(null)}
         title={t("item.delete_confirm_title")}
         description={t("item.delete_confirm_description").replace("{name}", editor.default_name)}
-        confirmText={t("common.delete")}
-        cancelText={t("common.cancel")}
-        variant="danger"
-        isLoading={deleting === "running"}
         onConfirm={() => void remove()}
       />
     </form>

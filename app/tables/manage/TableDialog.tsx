@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Circle, Minus, RectangleHorizontal, Square, Trash2, type LucideIcon } from "lucide-react";
-import { Button, ConfirmDialog, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, SelectBox, Spinner, Switch, toastStore, useI18n } from "../../core";
+import { Button, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, SelectBox, Spinner, Switch, toastStore, useI18n } from "../../core";
 import { api, invalidate } from "../../data";
 import { SHAPES, type TableShape } from "../model/shapes";
 import { formProblem, NEW_SECTION, rowOf, type FormProblem, type TableForm } from "../model/tableForm";
@@ -53,7 +53,7 @@ function FormContent({ initial, sections, merchantId, onClose }: { initial: Tabl
   const [form, setForm] = useState(initial);
   const [saving, setSaving] = useState(false);
   const [problem, setProblem] = useState<FormProblem | null>(null);
-  const [deleting, setDeleting] = useState<"ask" | "running" | null>(null);
+  const [deleting, setDeleting] = useState<DeleteStep>(null);
   const set = <K extends keyof TableForm>(key: K, value: TableForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const editing = Boolean(form.id);
 
@@ -147,15 +147,11 @@ function FormContent({ initial, sections, merchantId, onClose }: { initial: Tabl
           {saving ? (<><Spinner size="sm" color="white" />{t("table_manage.saving")}</>) : t(editing ? "table_manage.update_button" : "table_manage.create_button")}
         </Button>
       </DialogFooter>
-      <ConfirmDialog
-        open={deleting !== null}
-        onOpenChange={(open) => !open && deleting !== "running" && setDeleting(null)}
+      <DeleteConfirmDialog
+        step={deleting}
+        onDismiss={() => setDeleting(null)}
         title={t("table_manage.delete_confirm_title")}
         description={t("table_manage.delete_confirm_desc").replace("{number}", form.table_number)}
-        confirmText={t("common.delete")}
-        cancelText={t("common.cancel")}
-        variant="danger"
-        isLoading={deleting === "running"}
         onConfirm={() => void remove()}
       />
     </form>

@@ -140,21 +140,6 @@ std::string safe_redirect(const api::Context& ctx, const std::string& wanted) {
   return ctx.config.public_url + "/";
 }
 
-std::string percent_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 void mail_link(api::Context& ctx, db::Connection& conn, const User& u, const std::string& kind,
                const std::string& redirect, const std::string& subject, const std::string& text) {
   const std::string token = random_token();
@@ -162,7 +147,7 @@ void mail_link(api::Context& ctx, db::Connection& conn, const User& u, const std
             "VALUES ($1, $2::uuid, $3, now() + make_interval(mins => $4::int))",
             {sha256_hex(token), u.id, kind, std::to_string(kRecoveryMinutes)});
   const std::string link = ctx.config.public_url + "/auth/v1/verify?token=" + token + "&type=" + kind +
-                           "&redirect_to=" + percent_encode(safe_redirect(ctx, redirect));
+                           "&redirect_to=" + http::percent_encode(safe_redirect(ctx, redirect));
   send_mail(conn, u.email, subject, text + "\n\n" + link + "\n");
 }
 
@@ -327,7 +312,7 @@ http::Response verify_link(api::Context& ctx, const http::Request& req) {
       {sha256_hex(token), type});
   if (r.rows() == 0) {
     return redirect(req, base + "#error=access_denied&error_code=otp_expired&error_description=" +
-                             percent_encode("Email link is invalid or has expired"));
+                             http::percent_encode("Email link is invalid or has expired"));
   }
   lease->exec("UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()) WHERE id = $1::uuid",
               {r.get(0, 0)});
@@ -338,7 +323,7 @@ http::Response verify_link(api::Context& ctx, const http::Request& req) {
                            "&expires_at=" + std::to_string(s["expires_at"].get<std::int64_t>()) +
                            "&expires_in=" + std::to_string(s["expires_in"].get<int>()) +
                            "&refresh_token=" + s["refresh_token"].get<std::string>() + "&token_type=bearer&type=" +
-                           percent_encode(type));
+                           http::percent_encode(type));
 }
 
 http::Response get_user(api::Context& ctx, const http::Request& req, const Caller& caller) {

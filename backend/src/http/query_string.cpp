@@ -1,5 +1,7 @@
 #include "http/query_string.hpp"
 
+#include <cctype>
+
 namespace vorel::http {
 namespace {
 int hex_value(char c) {
@@ -55,6 +57,21 @@ std::string decoded_path(std::string_view target) {
   bool ok = false;
   auto path = percent_decode(target.substr(0, target.find('?')), false, ok);
   return ok ? path : std::string();
+}
+
+std::string percent_encode(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace vorel::http

@@ -87,7 +87,7 @@ http::Response back(const http::Request& req, const Settings& s, const std::stri
                 error.empty() ? "Square is connected. You can close this window and return to Vorel." : error);
   http::Response res{http::bhttp::status::see_other, req.version()};
   res.set(http::bhttp::field::location,
-          origin + "/?" + (error.empty() ? std::string("connected=1") : "error=" + url_encode(error)) + "#/square");
+          origin + "/?" + (error.empty() ? std::string("connected=1") : "error=" + http::percent_encode(error)) + "#/square");
   res.set(http::bhttp::field::cache_control, "no-store");
   res.prepare_payload();
   return res;

@@ -1,4 +1,5 @@
 #include "functions/modules/square_client.hpp"
+#include "http/query_string.hpp"
 
 #include <sstream>
 
@@ -85,21 +86,6 @@ json token_request(const Settings& s, const Sender& send, json body) {
 
 }  // namespace
 
-std::string url_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 Settings settings_from(const Lookup& setting, const std::string& public_url) {
   Settings s;
   s.base_url = setting("VOREL_SQUARE_BASE_URL");
@@ -117,8 +103,8 @@ Settings settings_from(const Lookup& setting, const std::string& public_url) {
 
 std::string authorize_url(const Settings& s, const std::string& state) {
   const std::string scope = "MERCHANT_PROFILE_READ ITEMS_READ DEVICES_READ PAYMENTS_WRITE PAYMENTS_READ";
-  return s.base_url + "/oauth2/authorize?client_id=" + url_encode(s.app_id) + "&scope=" + url_encode(scope) +
-         "&session=false&state=" + url_encode(state) + "&redirect_uri=" + url_encode(s.callback_url);
+  return s.base_url + "/oauth2/authorize?client_id=" + http::percent_encode(s.app_id) + "&scope=" + http::percent_encode(scope) +
+         "&session=false&state=" + http::percent_encode(state) + "&redirect_uri=" + http::percent_encode(s.callback_url);
 }
 
 Tokens exchange_code(const Settings& s, const Sender& send, const std::string& code) {
@@ -137,7 +123,7 @@ std::vector<json> list_catalog(const Settings& s, const Sender& send, const std:
   std::string cursor;
   for (int page = 0; page < kMaxPages; ++page) {
     std::string path = "/v2/catalog/list?types=CATEGORY%2CMODIFIER_LIST%2CITEM";
-    if (!cursor.empty()) path += "&cursor=" + url_encode(cursor);
+    if (!cursor.empty()) path += "&cursor=" + http::percent_encode(cursor);
     const json doc = api(s, send, "GET", path, access);
     if (doc.contains("objects")) {
       if (!doc["objects"].is_array()) throw SquareError("Square's catalogue page is malformed");

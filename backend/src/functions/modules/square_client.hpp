@@ -27,9 +27,6 @@ struct Settings {
   bool configured() const { return !base_url.empty() && !app_id.empty() && !app_secret.empty() && !token_key.empty(); }
 };
 
-// Percent-encoding of a query value.
-std::string url_encode(const std::string& text);
-
 using Lookup = std::function<std::string(const std::string&)>;
 Settings settings_from(const Lookup& setting, const std::string& public_url);
 

@@ -84,7 +84,8 @@ void register_printer_commands(bridge::CommandRegistry& registry) {
   registry.add("list_usb_printers", list_usb_printers);
   registry.add("print_to_usb", print_to_usb);
   registry.add("print_to_network", print_to_network_command);
-  registry.add("check_printer_status", check_printer_status);
+  // A status check waits on the network or the spooler; the window must not wait with it.
+  registry.add("check_printer_status", check_printer_status, bridge::RunOn::task_runtime);
 }
 
 }  // namespace vorel::printers

@@ -112,8 +112,7 @@ describe("taking a table's order in the shell", () => {
     await find(session, { testId: "menu-grid" }, 30_000);
     await fillCart("Iced Tea", "no ice please");
     await click(session, { testId: "submit-kitchen" });
-    await find(session, { css: "[role=alert]", text: "Order created: " }, 15_000);
-
+    // No wait on the "Order created" toast: the live alert of the same order may replace it at once.
     const paper = await ticket(1);
     expect(paper).toContain("TABLE # 3");
     expect(paper).toContain("Classic Burger Combo");

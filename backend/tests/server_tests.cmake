@@ -22,13 +22,19 @@ vorel_add_gtest(vorel_server_http_tests
     ${CMAKE_CURRENT_LIST_DIR}/accounts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_api_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functions_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/square_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/instances_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/isolation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resilience_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp
   LIBS vorel_server_test_support)
+
+# The Square cases drive the stack's one Square stand-in (resetting it, making it fail), so they take
+# turns.
+vorel_add_gtest(vorel_square_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/square_test.cpp
+  LIBS vorel_server_test_support
+  LOCK square_standin)
 
 # The query fuzzer: a bounded run with every test pass (clang + libFuzzer); `make fuzz-backend` runs longer.
 find_program(VOREL_CLANGXX clang++)

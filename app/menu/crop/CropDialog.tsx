@@ -57,7 +57,7 @@ export function CropDialog({ imageSrc, open, onClose, onCropComplete }: CropDial
           )}
         </DialogBody>
         <DialogFooter>
-          <Button className="w-full" onClick={() => void apply()} disabled={busy} data-apply-crop>
+          <Button className="w-full" onClick={() => void apply()} disabled={busy || !completed} data-apply-crop>
             <Check className="size-4" />
             {t("image_crop.apply")}
           </Button>

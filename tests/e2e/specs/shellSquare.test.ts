@@ -67,6 +67,7 @@ describe("store profile and the Square link", () => {
     await click(session, "[data-add-tax]");
     await type(session, "[data-tax-name]", "VAT");
     await session.sendKeys(await session.findElement("[data-image-input]"), logo);
+    await find(session, "[data-crop-dialog] .ReactCrop__crop-selection", 30_000);
     await click(session, "[data-apply-crop]");
     expect(await seeToast(session, /uploaded|Upload failed/)).toBe("success: Logo uploaded!");
     await click(session, "[data-profile-save]");

@@ -4,7 +4,7 @@
 // (`scripts/stack up`) and a built shell with the console embedded; VOREL_SHELL_BINARY picks the build.
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
-import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, percentile, sql, stackEnv, submitDinerRound, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const TABLES = 200;
 const ACTIVE = 50;
@@ -12,8 +12,6 @@ const FIRST_RENDERS = 8;
 const CHANGES = 60;
 const TARGET_RENDER_MS = 300;
 const TARGET_CHANGE_P99_MS = 250;
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
 /** The template's tables retired, 200 bench tables laid out, and a diner's round on the first 50. */
 async function fillFloor(env, merchantId) {
@@ -26,16 +24,6 @@ async function fillFloor(env, merchantId) {
   const item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
   for (const token of tokens) await submitDinerRound(env, token, item);
 }
-
-// In the page: the time from an action to the first painted frame after `ready` holds.
-const MEASURE = `
-  const [action, ready] = args;
-  const holds = new Function("return (" + ready + ")()");
-  const start = performance.now();
-  new Function(action)();
-  while (!holds()) await new Promise((resolve) => requestAnimationFrame(resolve));
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  return performance.now() - start;`;
 
 // In the page: the wall-clock moment of the first painted frame showing the tile in the given status.
 const DRAWN_AT = `
@@ -74,7 +62,7 @@ async function main() {
       await shell.find(session, { testId: "merchant-layout" }, 30_000);
       await shell.goTo(session, "/home");
       await shell.find(session, { testId: "home-page" }, 30_000);
-      firstRender.push(await session.executeAsync(MEASURE, "location.hash = '#/tables'", allDrawn));
+      firstRender.push(await session.executeAsync(TIME_TO_PAINT, "location.hash = '#/tables'", allDrawn));
     }
 
     await session.executeAsync(`while (document.documentElement.dataset.gateway !== "connected") await new Promise((r) => setTimeout(r, 50));`);

@@ -7,16 +7,11 @@
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { runnerImport } from "vite";
-import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, percentile, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
 
 const ORDERS = Number(process.env.BENCH_LIVE_ORDERS ?? 60);
 const INTERVAL_MS = 1_000;
 const TARGET_P99_MS = 250;
-
-function percentile(sorted, p) {
-  if (sorted.length === 0) return NaN;
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-}
 
 /** One table per order, so every order is a new row rather than a round of an earlier one. */
 async function benchTables(merchantId) {

@@ -5,15 +5,13 @@
 // embedded; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
-import { createStore, sql, stackEnv } from "../bench-sync/harness.mjs";
+import { createStore, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const CATEGORIES = 40;
 const ITEMS = 2_000;
 const FIRST_RENDERS = 8;
 const ADDS = 50;
 const TARGET_P95_MS = 100;
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
 /** 40 categories of 50 items each, every item with a picture address of its own. */
 async function fillStore(merchantId, backendUrl) {
@@ -28,17 +26,6 @@ async function fillStore(merchantId, backendUrl) {
                JOIN categories c ON c.merchant_id = '${merchantId}' AND c.default_name = 'Bench ' || (1 + (n - 1) % ${CATEGORIES});`);
 }
 
-// In the page: the time from an action to the first painted frame after `ready` holds.
-const MEASURE = `
-  const [action, ready] = args;
-  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const holds = new Function("return (" + ready + ")()");
-  const start = performance.now();
-  new Function(action)();
-  while (!holds()) await new Promise((resolve) => requestAnimationFrame(resolve));
-  await painted();
-  return performance.now() - start;`;
-
 async function main() {
   const env = stackEnv();
   const store = await createStore(env, "bench-menu");
@@ -52,7 +39,7 @@ async function main() {
     const { session } = await shell.openConsoleInShell(harness, stack);
     await shell.signIn(session, store.email, store.password);
     await shell.find(session, { testId: "merchant-layout" }, 30_000);
-    const measure = (action, ready) => session.executeAsync(MEASURE, action, ready);
+    const measure = (action, ready) => session.executeAsync(TIME_TO_PAINT, action, ready);
 
     // The cost of one painted frame with nothing to do, for reading the other figures on a loaded machine.
     const idle = [];

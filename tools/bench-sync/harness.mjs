@@ -120,3 +120,22 @@ export async function openHarness() {
     },
   };
 }
+
+/** The p-th percentile of ascending values (NaN for none). */
+export function percentile(sorted, p) {
+  if (sorted.length === 0) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+/**
+ * A WebDriver async script body: runs the code `action`, then answers the milliseconds until the first
+ * frame painted after the function text `ready` holds.
+ */
+export const TIME_TO_PAINT = `
+  const [action, ready] = args;
+  const holds = new Function("return (" + ready + ")()");
+  const start = performance.now();
+  new Function(action)();
+  while (!holds()) await new Promise((resolve) => requestAnimationFrame(resolve));
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  return performance.now() - start;`;

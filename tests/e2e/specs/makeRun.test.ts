@@ -1,7 +1,7 @@
 // `make run` as a newcomer meets it: a copy of the work tree with no build and no stack, no display.
 // It must build what it runs, bring up the stack and the fake printer, and serve the console.
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -14,8 +14,6 @@ const copy = mkdtempSync(join(tmpdir(), "vorel-make-run-"));
 
 /** The tracked and untracked-but-not-ignored files, as a fresh clone of this work tree would hold them. */
 function copyWorkTree() {
-  // The cluster runs as `postgres` when we are root; it must be able to reach the copy.
-  chmodSync(copy, 0o755);
   const files = execFileSync("git", ["ls-files", "-z", "--cached", "--others", "--exclude-standard"], { cwd: repo })
     .toString()
     .split("\0")

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { DesktopHarness, waitFor } from "../specs/shellDesktop";
 import { artifacts, PASSWORD } from "./console";
 import type { Stack } from "./stack";
-import { Keys, type ElementRef, type Session } from "./webdriver";
+import { Keys, WebDriverError, type ElementRef, type Session } from "./webdriver";
 
 export { DesktopHarness, PASSWORD, waitFor };
 
@@ -84,8 +84,21 @@ export async function isShown(session: Session, target: Target): Promise<boolean
   return (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) !== null;
 }
 
-export async function click(session: Session, target: Target, timeoutMs?: number): Promise<void> {
-  await session.click(await find(session, target, timeoutMs));
+/** Clicks the target once nothing lies over it any more (the backdrop of a dialog still closing, say). */
+export async function click(session: Session, target: Target, timeoutMs = 15_000): Promise<void> {
+  await waitFor(
+    `${describe(target)} to take the click`,
+    async () => {
+      try {
+        await session.click(await find(session, target, timeoutMs));
+        return true;
+      } catch (error) {
+        if (error instanceof WebDriverError && error.code === "element click intercepted") return undefined;
+        throw error;
+      }
+    },
+    timeoutMs,
+  );
 }
 
 /** Replaces an input's value by typing, as a person would, so the page's own handlers see every key. */

@@ -21,6 +21,7 @@ vorel_add_gtest(vorel_server_http_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/accounts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_api_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_connection_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/instances_test.cpp

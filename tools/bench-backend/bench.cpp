@@ -168,8 +168,12 @@ int main() {
           db::Transaction tx(*conn);
           db::become(*conn, "vorel_authenticated", claims, 5000);
           const auto st = statement(counter++);
-          conn->exec(st.sql, st.params);
-          tx.commit();
+          if (st.read_only) {
+            tx.commit_with(st.sql, st.params);
+          } else {
+            conn->exec(st.sql, st.params);
+            tx.commit();
+          }
           return true;
         } catch (const std::exception&) {
           return false;

@@ -61,6 +61,7 @@ idempotency::Stored run(Context& ctx, const http::Request& req, const auth::Call
     if (auto stored = idempotency::claim(*lease, key, caller.key(), fingerprint(req))) return *stored;
   }
   db::become(*lease, caller.db_role(), caller.claims_json, ctx.config.statement_timeout_ms);
+  if (st.read_only && key.empty()) return answer_of(st, tx.commit_with(st.sql, st.params), rpc);
   const auto result = lease->exec(st.sql, st.params);
   auto answer = answer_of(st, result, rpc);
   if (!key.empty()) {

@@ -57,32 +57,90 @@ auto Connection::resent_if_gone(Send send) {
 }
 
 Result Connection::exec(const std::string& sql, const Params& params) {
-  return resent_if_gone([&] {
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-    const int n = static_cast<int>(values.size());
-    PGresult* r = PQexecPrepared(conn_, prepared(sql, n).c_str(), n, values.data(), nullptr, nullptr, 0);
-    check(conn_, r);
-    return Result(r);
-  });
+  auto statements = std::exchange(deferred_, {});
+  statements.push_back({sql, params});
+  return resent_if_gone([&] { return pipelined(statements, statements.size() - 1); });
 }
 
-const std::string& Connection::prepared(const std::string& sql, int params) {
-  if (const auto it = statements_.find(sql); it != statements_.end()) return it->second;
+Result Connection::exec_and_commit(const std::string& sql, const Params& params) {
+  auto statements = std::exchange(deferred_, {});
+  statements.push_back({sql, params});
+  statements.push_back({"COMMIT", {}});
+  return resent_if_gone([&] { return pipelined(statements, statements.size() - 2); });
+}
+
+void Connection::defer(std::string sql, Params params) { deferred_.push_back({std::move(sql), std::move(params)}); }
+
+void Connection::flush_deferred() {
+  if (deferred_.empty()) return;
+  auto statements = std::exchange(deferred_, {});
+  resent_if_gone([&] { return pipelined(statements, statements.size() - 1); });
+}
+
+// One round trip: each statement (prepared first, in its place, when this connection has not seen its
+// shape: parsing checks the role of that moment), then a sync; after an error the server skips the rest.
+// The result is the rows of statement `answer`.
+Result Connection::pipelined(const std::vector<Deferred>& statements, std::size_t answer) {
   // Query shapes are bounded in practice; the cap only guards against a client inventing endless ones.
-  if (statements_.size() >= kMaxPreparedStatements) {
+  if (statements_.size() + statements.size() > kMaxPreparedStatements) {
     exec_script("DEALLOCATE ALL");
     statements_.clear();
   }
-  std::string name = "v" + std::to_string(next_statement_++);
-  PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), params, nullptr);
-  check(conn_, r);
-  PQclear(r);
-  return statements_.emplace(sql, std::move(name)).first->second;
+  if (!PQenterPipelineMode(conn_)) throw DbError(PQerrorMessage(conn_), "");
+  std::vector<Step> steps;
+  std::size_t answer_step = 0;
+  for (const auto& st : statements) {
+    const int n = static_cast<int>(st.params.size());
+    const auto known = statements_.find(st.sql);
+    const std::string name = known != statements_.end() ? known->second : "v" + std::to_string(next_statement_++);
+    if (known == statements_.end()) {
+      if (!PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), n, nullptr)) throw DbError(PQerrorMessage(conn_), "");
+      steps.push_back({true, st.sql, name});
+    }
+    std::vector<const char*> values;
+    for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
+    if (!PQsendQueryPrepared(conn_, name.c_str(), n, values.data(), nullptr, nullptr, 0))
+      throw DbError(PQerrorMessage(conn_), "");
+    if (&st == &statements[answer]) answer_step = steps.size();
+    steps.push_back({false, {}, {}});
+  }
+  if (!PQpipelineSync(conn_)) throw DbError(PQerrorMessage(conn_), "");
+  return collect(steps, answer_step);
+}
+
+// Reads one answer per step and the sync; the first error is thrown.
+Result Connection::collect(const std::vector<Step>& steps, std::size_t answer_step) {
+  std::optional<DbError> failure;
+  std::optional<Result> last;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {
+      if (!failure) failure = DbError(PQerrorMessage(conn_), "");
+      break;
+    }
+    if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+      PQclear(r);
+    } else {
+      try {
+        check(conn_, r);
+        if (steps[k].prepare) statements_.emplace(steps[k].sql, steps[k].name);
+        if (k == answer_step) last.emplace(r); else PQclear(r);
+      } catch (const DbError& e) {
+        if (!failure) failure = e;
+      }
+    }
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+  }
+  if (PGresult* sync = PQgetResult(conn_)) PQclear(sync);
+  // Fails only on a broken link, and a connection left in pipeline mode is never lent again.
+  PQexitPipelineMode(conn_);
+  if (failure) throw *failure;
+  if (!last) throw DbError(PQerrorMessage(conn_), "");
+  return std::move(*last);
 }
 
 void Connection::exec_script(const std::string& sql) {
+  flush_deferred();
   resent_if_gone([&] {
     if (!PQsendQuery(conn_, sql.c_str())) throw DbError(PQerrorMessage(conn_), "");
     std::optional<DbError> failure;
@@ -107,7 +165,8 @@ std::string Connection::escape_literal(const std::string& value) {
 }
 
 bool Connection::healthy() const {
-  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE &&
+         PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && deferred_.empty();
 }
 
 bool Connection::alive(bool round_trip) {
@@ -123,6 +182,7 @@ bool Connection::alive(bool round_trip) {
 void Connection::reset() {
   PQreset(conn_);
   statements_.clear();  // a new server session knows none of them
+  deferred_.clear();
 }
 
 Lease::~Lease() {
@@ -178,10 +238,12 @@ void Pool::release(std::unique_ptr<Connection> conn) {
   cv_.notify_one();
 }
 
-Transaction::Transaction(Connection& c) : c_(c) { c_.exec_script("BEGIN"); }
+Transaction::Transaction(Connection& c) : c_(c) { c_.defer("BEGIN"); }
 
 Transaction::~Transaction() {
   if (done_) return;
+  c_.deferred_.clear();
+  if (PQtransactionStatus(c_.conn_) == PQTRANS_IDLE) return;  // BEGIN never went out
   try {
     c_.exec_script("ROLLBACK");
   } catch (...) {
@@ -191,6 +253,12 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   c_.exec_script("COMMIT");
   done_ = true;
+}
+
+Result Transaction::commit_with(const std::string& sql, const Params& params) {
+  auto result = c_.exec_and_commit(sql, params);
+  done_ = true;
+  return result;
 }
 
 }  // namespace vorel::db

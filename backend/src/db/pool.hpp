@@ -53,6 +53,10 @@ class Connection {
   // Runs as a statement prepared once per connection: the console repeats a few query shapes, and
   // parsing and planning them with row security is most of a small read's cost.
   Result exec(const std::string& sql, const Params& params = {});
+  // Held back and sent with the next statement, in one round trip: the opening statements of a
+  // request (BEGIN, the caller's role and claims) need no answer of their own. An error in one
+  // is thrown by that next statement, and the statements after it do not run.
+  void defer(std::string sql, Params params = {});
   // Several statements in one round trip, no parameters (values must already be escaped).
   void exec_script(const std::string& sql);
   std::string escape_literal(const std::string& value);
@@ -64,7 +68,19 @@ class Connection {
 
  private:
   friend class Pool;
-  const std::string& prepared(const std::string& sql, int params);
+  friend class Transaction;
+  struct Deferred {
+    std::string sql;
+    Params params;
+  };
+  struct Step {
+    bool prepare;  // else a statement's run
+    std::string sql, name;
+  };
+  Result exec_and_commit(const std::string& sql, const Params& params);
+  Result pipelined(const std::vector<Deferred>& statements, std::size_t answer);
+  Result collect(const std::vector<Step>& steps, std::size_t answer_step);
+  void flush_deferred();
   template <class Send>
   auto resent_if_gone(Send send);
   PGconn* conn_;
@@ -76,6 +92,7 @@ class Connection {
   unsigned long losses_seen_ = 0;  // the pool's loss count when this connection was last checked
   std::unordered_map<std::string, std::string> statements_;
   unsigned long next_statement_ = 0;
+  std::vector<Deferred> deferred_;
 };
 
 class Pool;
@@ -112,12 +129,15 @@ class Pool {
   int free_slots_;
 };
 
-// BEGIN now, ROLLBACK on destruction unless commit() ran.
+// BEGIN (sent with the first statement), ROLLBACK on destruction unless commit() ran.
 class Transaction {
  public:
   explicit Transaction(Connection& c);
   ~Transaction();
   void commit();
+  // The statement and COMMIT in one round trip, for a statement that leaves nothing to check before
+  // committing (a read).
+  Result commit_with(const std::string& sql, const Params& params);
   Connection& conn() { return c_; }
 
  private:

@@ -177,6 +177,7 @@ long long effective_limit(const Query& q, const Limits& limits) {
 Statement plan_read(const Query& q, const Table& t, Builder& b, const Limits& limits) {
   Statement st;
   st.single = q.single;
+  st.read_only = true;
   const std::string where = b.where_sql(t, "t0", q.where);
   if (q.op == Op::count) {
     if (!q.embed.empty() || !q.order.empty() || !q.columns.empty()) fail("count takes only table and where");

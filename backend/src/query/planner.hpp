@@ -16,6 +16,7 @@ struct Statement {
   bool has_count = false;      // third column carries the exact count
   bool data_is_null = false;   // count op, or a write without returning
   long long row_cap = 0;       // more rows than this means the caller must page
+  bool read_only = false;      // select or count: may commit in the same round trip
 };
 
 struct Limits {

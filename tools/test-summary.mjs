@@ -34,4 +34,7 @@ for (const path of args) {
 }
 const skipped = total.skipped ? `, ${total.skipped} skipped` : "";
 console.log(`${total.passed} passed, ${total.failed} failed${skipped}`);
-process.exit(total.failed === 0 && total.passed > 0 ? 0 : 1);
+// Nothing is skipped on purpose: a skip is a case whose set-up failed (GoogleTest skips the cases of a
+// suite whose SetUpTestSuite threw), so it fails the run like a failure.
+if (total.skipped) console.log("skipped cases did not run; see their suites' output");
+process.exit(total.failed === 0 && total.skipped === 0 && total.passed > 0 ? 0 : 1);

@@ -56,7 +56,8 @@ PrivateCups::~PrivateCups() {
 }
 
 void PrivateCups::admin(const std::string& command) const {
-  const std::string line = "CUPS_SERVER='" + socket_ + "' " + command + " >/dev/null 2>&1";
+  // The administration commands live in /usr/sbin, which only root's PATH holds.
+  const std::string line = "PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + socket_ + "' " + command + " >/dev/null 2>&1";
   if (std::system(line.c_str()) != 0) throw std::runtime_error("CUPS command failed: " + command);
 }
 

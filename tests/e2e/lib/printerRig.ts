@@ -161,7 +161,9 @@ export class PrivateCups {
   }
 
   private admin(command: string, ...args: string[]): void {
-    execFileSync(command, args, { env: { ...process.env, ...this.env }, stdio: "pipe" });
+    // The administration commands live in /usr/sbin, which only root's PATH holds.
+    const path = `/usr/sbin:/sbin:${process.env.PATH ?? ""}`;
+    execFileSync(command, args, { env: { ...process.env, ...this.env, PATH: path }, stdio: "pipe" });
   }
 
   private schedulerAnswers(): boolean {

@@ -53,6 +53,12 @@ async function main() {
       firstRender.push(await measure("location.hash = '#/menu'", "() => !!document.querySelector('[data-testid=menu-item]')"));
     }
 
+    // The rail fills once the store's categories have synced, which can come after the first items.
+    await shell.waitFor(
+      "the store's categories on the rail",
+      async () => (await session.execute("return document.querySelectorAll('[data-testid=menu-categories] button').length")) > CATEGORIES || undefined,
+      60_000,
+    );
     const switching = [];
     for (let i = 1; i <= CATEGORIES; i++) {
       const entry = `document.querySelectorAll('[data-testid=menu-categories] button')[${i}]`;

@@ -1,7 +1,7 @@
 // Pieces of the server that need no database: tokens, paths, query strings, the web page's config.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "api/diner_gate.hpp"
 #include "auth/jwt.hpp"
+#include "http/gzip.hpp"
 #include "http/query_string.hpp"
 #include "storage/paths.hpp"
 #include "util/base64url.hpp"
@@ -20,6 +21,20 @@ namespace {
 
 using namespace std::chrono;
 const std::string kSecret = "0123456789abcdef0123456789abcdef-secret";
+
+std::string gunzip(const std::string& data) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return status == Z_STREAM_END ? out : "<not a complete gzip stream>";
+}
 
 nlohmann::json payload(std::int64_t exp) {
   return {{"sub", "u-1"}, {"role", "authenticated"}, {"exp", exp}, {"iat", 1},
@@ -152,7 +167,35 @@ TEST(StaticSite, ServesTheDinersPageUnderItsOwnPrefix) {
   }
   http::Request req{http::bhttp::verb::get, "/diner/t/VRabcdefgh", 11};
   EXPECT_NE(site.serve(req, "/diner/t/VRabcdefgh").body().find(R"("webSocketUrl":"ws://127.0.0.1:1/ws")"), std::string::npos);
+
+  const std::string script(20'000, 'x');
+  write(root / "diner" / "assets" / "big.js", script);
+  http::Request plain{http::bhttp::verb::get, "/diner/assets/big.js", 11};
+  const auto as_is = site.serve(plain, "/diner/assets/big.js");
+  EXPECT_EQ(as_is.body(), script);
+  EXPECT_EQ(as_is[http::bhttp::field::content_encoding], "");
+  http::Request asking = plain;
+  asking.set(http::bhttp::field::accept_encoding, "gzip, deflate");
+  const auto packed = site.serve(asking, "/diner/assets/big.js");
+  EXPECT_EQ(packed[http::bhttp::field::content_encoding], "gzip");
+  EXPECT_EQ(packed[http::bhttp::field::vary], "Accept-Encoding");
+  EXPECT_LT(packed.body().size(), 1000u);
+  EXPECT_EQ(gunzip(packed.body()), script);
   fs::remove_all(root);
+}
+
+TEST(Gzip, FollowsTheClientsAcceptEncoding) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},        {"gzip", true},      {"deflate, gzip;q=0.5", true}, {"gzip;q=0", false},
+      {"br, zstd", false}, {"*", true},        {" GZIP ", false},             {"identity, gzip ; q=1.0", true},
+  };
+  for (const auto& [header, takes] : cases) {
+    http::Request req{http::bhttp::verb::get, "/", 11};
+    if (!header.empty()) req.set(http::bhttp::field::accept_encoding, header);
+    EXPECT_EQ(http::accepts_gzip(req), takes) << "'" << header << "'";
+  }
+  EXPECT_EQ(gunzip(http::gzip("")), "");
+  EXPECT_EQ(gunzip(http::gzip("menu")), "menu");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/gzip.hpp"
+
 namespace vorel::web {
 namespace {
 
@@ -112,6 +114,7 @@ http::Response StaticSite::serve_from(const http::Request& req, const std::strin
   res.set(http::bhttp::field::cache_control, is_index ? "no-cache" : "public, max-age=3600");
   res.keep_alive(req.keep_alive());
   res.body() = std::move(*body);
+  http::compress_if_accepted(req, res);
   res.prepare_payload();
   if (req.method() == http::bhttp::verb::head) res.body().clear();
   return res;

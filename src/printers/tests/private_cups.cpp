@@ -61,6 +61,29 @@ void PrivateCups::admin(const std::string& command) const {
   if (std::system(line.c_str()) != 0) throw std::runtime_error("CUPS command failed: " + command);
 }
 
+// Without root the scheduler runs backends as this user, and the system's usb backend is root's alone
+// (0744), which makes usb:// an unknown scheme. This ServerBin links to the rest and has a stand-in for
+// usb that, like a machine with no USB printer attached, finds none and delivers nothing.
+std::string PrivateCups::link_server_bin() const {
+  const fs::path system = "/usr/lib/cups";
+  const fs::path own = dir_ + "/bin";
+  fs::create_directories(own / "backend");
+  for (const auto& entry : fs::directory_iterator(system)) {
+    if (entry.path().filename() != "backend") fs::create_symlink(entry.path(), own / entry.path().filename());
+  }
+  for (const auto& entry : fs::directory_iterator(system / "backend")) {
+    if (::access(entry.path().c_str(), X_OK) == 0)
+      fs::create_symlink(entry.path(), own / "backend" / entry.path().filename());
+  }
+  const fs::path usb = own / "backend" / "usb";
+  if (!fs::exists(usb)) {
+    std::ofstream(usb) << "#!/bin/sh\n[ $# -eq 0 ] && exit 0\necho \"ERROR: no USB printer on this machine\" >&2\nexit 1\n";
+    fs::permissions(usb, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  }
+  return own.string();
+}
+
 void PrivateCups::write_configuration() const {
   std::ofstream conf(dir_ + "/cupsd.conf");
   conf << "Listen " << socket_ << "\n"
@@ -69,7 +92,10 @@ void PrivateCups::write_configuration() const {
        << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
        << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
   std::ofstream files(dir_ + "/cups-files.conf");
-  if (::geteuid() == 0) files << "User lp\nGroup lp\n";
+  if (::geteuid() == 0)
+    files << "User lp\nGroup lp\n";
+  else
+    files << "ServerBin " << link_server_bin() << "\n";
   files << "ServerRoot " << dir_ << "\nRequestRoot " << dir_ << "/spool\nTempDir " << dir_ << "/tmp\n"
         << "CacheDir " << dir_ << "/cache\nStateDir " << dir_ << "/state\nPrintcap " << dir_ << "/printcap\n"
         << "AccessLog " << dir_ << "/log/access_log\nErrorLog " << dir_ << "/log/error_log\n"

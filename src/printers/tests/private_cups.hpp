@@ -22,6 +22,7 @@ class PrivateCups {
 
  private:
   void write_configuration() const;
+  std::string link_server_bin() const;
   void wait_until_ready() const;
 
   std::string dir_;

@@ -2,7 +2,10 @@
 // output folder, and a private CUPS scheduler (own root, socket and spool) whose raw queues deliver to it.
 // Nothing here touches the system scheduler or the shared fake printer on port 9100.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  accessSync, chmodSync, constants, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -189,12 +192,45 @@ export class PrivateCups {
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
     );
     const d = this.dir;
-    const user = process.getuid?.() === 0 ? "User lp\nGroup lp\n" : "";
+    const root = process.getuid?.() === 0;
+    const user = root ? "User lp\nGroup lp\n" : `ServerBin ${this.linkServerBin()}\n`;
     writeFileSync(
       join(d, "cups-files.conf"),
       `${user}ServerRoot ${d}\nRequestRoot ${d}/spool\nTempDir ${d}/tmp\nCacheDir ${d}/cache\nStateDir ${d}/state\n` +
         `Printcap ${d}/printcap\nAccessLog ${d}/log/access_log\nErrorLog ${d}/log/error_log\nPageLog ${d}/log/page_log\n`,
     );
+  }
+
+  /**
+   * Without root the scheduler runs backends as this user, and the system's usb backend is root's alone
+   * (0744), which makes usb:// an unknown scheme. This ServerBin links to the rest and has a stand-in for
+   * usb that, like a machine with no USB printer attached, finds none and delivers nothing.
+   */
+  private linkServerBin(): string {
+    const own = join(this.dir, "bin");
+    mkdirSync(join(own, "backend"), { recursive: true });
+    for (const entry of readdirSync(SYSTEM_SERVER_BIN)) {
+      if (entry !== "backend") symlinkSync(join(SYSTEM_SERVER_BIN, entry), join(own, entry));
+    }
+    for (const entry of readdirSync(join(SYSTEM_SERVER_BIN, "backend"))) {
+      const backend = join(SYSTEM_SERVER_BIN, "backend", entry);
+      if (runnable(backend)) symlinkSync(backend, join(own, "backend", entry));
+    }
+    const usb = join(own, "backend", "usb");
+    if (!existsSync(usb)) writeFileSync(usb, USB_STAND_IN, { mode: 0o755 });
+    return own;
+  }
+}
+
+const SYSTEM_SERVER_BIN = "/usr/lib/cups";
+const USB_STAND_IN = '#!/bin/sh\n[ $# -eq 0 ] && exit 0\necho "ERROR: no USB printer on this machine" >&2\nexit 1\n';
+
+function runnable(file: string): boolean {
+  try {
+    accessSync(file, constants.X_OK);
+    return true;
+  } catch {
+    return false;
   }
 }
 

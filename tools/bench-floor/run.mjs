@@ -2,9 +2,7 @@
 // the floor's first render (warm: code and data already local), and the time from a table's status change
 // committed on the server to the floor view drawing it (p99 against 250 ms). Needs the local stack
 // (`scripts/stack up`) and a built shell with the console embedded; VOREL_SHELL_BINARY picks the build.
-import { fileURLToPath } from "node:url";
-import { runnerImport } from "vite";
-import { call, createStore, findPlainItem, percentile, sql, stackEnv, submitDinerRound, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, openShellSignedIn, percentile, sql, stackEnv, submitDinerRound, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const TABLES = 200;
 const ACTIVE = 50;
@@ -43,15 +41,8 @@ async function main() {
   const env = stackEnv();
   const store = await createStore(env, "bench-floor");
   await fillFloor(env, store.merchantId);
-  const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
-  const { module: shell } = await runnerImport(lib);
-  const harness = new shell.DesktopHarness();
+  const { shell, harness, session } = await openShellSignedIn(env, store);
   try {
-    await harness.start();
-    const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
-    const { session } = await shell.openConsoleInShell(harness, stack);
-    await shell.signIn(session, store.email, store.password);
-    await shell.find(session, { testId: "merchant-layout" }, 30_000);
     const allDrawn = `() => document.querySelectorAll('[data-table-tile]').length >= ${TABLES}`;
     await shell.goTo(session, "/tables");
     await shell.waitFor("the whole floor", () => session.execute(`return (${allDrawn})() || undefined`), 60_000);

@@ -4,10 +4,8 @@
 // Needs the local stack (`scripts/stack up`) and a built console (`npx vite build` in app/). With --shell
 // the console runs in the desktop shell (built, with the console embedded) on an Xvfb display of its own,
 // instead of headless Chromium; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { runnerImport } from "vite";
-import { call, createStore, findPlainItem, percentile, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, openShellSignedIn, percentile, sql, stackEnv, submitDinerRound } from "../bench-sync/harness.mjs";
 
 const ORDERS = Number(process.env.BENCH_LIVE_ORDERS ?? 60);
 const INTERVAL_MS = 1_000;
@@ -65,15 +63,8 @@ async function openInChromium(env, store) {
 }
 
 async function openInShell(env, store) {
-  const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
-  const { module: shell } = await runnerImport(lib);
-  const harness = new shell.DesktopHarness();
+  const { shell, harness, session } = await openShellSignedIn(env, store);
   try {
-    await harness.start();
-    const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
-    const { session } = await shell.openConsoleInShell(harness, stack);
-    await shell.signIn(session, store.email, store.password);
-    await shell.find(session, { testId: "merchant-layout" }, 30_000);
     await shell.goTo(session, "/orders");
     await shell.find(session, { testId: "orders-page" });
     await session.execute(`(${watchLiveOrders})()`);

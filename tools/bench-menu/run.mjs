@@ -3,9 +3,7 @@
 // adding 50 items to the cart. Every figure runs from the action to the first frame painted after the page
 // shows its result. Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
-import { fileURLToPath } from "node:url";
-import { runnerImport } from "vite";
-import { createStore, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
+import { createStore, openShellSignedIn, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const CATEGORIES = 40;
 const ITEMS = 2_000;
@@ -30,15 +28,8 @@ async function main() {
   const env = stackEnv();
   const store = await createStore(env, "bench-menu");
   await fillStore(store.merchantId, env.VOREL_BACKEND_URL);
-  const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
-  const { module: shell } = await runnerImport(lib);
-  const harness = new shell.DesktopHarness();
+  const { shell, harness, session } = await openShellSignedIn(env, store);
   try {
-    await harness.start();
-    const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
-    const { session } = await shell.openConsoleInShell(harness, stack);
-    await shell.signIn(session, store.email, store.password);
-    await shell.find(session, { testId: "merchant-layout" }, 30_000);
     const measure = (action, ready) => session.executeAsync(TIME_TO_PAINT, action, ready);
 
     // The cost of one painted frame with nothing to do, for reading the other figures on a loaded machine.

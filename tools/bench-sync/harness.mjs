@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { build } from "vite";
+import { build, runnerImport } from "vite";
 
 export const repoRoot = fileURLToPath(new URL("../../", import.meta.url));
 const outDir = join(repoRoot, "build/bench-sync");
@@ -119,6 +119,27 @@ export async function openHarness() {
       await new Promise((resolve) => server.close(resolve));
     },
   };
+}
+
+/**
+ * The desktop shell (VOREL_SHELL_BINARY picks the build) with the console signed in as `store`: the
+ * shell test helpers, the harness (stop it when done) and the WebDriver session.
+ */
+export async function openShellSignedIn(env, store) {
+  const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
+  const { module: shell } = await runnerImport(lib);
+  const harness = new shell.DesktopHarness();
+  try {
+    await harness.start();
+    const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
+    const { session } = await shell.openConsoleInShell(harness, stack);
+    await shell.signIn(session, store.email, store.password);
+    await shell.find(session, { testId: "merchant-layout" }, 30_000);
+    return { shell, harness, session };
+  } catch (error) {
+    await harness.stop();
+    throw error;
+  }
 }
 
 /** The p-th percentile of ascending values (NaN for none). */

@@ -84,16 +84,33 @@ export async function isShown(session: Session, target: Target): Promise<boolean
   return (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) !== null;
 }
 
-/** Clicks the target once nothing lies over it any more (the backdrop of a dialog still closing, say). */
+// Runs in the page: whether the element keeps its place over two frames (a dialog may still be
+// growing into place, and a click aimed at where its button was lands beside it).
+const STABLE_SCRIPT = `
+  const [element] = args;
+  const place = () => JSON.stringify(element.getBoundingClientRect());
+  const before = place();
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return place() === before;`;
+
+const RETRIED = new Set(["element click intercepted", "stale element reference"]);
+
+/**
+ * Clicks the target once it stays in place and nothing lies over it any more (the backdrop of a dialog
+ * still closing, say).
+ */
 export async function click(session: Session, target: Target, timeoutMs = 15_000): Promise<void> {
   await waitFor(
     `${describe(target)} to take the click`,
     async () => {
       try {
-        await session.click(await find(session, target, timeoutMs));
+        const element = await find(session, target, timeoutMs);
+        if (!(await session.executeAsync<boolean>(STABLE_SCRIPT, element))) return undefined;
+        await session.click(element);
         return true;
       } catch (error) {
-        if (error instanceof WebDriverError && error.code === "element click intercepted") return undefined;
+        // Covered for a moment, or drawn anew between finding and clicking: look again.
+        if (error instanceof WebDriverError && RETRIED.has(error.code)) return undefined;
         throw error;
       }
     },

@@ -128,6 +128,8 @@ describe("a service shift", () => {
   });
 
   it("lists a call for help as urgent, first and with its sound", async () => {
+    // The test before took the network away; the calls must meet a live connection, as in service.
+    await waitForLive(page);
     await go("/services", "services-page");
     const before = (await played()).length;
     await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tableToken, p_request_type: "water" });

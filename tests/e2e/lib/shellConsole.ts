@@ -70,18 +70,24 @@ function query(target: Target): [string, string | null, boolean] {
 
 const describe = (target: Target) => (typeof target === "string" ? target : JSON.stringify(target));
 
+/** The visible element for the target now, or null; one redrawn while being handed over counts as not yet. */
+async function locate(session: Session, target: Target): Promise<ElementRef | null> {
+  try {
+    return await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target));
+  } catch (error) {
+    if (error instanceof WebDriverError && error.code === "stale element reference") return null;
+    throw error;
+  }
+}
+
 /** The visible element for the target, once there is one. */
 export function find(session: Session, target: Target, timeoutMs = 15_000): Promise<ElementRef> {
-  return waitFor(
-    describe(target),
-    async () => (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) ?? undefined,
-    timeoutMs,
-  );
+  return waitFor(describe(target), async () => (await locate(session, target)) ?? undefined, timeoutMs);
 }
 
 /** True when the target is on screen now. */
 export async function isShown(session: Session, target: Target): Promise<boolean> {
-  return (await session.execute<ElementRef | null>(FIND_SCRIPT, ...query(target))) !== null;
+  return (await locate(session, target)) !== null;
 }
 
 // Runs in the page: whether the element keeps its place over two frames (a dialog may still be

@@ -1,5 +1,6 @@
 #include "db/pool.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -82,7 +83,9 @@ void Connection::flush_deferred() {
 // The result is the rows of statement `answer`.
 Result Connection::pipelined(const std::vector<Deferred>& statements, std::size_t answer) {
   // Query shapes are bounded in practice; the cap only guards against a client inventing endless ones.
-  if (statements_.size() + statements.size() > kMaxPreparedStatements) {
+  const auto unknown = std::count_if(statements.begin(), statements.end(),
+                                     [&](const Deferred& st) { return statements_.count(st.sql) == 0; });
+  if (statements_.size() + static_cast<std::size_t>(unknown) > kMaxPreparedStatements) {
     exec_script("DEALLOCATE ALL");
     statements_.clear();
   }

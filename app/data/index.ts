@@ -13,12 +13,13 @@ export {
 export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";
 export { useStandingAlerts } from "./hooks/useStandingAlerts";
-export { usePrintQueue, type QueuedPrint } from "./hooks/usePrintQueue";
+export { usePrintQueue, type PrintQueue, type QueuedPrint } from "./hooks/usePrintQueue";
 export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/standingAlerts";
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer, ServiceRequest,
+  Category, FailedReceipt, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  ServiceRequest,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";

@@ -6,6 +6,7 @@ export { printDayReport, type DayReportTicketOptions } from "./dayReportTicket";
 export { openCashDrawers, openDrawerWithoutSale, type NoSaleResult } from "./cashDrawer";
 export { reprintKitchenTickets, reprintReceipt, type ReprintResult } from "./reprint";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
+export { printReceiptOrQueue } from "./receiptQueue";
 export { selectKitchenPrinters, selectReceiptPrinters, selectReportPrinter } from "./routing";
 export { sendToPrinter } from "./sendToPrinter";
 export { getSystemPrinterDetails, type SystemPrinter } from "./systemPrinters";

@@ -3,24 +3,30 @@ import { api, readCachedMerchant } from "../data";
 import { shortOrderNumber } from "./escpos";
 import { PRINT_FAILED_EVENT, printKitchenOrder } from "./kitchenPrint";
 import type { KitchenRunResult } from "./kitchenRun";
+import { retryFailedReceipts } from "./receiptQueue";
 import { retryDelayMs } from "./retryPolicy";
 
 /** What a resume pass needs; the console wires it to the data service and the kitchen run. */
-export interface ResumeDeps {
+export interface KitchenResumeDeps {
   owedOrders(merchantId: string): Promise<string[]>;
   resume(orderId: string, merchantId: string): Promise<KitchenRunResult>;
   orderNumber(orderId: string): Promise<string | null | undefined>;
 }
 
+export interface ResumeDeps extends KitchenResumeDeps {
+  /** Receipts waiting in the print queue, tried after the kitchen's tickets. */
+  retryReceipts(merchantId: string): Promise<ResumePass>;
+}
+
 export interface ResumePass {
-  /** Short numbers of the orders whose tickets this pass printed. */
+  /** Short numbers of the orders whose tickets (or receipts) this pass printed. */
   printed: string[];
-  /** Owed prints still waiting, for a printer that could not be reached. */
+  /** Prints still waiting, for a printer that could not be reached. */
   waiting: number;
 }
 
 /** Resumes every owed print of the store, oldest first, one after the other. */
-export async function resumeOwedPrints(merchantId: string, deps: ResumeDeps): Promise<ResumePass> {
+export async function resumeOwedPrints(merchantId: string, deps: KitchenResumeDeps): Promise<ResumePass> {
   const pass: ResumePass = { printed: [], waiting: 0 };
   for (const orderId of await deps.owedOrders(merchantId)) {
     const result = await deps.resume(orderId, merchantId).catch((error: unknown) => {
@@ -37,11 +43,16 @@ const consoleDeps: ResumeDeps = {
   owedOrders: async (merchantId) => (await api.getOwedPrints(merchantId)).map((owed) => owed.order_id),
   resume: (orderId, merchantId) => printKitchenOrder(orderId, { merchantId, isAuto: true, resumed: true }),
   orderNumber: async (orderId) => (await api.getLocalOrder(orderId))?.order_number,
+  retryReceipts: (merchantId) => retryFailedReceipts(merchantId),
 };
 
 async function storeId(): Promise<string | null> {
   const session = await api.getSession();
   return session?.user?.app_metadata?.merchant_id ?? readCachedMerchant()?.id ?? null;
+}
+
+function announce(pass: ResumePass, key: string): void {
+  if (pass.printed.length > 0) toastStore.show(interpolate(translate(key), { orders: pass.printed.join(", ") }), "warning");
 }
 
 let retryNow: (() => void) | null = null;
@@ -54,7 +65,8 @@ export function retryOwedPrintsNow(): void {
 /**
  * Resumes owed kitchen prints once the console has started, when the network returns, when the
  * printers change and when a queued order reaches the server, and retries those a printer refused,
- * with back-off, until it is reachable again. Staff are told which orders' tickets came out.
+ * and the receipts waiting in the print queue, with back-off, until it is reachable again. Staff are
+ * told which orders' tickets and receipts came out.
  */
 export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
   let running = false;
@@ -79,12 +91,13 @@ export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
     try {
       const merchantId = await storeId();
       if (!merchantId) return;
-      const pass = await resumeOwedPrints(merchantId, deps);
-      if (pass.printed.length > 0) {
-        toastStore.show(interpolate(translate("printer.owed_resumed"), { orders: pass.printed.join(", ") }), "warning");
-      }
-      failedPasses = pass.waiting > 0 ? failedPasses + 1 : 0;
-      if (pass.waiting > 0) schedule();
+      const tickets = await resumeOwedPrints(merchantId, deps);
+      const receipts = await deps.retryReceipts(merchantId);
+      announce(tickets, "printer.owed_resumed");
+      announce(receipts, "print_queue.receipts_printed");
+      const waiting = tickets.waiting + receipts.waiting;
+      failedPasses = waiting > 0 ? failedPasses + 1 : 0;
+      if (waiting > 0) schedule();
     } catch (error) {
       console.error("[Print] owed kitchen prints could not be resumed:", error);
     } finally {

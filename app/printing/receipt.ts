@@ -22,6 +22,8 @@ export interface ReceiptOptions {
   tipAmount?: number | string | null;
   /** A copy staff asked for after the payment. */
   reprint?: boolean;
+  /** When the receipt is dated; now unless given (a retry keeps the time of payment). */
+  printedAt?: string;
 }
 
 type ReceiptLayout = Omit<ReceiptOptions, "printer"> & { printedAt: string };
@@ -92,7 +94,7 @@ export async function printReceipt(order: PrintOrder, options: ReceiptOptions): 
   const missing = missingConfiguration(target);
   if (missing) return { success: false, error: missing };
   try {
-    return await sendToPrinter(target, composeReceipt(order, { ...layout, printedAt: printTimestamp() }));
+    return await sendToPrinter(target, composeReceipt(order, { ...layout, printedAt: layout.printedAt ?? printTimestamp() }));
   } catch (error) {
     console.error("Receipt print error:", error);
     return { success: false, error: error instanceof Error ? error.message : String(error) };

@@ -3,12 +3,13 @@ import { useNavigate } from "react-router";
 import { usePrintQueue } from "../../data";
 import { useI18n } from "../i18n/i18n";
 
-/** Shown while any kitchen ticket waits in the print queue; opens the queue. */
+/** Shown while any kitchen ticket or receipt waits in the print queue; opens the queue. */
 export function PrintQueueBadge({ merchantId }: { merchantId: string | null | undefined }) {
   const { t } = useI18n();
   const navigate = useNavigate();
-  const queue = usePrintQueue(merchantId);
-  if (queue.length === 0) return null;
+  const { tickets, receipts } = usePrintQueue(merchantId);
+  const waiting = tickets.length + receipts.length;
+  if (waiting === 0) return null;
   return (
     <button
       type="button"
@@ -18,7 +19,7 @@ export function PrintQueueBadge({ merchantId }: { merchantId: string | null | un
       className="flex h-9 items-center gap-1.5 rounded-full bg-red-600 px-3 text-sm font-semibold text-white shadow-sm hover:bg-red-700"
     >
       <PrinterX className="size-4" />
-      <span>{queue.length}</span>
+      <span>{waiting}</span>
     </button>
   );
 }

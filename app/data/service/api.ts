@@ -2,6 +2,7 @@ import { readAlertRepeat, saveAlertRepeat, standingAlerts } from "../live/alerts
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import { getActiveLanguages } from "./languages";
+import * as failedReceipts from "./failedReceipts";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
@@ -58,6 +59,12 @@ export const api = {
   recordPrintFailures: owedPrints.recordPrintFailures,
   redirectOwedPrint: owedPrints.redirectOwedPrint,
   claimPrintedRound: owedPrints.claimPrintedRound,
+
+  queueFailedReceipt: failedReceipts.queueFailedReceipt,
+  getFailedReceipts: failedReceipts.getFailedReceipts,
+  recordReceiptFailure: failedReceipts.recordReceiptFailure,
+  redirectFailedReceipt: failedReceipts.redirectFailedReceipt,
+  clearFailedReceipt: failedReceipts.clearFailedReceipt,
 
   getTables: tables.getTables,
   getTableByToken: tables.getTableByToken,

@@ -24,12 +24,16 @@ it("upgrades an existing version-4 store in place to the current version, keepin
 
   const db = new OfflineDatabase("VorelOfflineDB", { indexedDB, IDBKeyRange });
   await db.open();
-  expect(db.verno).toBe(7);
+  expect(db.verno).toBe(8);
   expect(await db.orders.get("o1")).toMatchObject({ status: "PENDING", order_items: [{ id: "l1" }] });
   expect(await db.syncQueue.count()).toBe(1);
   expect(await db.orders.where("[merchant_id+status]").equals(["m", "PENDING"]).count()).toBe(1);
   expect(await db.modifierOptions.get("mo1")).toBeDefined();
   await db.syncMetadata.put({ domain: "orders", last_sync_at: "2026-03-14T10:00:00Z" });
   await db.owedPrints.put({ order_id: "o1", merchant_id: "m", created_at: 1, claim_id: "c", sent: [] });
+  await db.failedReceipts.put({
+    id: "r1", merchant_id: "m", order_id: "o1", order_number: null, table_number: null, created_at: 1, printer_id: "p1",
+    order: {}, layout: {}, failure: { printer_id: "p1", printer_name: "Front", error: "down", at: 1 }, attempts: 1,
+  });
   db.close();
 });

@@ -1,7 +1,7 @@
 import Dexie, { type DBCore, type DexieOptions, type Table } from "dexie";
 import type {
   BaseRecord, Category, Item, ModifierGroup, ModifierOption, Order, PosTable, Printer, ServiceRequest,
-  OwedPrint, SyncMetadata, SyncQueueEntry,
+  FailedReceipt, OwedPrint, SyncMetadata, SyncQueueEntry,
 } from "./records";
 
 export const DATABASE_NAME = "VorelOfflineDB";
@@ -23,6 +23,7 @@ export class OfflineDatabase extends Dexie {
   syncQueue!: Table<SyncQueueEntry, string>;
   syncMetadata!: Table<SyncMetadata, string>;
   owedPrints!: Table<OwedPrint, string>;
+  failedReceipts!: Table<FailedReceipt, string>;
 
   constructor(name = DATABASE_NAME, options?: DexieOptions) {
     super(name, options);
@@ -62,19 +63,21 @@ export class OfflineDatabase extends Dexie {
     });
     // Kitchen prints a status change started, kept until their rounds are recorded so a crash cannot lose them.
     this.version(7).stores({ owedPrints: "order_id, [merchant_id+created_at]" });
+    // Receipts a printer refused, waiting in the print queue with what they print.
+    this.version(8).stores({ failedReceipts: "id, [merchant_id+created_at]" });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }
 }
 
 /**
  * Chromium commits with relaxed durability unless asked; a queued change the page already reported as
- * saved, and a kitchen print still owed, must survive a crash, so writes touching either commit strictly.
+ * saved, and a kitchen print or receipt still owed, must survive a crash, so writes touching them commit strictly.
  */
 function strictQueueDurability(down: DBCore): DBCore {
   return {
     ...down,
     transaction(stores, mode, options) {
-      const strict = mode === "readwrite" && (stores.includes("syncQueue") || stores.includes("owedPrints"));
+      const strict = mode === "readwrite" && ["syncQueue", "owedPrints", "failedReceipts"].some((name) => stores.includes(name));
       return down.transaction(stores, mode, strict ? { ...options, durability: "strict" } : options);
     },
   };

@@ -141,6 +141,27 @@ export interface OwedPrint {
   redirects?: Record<string, string>;
 }
 
+/**
+ * A receipt a front printer refused, kept with what it prints (the share, its figures, the time of
+ * payment) so a retry prints the same paper; removed once it is out or staff discard it.
+ */
+export interface FailedReceipt {
+  id: string;
+  merchant_id: string;
+  order_id: string;
+  order_number: string | null;
+  table_number: string | null;
+  /** Epoch milliseconds; retried oldest first. */
+  created_at: number;
+  /** The printer that takes it: the one that refused it, or another front printer staff chose. */
+  printer_id: string;
+  /** The order as printed and the receipt's layout, as the printing subsystem gave them. */
+  order: unknown;
+  layout: unknown;
+  failure: PrintFailure;
+  attempts: number;
+}
+
 export interface PrintFailure {
   printer_id: string;
   printer_name: string;

@@ -47,10 +47,10 @@ describe("settling a payment", () => {
     expect(f.toasts).toEqual(toasts);
   });
 
-  it("names the printer a receipt failed on, and the payment stands", async () => {
+  it("names the printer a receipt failed on after the payment's toast, and the payment stands", async () => {
     const f = fixture(true, ["Bar desk"]);
     expect(await settlePayment(request("counter"), f.deps)).toMatchObject({ paid: true });
-    expect(f.toasts).toEqual(["error: Receipt not printed on Bar desk: Connection refused", "success: Payment successful via Cash"]);
+    expect(f.toasts).toEqual(["success: Payment successful via Cash", "error: Receipt not printed on Bar desk: Connection refused"]);
     expect(f.calls).toContain("reset t1");
   });
 
@@ -60,7 +60,7 @@ describe("settling a payment", () => {
     expect(card.calls).not.toContain("drawer");
     const shut = fixture(true, [], null, ["Front: Connection refused"]);
     await settlePayment(request("counter"), shut.deps);
-    expect(shut.toasts).toEqual(["error: Cash drawer did not open: Front: Connection refused", "success: Payment successful via Cash"]);
+    expect(shut.toasts).toEqual(["success: Payment successful via Cash", "error: Cash drawer did not open: Front: Connection refused"]);
   });
 
   it.each<[string, PaymentPath, number, unknown, string]>([

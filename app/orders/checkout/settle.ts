@@ -27,7 +27,8 @@ const PATHS: Record<PaymentPath, PathRules> = {
 export interface SettleDeps {
   pay(orderId: string, method: PaymentMethod, figures: { share: number; discount: number; amount: number; tip: number }): Promise<{ data: Order | null; error: unknown }>;
   receiptPrinters(): Promise<Printer[]>;
-  printReceipt(order: PrintOrder, options: ReceiptOptions): Promise<SendResult>;
+  /** Prints one receipt; a refused one waits in the print queue. */
+  printReceipt(order: PrintOrder, options: ReceiptOptions & { printer: Printer }): Promise<SendResult>;
   /** Pulses the cash drawers; answers the drawers that did not open. */
   openCashDrawers(): Promise<string[]>;
   resetTable(tableId: string): Promise<unknown>;
@@ -51,10 +52,11 @@ export interface SettleRequest {
 const messageOf = (failure: unknown): string =>
   typeof failure === "string" ? failure : String((failure as { message?: unknown } | null)?.message ?? "");
 
-/** This payment's receipt: the lines it covers and what it settled, tip included. */
-async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<void> {
+/** This payment's receipt: the lines it covers and what it settled, tip included. Answers what failed. */
+async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<string[]> {
   const { amounts, order } = request;
   const copy: PrintOrder = { ...order, order_items: amounts.lines, total_amount: fromCents(amounts.due) };
+  const failures: string[] = [];
   for (const printer of await deps.receiptPrinters()) {
     const result = await deps
       .printReceipt(copy, {
@@ -64,15 +66,22 @@ async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<
       .catch((error: unknown) => ({ success: false, error: messageOf(error) }));
     if (!result.success) {
       console.error("Receipt print failed:", printer.name, result.error);
-      deps.toast(deps.t("checkout.receipt_failed").replace("{name}", printer.name || "—").replace("{message}", result.error || ""), "error");
+      failures.push(deps.t("checkout.receipt_failed").replace("{name}", printer.name || "—").replace("{message}", result.error || ""));
     }
   }
+  return failures;
 }
 
-/** Cash went into the till: the drawer opens, and a drawer that stays shut is said so. */
-async function openDrawers(deps: SettleDeps): Promise<void> {
+/** Cash went into the till: the drawer opens. Answers what to say of a drawer that stays shut. */
+async function openDrawers(deps: SettleDeps): Promise<string[]> {
   const failures = await deps.openCashDrawers().catch((error: unknown) => [messageOf(error)]);
-  if (failures.length > 0) deps.toast(deps.t("drawer.failed").replace("{error}", failures.join("; ")), "error");
+  return failures.length > 0 ? [deps.t("drawer.failed").replace("{error}", failures.join("; "))] : [];
+}
+
+/** The drawer and the receipts after a recorded payment; answers the problems to tell staff. */
+async function followUp(request: SettleRequest, rules: PathRules, deps: SettleDeps): Promise<string[]> {
+  const problems = rules.drawer && request.method === "CASH" ? await openDrawers(deps) : [];
+  return rules.receipts ? [...problems, ...(await printReceipts(request, deps))] : problems;
 }
 
 /**
@@ -94,16 +103,13 @@ export async function settlePayment(request: SettleRequest, deps: SettleDeps): P
     deps.toast((rules.failure.useMessage && message) || t(rules.failure.key), "error");
     return null;
   }
-  if (rules.drawer && request.method === "CASH") await openDrawers(deps);
-  if (rules.receipts) await printReceipts(request, deps);
+  const problems = await followUp(request, rules, deps);
   deps.invalidate("orders");
   deps.invalidate("home-stats");
-  if (!data.paid) {
-    deps.toast(t("checkout.share_paid").replace("{method}", request.methodLabel), "success");
-    return data;
-  }
-  if (rules.resetTable && order.table_id) await deps.resetTable(order.table_id);
-  deps.toast(t(rules.successKey).replace("{method}", request.methodLabel), "success");
-  deps.navigate("/orders");
+  if (data.paid && rules.resetTable && order.table_id) await deps.resetTable(order.table_id);
+  deps.toast(t(data.paid ? rules.successKey : "checkout.share_paid").replace("{method}", request.methodLabel), "success");
+  // Said after the payment's own toast, which would otherwise replace them at once.
+  for (const problem of problems) deps.toast(problem, "error");
+  if (data.paid) deps.navigate("/orders");
   return data;
 }

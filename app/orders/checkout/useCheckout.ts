@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { getCurrencySymbol, toastStore, useI18n } from "../../core";
 import { api, invalidate, useMerchant, type Order } from "../../data";
-import { openCashDrawers, printReceipt, selectReceiptPrinters } from "../../printing";
+import { openCashDrawers, printReceiptOrQueue, selectReceiptPrinters } from "../../printing";
 import { fromCents, toCents } from "../model";
 import { computeAmounts, type DiscountType, type SplitMode } from "./amounts";
 import { formatMoneyCompact, pressKey, sanitizeAmountInput, type KeypadKey } from "./cashInput";
@@ -124,7 +124,7 @@ export function useCheckout(orderId: string | undefined) {
         {
           pay: (id, m, figures) => api.processOrderPayment(id, m, figures),
           receiptPrinters: async () => (merchant?.id ? selectReceiptPrinters(await api.getPrinters(merchant.id)) : []),
-          printReceipt,
+          printReceipt: printReceiptOrQueue,
           openCashDrawers: async () => (merchant?.id ? openCashDrawers(merchant.id) : []),
           resetTable: (tableId) => api.resetTable(tableId),
           invalidate,

@@ -1,9 +1,10 @@
-import { AlertTriangle, CheckCircle2, RotateCw } from "lucide-react";
+import { AlertTriangle, CheckCircle2, RotateCw, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader } from "../../core/layout/header";
 import { toastStore } from "../../core/layout/toastStore";
 import { Button } from "../../core/ui/Button";
-import { api, useMerchant, usePrintQueue, usePrinters, type PrintFailure, type QueuedPrint } from "../../data";
+import { api, useMerchant, usePrintQueue, usePrinters, type FailedReceipt, type PrintFailure, type QueuedPrint } from "../../data";
 import { shortOrderNumber } from "../escpos";
 import { retryOwedPrintsNow } from "../owedPrintResume";
 import type { Printer } from "../types";
@@ -14,12 +15,20 @@ function sameStation(printers: readonly Printer[], failedId: string): Printer[] 
   return printers.filter((p) => p.id !== failedId && p.is_active === true && !!failed && p.location === failed.location);
 }
 
-function FailureRow({ entry, failure, printers }: { entry: QueuedPrint; failure: PrintFailure; printers: readonly Printer[] }) {
+interface FailureRowProps {
+  failure: PrintFailure;
+  printers: readonly Printer[];
+  /** Hands what waits for the failed printer to another printer of its station. */
+  redirect(printerId: string): Promise<void>;
+  children?: ReactNode;
+}
+
+function FailureRow({ failure, printers, redirect, children }: FailureRowProps) {
   const { t } = useI18n();
   const others = sameStation(printers, failure.printer_id);
   const sendTo = async (printerId: string) => {
     if (!printerId) return;
-    await api.redirectOwedPrint(entry.order_id, failure.printer_id, printerId);
+    await redirect(printerId);
     toastStore.show(t("print_queue.sent_elsewhere"), "info");
     retryOwedPrintsNow();
   };
@@ -44,6 +53,7 @@ function FailureRow({ entry, failure, printers }: { entry: QueuedPrint; failure:
           ))}
         </select>
       )}
+      {children}
     </li>
   );
 }
@@ -62,18 +72,46 @@ function QueueEntry({ entry, printers }: { entry: QueuedPrint; printers: readonl
       </header>
       <ul className="mt-2 divide-y divide-slate-100 dark:divide-slate-800">
         {(entry.failures ?? []).map((failure) => (
-          <FailureRow key={failure.printer_id} entry={entry} failure={failure} printers={printers} />
+          <FailureRow
+            key={failure.printer_id}
+            failure={failure}
+            printers={printers}
+            redirect={(printerId) => api.redirectOwedPrint(entry.order_id, failure.printer_id, printerId)}
+          />
         ))}
       </ul>
     </article>
   );
 }
 
-/** Kitchen tickets a printer refused: what failed and why; retried by itself, by hand, or elsewhere. */
+function ReceiptEntry({ receipt, printers }: { receipt: FailedReceipt; printers: readonly Printer[] }) {
+  const { t } = useI18n();
+  return (
+    <article data-testid="print-queue-receipt" data-order={receipt.order_id} className="rounded-2xl border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
+      <header className="flex flex-wrap items-baseline gap-3">
+        <h3 className="text-lg font-bold">
+          {t("print_queue.receipt")} · {t("home.table")} #{receipt.table_number ?? "—"} · #{shortOrderNumber(receipt.order_number)}
+        </h3>
+        <span className="text-sm text-slate-500 dark:text-slate-400">{t("print_queue.attempts").replace("{n}", String(receipt.attempts))}</span>
+      </header>
+      <ul className="mt-2">
+        <FailureRow failure={receipt.failure} printers={printers} redirect={(printerId) => api.redirectFailedReceipt(receipt.id, printerId)}>
+          <Button variant="ghost" onClick={() => void api.clearFailedReceipt(receipt.id)}>
+            <Trash2 className="size-4" />
+            {t("print_queue.discard")}
+          </Button>
+        </FailureRow>
+      </ul>
+    </article>
+  );
+}
+
+/** Kitchen tickets and receipts a printer refused: what failed and why; retried by itself, by hand, or elsewhere. */
 export default function PrintQueuePage({ isActive = true }: { isActive?: boolean }) {
   const { t } = useI18n();
   const { merchant } = useMerchant();
-  const queue = usePrintQueue(merchant?.id);
+  const { tickets, receipts } = usePrintQueue(merchant?.id);
+  const empty = tickets.length === 0 && receipts.length === 0;
   const { printers } = usePrinters(merchant?.id ?? null);
   useHeader({ title: t("print_queue.title"), showBack: true }, isActive);
 
@@ -81,18 +119,21 @@ export default function PrintQueuePage({ isActive = true }: { isActive?: boolean
     <div data-testid="print-queue-page" className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
       <div className="flex items-center gap-3">
         <p className="flex-1 text-sm text-slate-500 dark:text-slate-400">{t("print_queue.description")}</p>
-        <Button variant="secondary" onClick={() => retryOwedPrintsNow()} disabled={queue.length === 0}>
+        <Button variant="secondary" onClick={() => retryOwedPrintsNow()} disabled={empty}>
           <RotateCw className="size-4" />
           {t("print_queue.retry_now")}
         </Button>
       </div>
-      {queue.length === 0 ? (
+      {empty ? (
         <div className="flex flex-col items-center gap-2 rounded-2xl border border-dashed border-slate-300 py-14 text-center dark:border-slate-700">
           <CheckCircle2 className="size-8 text-green-500" />
           <p className="font-semibold">{t("print_queue.empty")}</p>
         </div>
       ) : (
-        queue.map((entry) => <QueueEntry key={entry.order_id} entry={entry} printers={printers ?? []} />)
+        <>
+          {tickets.map((entry) => <QueueEntry key={entry.order_id} entry={entry} printers={printers ?? []} />)}
+          {receipts.map((receipt) => <ReceiptEntry key={receipt.id} receipt={receipt} printers={printers ?? []} />)}
+        </>
       )}
     </div>
   );

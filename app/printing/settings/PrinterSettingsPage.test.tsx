@@ -23,7 +23,7 @@ vi.mock("../../data", () => ({
   useMerchant: () => ({ merchant: { id: "m1" } }),
   usePrinters: () => ({ printers: data.printers, isLoading: false, refetch: data.refetch }),
   useFirstLoadGate: () => true,
-  usePrintQueue: () => [],
+  usePrintQueue: () => ({ tickets: [], receipts: [] }),
 }));
 
 const shellCalls: { command: string; args: Record<string, unknown> }[] = [];

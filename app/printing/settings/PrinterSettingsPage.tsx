@@ -83,7 +83,8 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
   const { merchant } = useMerchant();
   const merchantId = merchant?.id;
   const { printers, isLoading, refetch } = usePrinters(merchantId);
-  const lastFailures = latestFailures(usePrintQueue(merchantId).flatMap((owed) => owed.failures ?? []));
+  const queue = usePrintQueue(merchantId);
+  const lastFailures = latestFailures([...queue.tickets.flatMap((owed) => owed.failures ?? []), ...queue.receipts.map((r) => r.failure)]);
   const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
   const [session, setSession] = useState<EditSession | null>(null);
   const openEditor = (printer: Printer | null) => setSession({ printer });

@@ -1,6 +1,6 @@
 // Runs the real desktop shell under its own Xvfb display (with a window manager, so maximise and
 // focus behave as on a desktop) and drives it through WebKitWebDriver.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { chmodSync, closeSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -41,6 +41,8 @@ export function freePort(): Promise<number> {
     });
   });
 }
+
+const URGENCY_HINT = 1 << 8;
 
 export interface TraceEvent {
   ms: number;
@@ -119,6 +121,23 @@ export class DesktopHarness {
         const space = line.indexOf(" ");
         return { ms: Number(line.slice(0, space)), event: line.slice(space + 1) };
       });
+  }
+
+  /**
+   * How many of the desktop's client windows carry the urgency hint, read from their WM_HINTS flags
+   * (bit 8) as the window manager sees them.
+   */
+  urgentWindows(): number {
+    const xprop = (...args: string[]) => execFileSync("xprop", ["-display", String(this.env.DISPLAY), ...args], { encoding: "utf8" });
+    const clients = xprop("-root", "_NET_CLIENT_LIST").match(/0x[0-9a-f]+/gi) ?? [];
+    const flags = (id: string) => {
+      try {
+        return Number(/=(\d+)/.exec(xprop("-id", id, "-f", "WM_HINTS", "32i", "=$0", "WM_HINTS"))?.[1] ?? 0);
+      } catch {
+        return 0; // closed since the list was read
+      }
+    };
+    return clients.filter((id) => (flags(id) & URGENCY_HINT) !== 0).length;
   }
 
   opened(): string[] {

@@ -1,7 +1,8 @@
-// A busy service in the real desktop shell: a new order's alert stands until staff confirm it; the kitchen
-// ticket of a printer that is out of reach waits in the print queue and comes out once, by the retry,
-// when the printer is back; round 1 is reprinted marked REPRINT; a cash payment pulses the cash drawer.
-// The kitchen printer sits behind a loopback relay the test closes; the front printer holds the drawer.
+// A busy service in the real desktop shell: a new order's alert stands (and the window asks for attention)
+// until staff confirm it; the kitchen ticket of a printer that is out of reach waits in the print queue
+// and comes out once, by the retry, when the printer is back; round 1 is reprinted marked REPRINT; a cash
+// payment pulses the cash drawer; a receipt its printer refused waits in the queue and prints once.
+// The kitchen and receipt printers sit behind loopback relays the test closes; the front desk holds the drawer.
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -20,7 +21,9 @@ process.env.VOREL_E2E_DESKTOP_LOG ??= desktopLog;
 const harness = new DesktopHarness();
 const kitchen = new FakePrinter();
 const front = new FakePrinter();
+const receipts = new FakePrinter();
 let kitchenRelay: LoopbackProxy;
+let receiptRelay: LoopbackProxy;
 let env: Record<string, string>;
 let shell: ShellConsole;
 let merchantId: string;
@@ -58,11 +61,15 @@ beforeAll(async () => {
 
   await kitchen.start();
   await front.start();
+  await receipts.start();
   kitchenRelay = new LoopbackProxy(new URL(`http://127.0.0.1:${kitchen.port}`));
   await kitchenRelay.open();
+  receiptRelay = new LoopbackProxy(new URL(`http://127.0.0.1:${receipts.port}`));
+  await receiptRelay.open();
   await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print, is_active, opens_cash_drawer)
              VALUES ('${merchantId}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '${kitchenRelay.port}', true, true, false),
-                    ('${merchantId}', 'Front Desk', 'FRONT', 'NETWORK', '127.0.0.1', '${front.port}', false, true, true);`);
+                    ('${merchantId}', 'Front Desk', 'FRONT', 'NETWORK', '127.0.0.1', '${front.port}', false, true, true),
+                    ('${merchantId}', 'Receipts', 'FRONT', 'NETWORK', '127.0.0.1', '${receiptRelay.port}', true, true, false);`);
   await harness.start();
   shell = await openConsoleInShell(harness, stack);
   await signIn(shell.session, store.email, store.password);
@@ -74,8 +81,10 @@ afterAll(async () => {
   await shell?.session.delete();
   await harness.stop();
   await kitchenRelay?.close();
+  await receiptRelay?.close();
   await kitchen.stop();
   await front.stop();
+  await receipts.stop();
 });
 
 describe("service alerts and print failures in the shell", () => {
@@ -88,8 +97,10 @@ describe("service alerts and print failures in the shell", () => {
 
   it("keeps a new order's banner up until it is confirmed; its unreachable ticket waits in the queue and prints once by the retry", async () => {
     await goTo(shell.session, "/home");
+    expect(harness.urgentWindows()).toBe(0);
     orderId = await submitDinerRound(env, tables[0]!, itemId, 2);
     await find(shell.session, { testId: "alert-banner", text: "New order received!" }, 20_000);
+    await waitFor("the window to ask for attention", () => harness.urgentWindows() > 0 || undefined);
     await screenshotsInBothThemes("shell-alert-banner");
 
     await kitchenRelay.close();
@@ -97,6 +108,7 @@ describe("service alerts and print failures in the shell", () => {
     await find(shell.session, { css: card, text: "PENDING" }, 15_000);
     await click(shell.session, { css: `${card} button`, text: "Confirm", exact: true });
     await waitFor("the banner to go", async () => !(await isShown(shell.session, "[data-testid=alert-banner]")) || undefined);
+    await waitFor("the window to stop asking for attention", () => harness.urgentWindows() === 0 || undefined);
 
     await click(shell.session, "[data-testid=print-queue-badge]", 30_000);
     await waitForRoute(shell.session, "/print-queue");
@@ -137,4 +149,41 @@ describe("service alerts and print failures in the shell", () => {
     expect([...job]).toEqual([0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0x78]);
     expect(paper(front, 1, "shell-cash-drawer-pulse")).toContain("[ CASH DRAWER PULSE pin 2 ]");
   }, 120_000);
+
+  it("keeps a receipt its printer refused in the queue and prints it once when the printer is back", async () => {
+    await goTo(shell.session, "/home");
+    const secondOrder = await submitDinerRound(env, tables[1]!, itemId, 1);
+    const card = `[data-testid=home-page] [data-order-id="${secondOrder}"]`;
+    await find(shell.session, { css: card, text: "PENDING" }, 20_000);
+    await click(shell.session, { css: `${card} button`, text: "Confirm", exact: true });
+    await goTo(shell.session, "/orders");
+    const entry = `[data-testid=orders-list] [data-order-id="${secondOrder}"]`;
+    await find(shell.session, { css: entry, text: "CONFIRMED" }, 20_000);
+    await click(shell.session, entry);
+    await click(shell.session, { css: "[data-testid=order-detail-embedded] button", text: "Complete & Pay", exact: true }, 20_000);
+    await waitForRoute(shell.session, `/checkout/${secondOrder}`);
+    await receiptRelay.close();
+    const printedBefore = receipts.jobCount();
+    await click(shell.session, "[data-testid=checkout-page] [data-method=CASH]");
+    await click(shell.session, "[data-testid=tendered-input]");
+    await click(shell.session, '[data-testid=checkout-page] [data-key="Exact Amount"]');
+    await click(shell.session, "[data-testid=pay-button]");
+    // The payment stands and the page leaves; the receipt's failure is what stays on screen.
+    await waitForRoute(shell.session, "/orders");
+    expect(await seeToast(shell.session, /Receipt not printed|Payment failed/)).toMatch(/^error: Receipt not printed on Receipts: /);
+
+    await click(shell.session, "[data-testid=print-queue-badge]", 30_000);
+    await waitForRoute(shell.session, "/print-queue");
+    await find(shell.session, { css: `[data-testid=print-queue-receipt][data-order="${secondOrder}"]`, text: "Receipts" }, 20_000);
+    await screenshotsInBothThemes("shell-print-queue-receipt");
+    expect(receipts.jobCount()).toBe(printedBefore);
+
+    await receiptRelay.open();
+    const receipt = (await receipts.waitForJob(printedBefore + 1, 90_000)).toString("latin1");
+    expect(receipt).toContain("OFFICIAL RECEIPT");
+    expect(receipt).not.toContain("REPRINT");
+    await find(shell.session, { testId: "print-queue-page", text: "Every ticket has printed" }, 20_000);
+    expect(await isShown(shell.session, "[data-testid=print-queue-badge]")).toBe(false);
+    expect(receipts.jobCount()).toBe(printedBefore + 1);
+  }, 240_000);
 });

@@ -1,13 +1,16 @@
 // Floor view figures in the desktop shell: a floor of 200 tables, 50 of them with a diner's session open;
 // the floor's first render (warm: code and data already local), and the time from a table's status change
-// committed on the server to the floor view drawing it (p99 against 250 ms). Needs the local stack
-// (`scripts/stack up`) and a built shell with the console embedded; VOREL_SHELL_BINARY picks the build.
+// committed on the server to the floor view drawing it (p99 against 250 ms, once the console has settled
+// after its reload). Needs the local stack (`scripts/stack up`) and a built shell with the console
+// embedded; VOREL_SHELL_BINARY picks the build.
 import { call, createStore, findPlainItem, openShellSignedIn, percentile, sql, stackEnv, submitDinerRound, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const TABLES = 200;
 const ACTIVE = 50;
 const FIRST_RENDERS = 8;
 const CHANGES = 60;
+// Changes right after the reload, while the console's boot work still runs; reported on their own line.
+const WARMUP = 15;
 const TARGET_RENDER_MS = 300;
 const TARGET_CHANGE_P99_MS = 250;
 
@@ -58,7 +61,7 @@ async function main() {
 
     await session.executeAsync(`while (document.documentElement.dataset.gateway !== "connected") await new Promise((r) => setTimeout(r, 50));`);
     const changes = [];
-    for (let i = 0; i < CHANGES; i++) {
+    for (let i = 0; i < WARMUP + CHANGES; i++) {
       const number = `F${ACTIVE + 1 + (i % (TABLES - ACTIVE))}`;
       const status = Math.floor(i / (TABLES - ACTIVE)) % 2 === 0 ? "RESERVED" : "AVAILABLE";
       const drawn = session.executeAsync(DRAWN_AT, `[data-table-tile="${number}"][data-status="${status}"]`);
@@ -72,9 +75,11 @@ async function main() {
     };
     console.log(`bench-floor: ${TABLES} tables, ${ACTIVE} with an open session, floor view in the desktop shell`);
     line("first render (warm)", firstRender, `< ${TARGET_RENDER_MS} ms`);
-    line("commit → tile redrawn", changes, `p99 < ${TARGET_CHANGE_P99_MS} ms`);
+    const steady = changes.slice(WARMUP);
+    line("commit → tile redrawn", steady, `p99 < ${TARGET_CHANGE_P99_MS} ms`);
+    line("  the same just after boot", changes.slice(0, WARMUP), "none (for reading)");
     const renderMet = percentile(firstRender.slice().sort((a, b) => a - b), 50) < TARGET_RENDER_MS;
-    const changeMet = percentile(changes.slice().sort((a, b) => a - b), 99) < TARGET_CHANGE_P99_MS;
+    const changeMet = percentile(steady.slice().sort((a, b) => a - b), 99) < TARGET_CHANGE_P99_MS;
     console.log(`first render: ${renderMet ? "met" : "NOT met"}; status change: ${changeMet ? "met" : "NOT met"}`);
     await session.delete();
   } finally {

@@ -1,6 +1,6 @@
 // Menu page figures in the desktop shell: a store of 2,000 items with pictures in 40 categories; the
-// page's first render, switching category, each keystroke of a search (p95 of each against 100 ms), and
-// adding 50 items to the cart. Every figure runs from the action to the first frame painted after the page
+// page's first render once the console has booted, switching category, each keystroke of a search (p95
+// of each against 100 ms), and adding 50 items to the cart. Every figure runs from the action to the first frame painted after the page
 // shows its result. Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
 import { createStore, openShellSignedIn, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
@@ -41,6 +41,8 @@ async function main() {
       await shell.reload(session);
       await shell.goTo(session, "/home");
       await shell.find(session, { testId: "home-page" }, 30_000);
+      // The page's own render, not the console's boot: local lists wait for the boot's pull by design.
+      await shell.waitFor("the boot's pull", async () => (await session.execute("return !!window.__offlineReadyState?.ready")) || undefined, 30_000);
       firstRender.push(await measure("location.hash = '#/menu'", "() => !!document.querySelector('[data-testid=menu-item]')"));
     }
 

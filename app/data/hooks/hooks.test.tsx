@@ -29,10 +29,15 @@ describe("live local queries", () => {
     await waitFor(() => expect(result.current.categories.map((c) => c.id)).toEqual(["first"]));
   });
 
-  it("wait for the boot before reading", async () => {
+  it("wait for the boot before reading, and never read as loaded before their first answer", async () => {
     window.__offlineReadyState = { ready: false, timedOut: false, error: null };
     await db.categories.put({ id: "c", merchant_id: "m" });
-    const { result } = renderHook(() => useCategories("m"));
+    const renders: string[] = [];
+    const { result } = renderHook(() => {
+      const hook = useCategories("m");
+      renders.push(`${hook.isLoading ? "loading" : "loaded"} ${hook.categories.length}`);
+      return hook;
+    });
     await new Promise((r) => setTimeout(r, 50));
     expect(result.current).toMatchObject({ categories: [], isLoading: true });
     act(() => {
@@ -40,6 +45,7 @@ describe("live local queries", () => {
       window.dispatchEvent(new Event("offline-ready"));
     });
     await waitFor(() => expect(result.current.categories).toHaveLength(1));
+    expect(renders).not.toContain("loaded 0");
   });
 });
 

@@ -23,12 +23,19 @@ export function useLocalLiveQuery<T>(query: () => Promise<T>, deps: readonly unk
   const [error, setError] = useState<unknown>(null);
   const [phase, setPhase] = useState<"idle" | "initial" | "refreshing">("idle");
   const [hasFirstValue, setHasFirstValue] = useState(false);
+  // False from the render that enables the query until its subscription starts, which would otherwise
+  // read as loaded and show an empty list for a moment.
+  const [subscribed, setSubscribed] = useState(false);
   const hasValue = useRef(false);
   const latest = useRef(options);
   latest.current = options;
 
   useEffect(() => {
-    if (!enabled || blocked) return;
+    if (!enabled || blocked) {
+      setSubscribed(false);
+      return;
+    }
+    setSubscribed(true);
     if (!staleData) {
       setData(initialData);
       hasValue.current = false;
@@ -61,7 +68,7 @@ export function useLocalLiveQuery<T>(query: () => Promise<T>, deps: readonly unk
 
   return {
     data,
-    isLoading: blocked || phase !== "idle",
+    isLoading: blocked || phase !== "idle" || (enabled && !subscribed),
     isInitialLoading: phase === "initial",
     isRefreshing: phase === "refreshing",
     hasFirstValue,

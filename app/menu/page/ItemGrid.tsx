@@ -14,6 +14,8 @@ function Badge({ icon, label, tone }: { icon: React.ReactNode; label: string; to
   return <span className={cx("inline-flex items-center gap-0.5 rounded-md px-1.5 py-0.5 text-[10px] font-bold", tone)}>{icon}{label}</span>;
 }
 
+// Cards carry no resting shadow: without a GPU, WebKit blurs every card's shadow on each repaint of
+// the grid, which cost a category switch about 170 ms for 30 cards.
 const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
   item: Item; customizable: boolean; symbol: string; onAdd: (item: Item) => void;
 }) {
@@ -26,7 +28,7 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
       data-testid="menu-item"
       onClick={add}
       className={cx(
-        "group flex flex-col overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-sm transition dark:border-slate-800 dark:bg-slate-900",
+        "group flex flex-col overflow-hidden rounded-2xl border border-slate-200 bg-white transition dark:border-slate-800 dark:bg-slate-900",
         available ? "cursor-pointer hover:shadow-md" : "opacity-50",
       )}
     >
@@ -38,7 +40,7 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
           decoding="async"
           className={cx("size-full object-cover", !item.image_large_url && "p-6 opacity-40")}
         />
-        <span className="absolute top-2 right-2 rounded-lg bg-white/90 px-2 py-0.5 text-sm font-bold text-slate-900 shadow-sm tabular-nums dark:bg-slate-950/85 dark:text-white">
+        <span className="absolute top-2 right-2 rounded-lg bg-white/90 px-2 py-0.5 text-sm font-bold text-slate-900 tabular-nums dark:bg-slate-950/85 dark:text-white">
           {money(Number(item.base_price), symbol)}
         </span>
       </div>
@@ -61,7 +63,7 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
             e.stopPropagation();
             add();
           }}
-          className="grid size-9 shrink-0 place-items-center rounded-full bg-blue-600 text-white shadow transition hover:bg-blue-700 disabled:bg-slate-300 dark:disabled:bg-slate-700"
+          className="grid size-9 shrink-0 place-items-center rounded-full bg-blue-600 text-white transition hover:bg-blue-700 disabled:bg-slate-300 dark:disabled:bg-slate-700"
         >
           <Plus className="size-5" />
         </button>

@@ -34,7 +34,8 @@ function TileChip({ status, duration }: { status: string; duration?: string }) {
   return null;
 }
 
-/** One table on the floor: its outline in the status colour, chairs, number, chip and seats. */
+/** One table on the floor: its outline in the status colour, chairs, number, chip and seats. No blurred
+ * shadows: without a GPU they are redrawn for every tile on each repaint of the floor. */
 export function FloorTile({ table, position, selected, onOpen }: {
   table: FloorTable;
   position: { left: number; top: number };
@@ -61,9 +62,9 @@ export function FloorTile({ table, position, selected, onOpen }: {
         capacity={table.capacity}
         width={TILE_WIDTH}
         outlineClass={cx(
-          "bg-white shadow-sm dark:bg-slate-900",
+          "bg-white dark:bg-slate-900",
           TONE_CLASSES[tone].border,
-          status === "ACTIVE" && "shadow-lg shadow-blue-500/20 ring-4 ring-blue-500/15",
+          status === "ACTIVE" && "ring-4 ring-blue-500/15",
           selected && "outline-2 outline-offset-4 outline-blue-400",
         )}
       >

@@ -7,7 +7,8 @@ import { createStore, openShellSignedIn, percentile, sql, stackEnv, TIME_TO_PAIN
 
 const CATEGORIES = 40;
 const ITEMS = 2_000;
-const FIRST_RENDERS = 8;
+// Enough reloads that the p95 is not simply the slowest one.
+const FIRST_RENDERS = 20;
 const ADDS = 50;
 const TARGET_P95_MS = 100;
 

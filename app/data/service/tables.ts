@@ -10,6 +10,19 @@ export interface TableView extends PosTable {
   session?: { started_at: string };
 }
 
+// A session's start never changes, so each is asked of the backend once: a live redraw of the floor
+// then waits on no round trip for the sessions it already knows.
+const knownStarts = new Map<string, string>();
+
+async function sessionStarts(sessionIds: string[]): Promise<ReadonlyMap<string, string>> {
+  const missing = sessionIds.filter((id) => !knownStarts.has(id));
+  if (missing.length > 0) {
+    const { data } = await backendClient.from("table_sessions").select("id, started_at").in("id", missing);
+    for (const s of (data as { id: string; started_at: string }[] | null) ?? []) knownStarts.set(s.id, s.started_at);
+  }
+  return knownStarts;
+}
+
 export async function getTables(merchantId: string | null | undefined, includeInactive = false): Promise<TableView[]> {
   if (!merchantId) return [];
   const local = await getDb().posTables.where("merchant_id").equals(merchantId).toArray();
@@ -18,8 +31,7 @@ export async function getTables(merchantId: string | null | undefined, includeIn
     .sort((a, b) => String(a.table_number ?? "").localeCompare(String(b.table_number ?? "")));
   const sessionIds = [...new Set(tables.map((t) => t.current_session_id).filter((id): id is string => !!id))];
   if (sessionIds.length === 0) return tables as TableView[];
-  const { data } = await backendClient.from("table_sessions").select("id, started_at").in("id", sessionIds);
-  const started = new Map(((data as { id: string; started_at: string }[] | null) ?? []).map((s) => [s.id, s.started_at]));
+  const started = await sessionStarts(sessionIds);
   return tables.map((t) => {
     const at = t.current_session_id ? started.get(t.current_session_id) : undefined;
     return { ...t, detailedStatus: t.status || "AVAILABLE", ...(at ? { session: { started_at: at } } : {}) };

@@ -66,6 +66,24 @@ describe("orders hook", () => {
     act(() => void window.dispatchEvent(new Event("invalidate-orders")));
     await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["o9", "o4"]));
   });
+  it("shows a new order during a rush of invalidations, not only once the rush is over", async () => {
+    const { result } = renderHook(() => useOrders("m"));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    let rushing = true;
+    const rush = (async () => {
+      while (rushing) {
+        window.dispatchEvent(new Event("invalidate-orders"));
+        await new Promise((r) => setImmediate(r));
+      }
+    })();
+    try {
+      await act(() => db.orders.put({ id: "new", merchant_id: "m", status: "PENDING", created_at: "2026-03-14T12:00:00Z" }));
+      await waitFor(() => expect(result.current.orders.map((o) => o.id)).toContain("new"));
+    } finally {
+      rushing = false;
+      await rush;
+    }
+  });
 });
 
 describe("first-load gate", () => {

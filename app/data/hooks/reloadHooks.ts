@@ -16,6 +16,32 @@ function useLatestLoad() {
   }, []);
 }
 
+/**
+ * Reloads on each of the named events, one load at a time, with one more after it when any event came
+ * meanwhile. Restarting on every event would let a rush supersede each load before it lands, and the
+ * list would show nothing new until the rush ended.
+ */
+function useReloadOn(names: readonly string[], load: () => Promise<unknown>): void {
+  const flight = useRef({ running: false, again: false });
+  const latest = useRef(load);
+  latest.current = load;
+  useWindowEvents(names, () => {
+    const f = flight.current;
+    if (f.running) {
+      f.again = true;
+      return;
+    }
+    f.running = true;
+    void (async () => {
+      do {
+        f.again = false;
+        await latest.current().catch((err: unknown) => console.error("[Data] list reload failed:", err));
+      } while (f.again);
+      f.running = false;
+    })();
+  });
+}
+
 export function useMerchant() {
   const [merchant, setMerchant] = useState<Merchant | null>(null);
   const [isLoading, setLoading] = useState(true);
@@ -61,7 +87,7 @@ export function useTables(merchantId: string | null | undefined) {
     }
   }, [merchantId, begin]);
   useEffect(() => void load(), [load]);
-  useWindowEvents(["invalidate-tables"], () => void load());
+  useReloadOn(["invalidate-tables"], load);
   return { tables, isLoading, error, refetch: load };
 }
 
@@ -79,7 +105,7 @@ export function useHomeStats(merchantId: string | null | undefined) {
     }
   }, [merchantId, begin]);
   useEffect(() => void refetch(), [refetch]);
-  useWindowEvents(["invalidate-home-stats"], () => void refetch());
+  useReloadOn(["invalidate-home-stats"], refetch);
   return { data, isLoading, refetch };
 }
 
@@ -143,7 +169,7 @@ export function useOrders(merchantId: string | null | undefined, options: UseOrd
   }, [hasNextPage, isFetchingNextPage, isLoading, begin, fetchPage, page, shape, limit]);
 
   useEffect(() => void reload(), [reload]);
-  useWindowEvents(["invalidate-orders", "merchantCreateOrder"], () => void reload());
+  useReloadOn(["invalidate-orders", "merchantCreateOrder"], reload);
   const refetch = useCallback((force = false) => reload(force), [reload]);
   return { orders, isLoading, isFetchingNextPage, hasNextPage, fetchNextPage, refetch };
 }

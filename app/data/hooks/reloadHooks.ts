@@ -18,10 +18,10 @@ function useLatestLoad() {
 
 /**
  * Reloads on each of the named events, one load at a time, with one more after it when any event came
- * meanwhile. Restarting on every event would let a rush supersede each load before it lands, and the
- * list would show nothing new until the rush ended.
+ * meanwhile, started no sooner than `spacingMs` after the one before. Restarting on every event would
+ * let a rush supersede each load before it lands, and the list would show nothing new until it ended.
  */
-function useReloadOn(names: readonly string[], load: () => Promise<unknown>): void {
+function useReloadOn(names: readonly string[], load: () => Promise<unknown>, spacingMs = 0): void {
   const flight = useRef({ running: false, again: false });
   const latest = useRef(load);
   latest.current = load;
@@ -35,7 +35,10 @@ function useReloadOn(names: readonly string[], load: () => Promise<unknown>): vo
     void (async () => {
       do {
         f.again = false;
+        const started = Date.now();
         await latest.current().catch((err: unknown) => console.error("[Data] list reload failed:", err));
+        const wait = started + spacingMs - Date.now();
+        if (f.again && wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
       } while (f.again);
       f.running = false;
     })();
@@ -91,6 +94,8 @@ export function useTables(merchantId: string | null | undefined) {
   return { tables, isLoading, error, refetch: load };
 }
 
+const STATS_SPACING_MS = 1000;
+
 export function useHomeStats(merchantId: string | null | undefined) {
   const [data, setData] = useState<HomeStats | null>(null);
   const [isLoading, setLoading] = useState(true);
@@ -105,7 +110,8 @@ export function useHomeStats(merchantId: string | null | undefined) {
     }
   }, [merchantId, begin]);
   useEffect(() => void refetch(), [refetch]);
-  useReloadOn(["invalidate-home-stats"], refetch);
+  // Counted on the server: during a rush a count a second old is fine, a query per event is not.
+  useReloadOn(["invalidate-home-stats"], refetch, STATS_SPACING_MS);
   return { data, isLoading, refetch };
 }
 

@@ -1,8 +1,8 @@
-import { backendClient } from "../../core/backend";
-import type { Order, PosTable, ServiceRequest } from "../store/records";
-import { applyRemoteOrder, applyRemoteRow, invalidateDomains } from "../sync";
+import type { PosTable, ServiceRequest } from "../store/records";
+import { applyRemoteRow, invalidateDomains } from "../sync";
 import { alertArrival, alertsAsNewOrder, standingAlerts } from "./alerts";
 import { markGateway } from "./liveStatus";
+import { createOrderLoader } from "./orderLoads";
 
 type Record_ = { id?: string; [field: string]: unknown };
 
@@ -25,10 +25,7 @@ function parse(raw: unknown): GatewayMessage | null {
   }
 }
 
-async function storeOrder(record: Record_): Promise<void> {
-  const { data } = await backendClient.from("orders").select("*, order_items(*)").eq("id", record.id).single();
-  await applyRemoteOrder((data ?? record) as Order);
-}
+const loadOrder = createOrderLoader();
 
 async function guarded(type: string, work: () => Promise<void>): Promise<void> {
   try {
@@ -49,7 +46,7 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
     case "ORDER_NEW":
     case "ORDER_UPDATED":
       if (!record?.id) return;
-      await guarded(message.type, () => storeOrder(record));
+      await guarded(message.type, () => loadOrder({ ...record, id: String(record.id) }));
       invalidateDomains(["orders"]);
       if (message.type === "ORDER_NEW" && alertsAsNewOrder(record.status)) alertArrival("order", [{ id: record.id, status: String(record.status) }]);
       else standingAlerts.observe(record.id, String(record.status ?? ""));

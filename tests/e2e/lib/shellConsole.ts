@@ -207,6 +207,37 @@ export async function waitForLive(session: Session, timeoutMs = 30_000): Promise
   timeoutMs);
 }
 
+// Records what the console asks the page to play, and what WebKit made of it.
+const SOUND_RECORDER = `
+  if (window.__sounds) return;
+  window.__sounds = [];
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function () {
+    const entry = { src: this.currentSrc || this.src, outcome: "pending", element: this };
+    window.__sounds.push(entry);
+    const started = play.call(this);
+    started.then(() => (entry.outcome = "playing"), (error) => (entry.outcome = "refused: " + error.name));
+    return started;
+  };`;
+
+export interface RecordedSound {
+  src: string;
+  outcome: string;
+  played: number;
+  error: number | null;
+}
+
+/** From now on, notes every sound the page starts (until it reloads). */
+export async function recordSounds(session: Session): Promise<void> {
+  await session.execute(SOUND_RECORDER);
+}
+
+export function recordedSounds(session: Session): Promise<RecordedSound[]> {
+  return session.execute<RecordedSound[]>(
+    "return (window.__sounds || []).map((s) => ({ src: s.src, outcome: s.outcome, played: s.element.played.length, error: s.element.error && s.element.error.code }))",
+  );
+}
+
 /** Waits until the dashboard shows its figures instead of their loading marks. */
 export async function waitForDashboard(session: Session): Promise<void> {
   const script = "return [...document.querySelectorAll('[data-testid=home-page] [data-value]')].map((e) => e.textContent)";

@@ -1,14 +1,20 @@
 // The diners' page on a phone (Chromium, 360×740, touch, French) against the local stack, with the
-// console open in Chromium: an order with a required option arrives live on the console with its
-// sound and prints its kitchen ticket on confirmation; the phone sees "confirmed" live, adds a round
-// and calls the waiter; sold-out items cannot be ordered; after staff reset the table the old page
-// refuses, and a fresh scan starts a new order. The phone's screens are captured in both themes.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+// console in the real desktop shell: an order with a required option arrives live on the console with
+// its sound and prints its kitchen ticket on confirmation (the fake printer); the phone sees "confirmed"
+// live, adds a round and calls the waiter; sold-out items cannot be ordered; after staff reset the table
+// the old page refuses, and a fresh scan starts a new order. The phone's screens are captured in both themes.
+import { copyFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
-import { openConsole, screenshot, signIn, waitForLive } from "../lib/console";
+import { artifacts, screenshot } from "../lib/console";
+import { FakePrinter } from "../lib/printerRig";
+import * as shell from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
+import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { DesktopHarness } from "./shellDesktop";
 
 interface Store {
   email: string;
@@ -17,17 +23,18 @@ interface Store {
   token: string;
 }
 
+const harness = new DesktopHarness();
+const kitchen = new FakePrinter();
 let browser: Browser;
 let env: Record<string, string>;
 let store: Store;
-let staff: Page;
+let staff: Session;
 let phone: Page;
 let tableId: string;
 let tableLink: string;
 let plainItem: string;
 
-const tickets = () => staff.evaluate(() => (window as unknown as { tickets: string[] }).tickets);
-const played = () => staff.evaluate(() => (window as unknown as { playedSounds?: string[] }).playedSounds ?? []);
+const orderRow = (orderId: string) => `[data-testid=orders-list] [data-order-id="${orderId}"]`;
 
 /** Both themes of the phone's current screen. */
 async function capture(page: Page, name: string) {
@@ -65,43 +72,39 @@ beforeAll(async () => {
     INSERT INTO item_translations (item_id, language_code, translated_name, translated_description)
       SELECT id, 'fr-FR', 'Menu burger classique', 'Burger, frites et boisson' FROM items WHERE merchant_id = '${m}' AND default_name = 'Classic Burger Combo';
     UPDATE modifier_groups SET is_required = true, min_selections = 1 WHERE merchant_id = '${m}' AND name = 'Burger Extras';
-    UPDATE items SET is_available = false WHERE merchant_id = '${m}' AND default_name = 'Double Cheeseburger Combo';
-    INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
-      VALUES ('${m}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '9100', true);`);
+    UPDATE items SET is_available = false WHERE merchant_id = '${m}' AND default_name = 'Double Cheeseburger Combo';`);
+  await kitchen.start();
+  await sql(`INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print)
+             VALUES ('${m}', 'Kitchen', 'KITCHEN', 'NETWORK', '127.0.0.1', '${kitchen.port}', true);`);
 
+  await harness.start();
+  ({ session: staff } = await shell.openConsoleInShell(harness, readStack()));
+  await shell.signIn(staff, store.email, store.password);
+  await shell.find(staff, { testId: "merchant-layout" }, 30_000);
+  await shell.goTo(staff, "/orders");
+  await shell.find(staff, { testId: "orders-page" });
+  await shell.recordSounds(staff);
+  await shell.waitForLive(staff);
   browser = await launchBrowser();
-  const context = await browser.newContext();
-  // Records what the console plays and prints, as in the orders suite.
-  await context.addInitScript(() => {
-    const w = window as unknown as { playedSounds: string[]; tickets: string[]; __DESKTOP_SHELL__: unknown };
-    w.playedSounds = [];
-    w.tickets = [];
-    w.__DESKTOP_SHELL__ = {
-      invoke: async (command: string, args?: { content?: string }) => {
-        if (command === "print_to_network") w.tickets.push(String(args?.content ?? ""));
-        return null;
-      },
-    };
-    HTMLMediaElement.prototype.play = function play(this: HTMLMediaElement) {
-      w.playedSounds.push(this.currentSrc || this.src);
-      return Promise.resolve();
-    };
-  });
-  ({ page: staff } = await openConsole(context, readStack()));
-  await signIn(staff, store.email, store.password);
-  await staff.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
-  await staff.goto(staff.url().replace(/#.*$/, "#/orders"));
-  await staff.getByTestId("orders-page").waitFor();
-  await waitForLive(staff);
   phone = await openPhone();
-}, 120_000);
+}, 180_000);
 
 afterAll(async () => {
   await browser?.close();
+  await staff?.delete();
+  await harness.stop();
+  await kitchen.stop();
 });
 
 describe("a table ordering from a phone", () => {
   let orderId: string;
+
+  beforeEach(({ onTestFailed }) => {
+    onTestFailed(async () => {
+      if (existsSync(harness.log)) copyFileSync(harness.log, join(artifacts, "diner-console-failed.log"));
+      await shell.screenshot(staff, "diner-console-failed").catch(() => undefined);
+    });
+  });
 
   it("shows the menu in the phone's language, with sold-out items that cannot be ordered", async () => {
     await phone.getByText("Menu burger classique").waitFor();
@@ -139,19 +142,22 @@ describe("a table ordering from a phone", () => {
     await cart.waitFor({ state: "detached" });
     await status(phone).getByText("Reçue").waitFor({ timeout: 15_000 });
 
-    await staff.getByRole("alert").filter({ hasText: "New order received!" }).waitFor({ timeout: 15_000 });
-    expect((await played()).some((src) => src.includes("new_order"))).toBe(true);
+    await shell.find(staff, { css: "[role=alert]", text: "New order received!" }, 15_000);
+    const sounds = await shell.waitFor("the alert sound", async () => {
+      const recorded = await shell.recordedSounds(staff);
+      return recorded.length > 0 && recorded[0]!.outcome !== "pending" ? recorded : undefined;
+    }, 10_000);
+    expect(sounds[0]).toMatchObject({ outcome: "playing", error: null });
     orderId = (await sql(`SELECT id FROM orders WHERE table_id = '${tableId}' ORDER BY created_at DESC LIMIT 1;`)).trim();
-    await staff.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).getByText("PENDING").waitFor();
+    await shell.find(staff, { css: orderRow(orderId), text: "PENDING" });
   });
 
   it("shows the staff's confirmation live, with the kitchen ticket printed", async () => {
-    await staff.locator(`[data-testid=orders-list] [data-order-id="${orderId}"]`).click();
-    const detail = staff.getByTestId("order-detail-embedded");
-    await detail.getByRole("button", { name: "Confirm" }).click();
+    await shell.click(staff, orderRow(orderId));
+    await shell.click(staff, { css: "[data-testid=order-detail-embedded] button", text: "Confirm", exact: true });
     await status(phone).getByText("Confirmée").waitFor({ timeout: 15_000 });
-    await expect.poll(() => tickets().then((t) => t.length), { timeout: 15_000 }).toBe(1);
-    expect((await tickets())[0]).toContain("Classic Burger Combo");
+    expect((await kitchen.waitForJob(1)).toString("latin1")).toContain("Classic Burger Combo");
+    expect(kitchen.jobCount()).toBe(1);
     expect(await phone.evaluate(() => document.documentElement.scrollWidth), "the order panel fits the phone").toBeLessThanOrEqual(360);
     await capture(phone, "order-status");
   });
@@ -167,7 +173,7 @@ describe("a table ordering from a phone", () => {
     await phone.getByRole("button", { name: "Appeler le personnel" }).tap();
     await phone.getByRole("button", { name: /Appeler un serveur/ }).tap();
     await phone.getByText("Le personnel arrive").waitFor();
-    await staff.getByRole("alert").filter({ hasText: "New service request!" }).waitFor({ timeout: 15_000 });
+    await shell.find(staff, { css: "[role=alert]", text: "New service request!" }, 15_000);
     expect((await sql(`SELECT request_type_code FROM service_requests WHERE table_id = '${tableId}';`)).trim()).toBe("GENERAL_SERVICE");
     await phone.getByRole("button", { name: "Fermer" }).tap();
   });

@@ -7,7 +7,9 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
-import { click, find, goTo, openConsoleInShell, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive } from "../lib/shellConsole";
+import {
+  click, find, goTo, openConsoleInShell, recordedSounds, recordSounds, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive,
+} from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -42,23 +44,7 @@ const waitForTickets = async (count: number): Promise<string[]> => {
   return Array.from({ length: count }, (_, i) => printer.render(i + 1, join(artifacts, `shell-orders-ticket-${i + 1}.png`)));
 };
 
-// Records what the console asks the page to play, and what WebKit made of it.
-const SOUND_RECORDER = `
-  if (window.__sounds) return;
-  window.__sounds = [];
-  const play = HTMLMediaElement.prototype.play;
-  HTMLMediaElement.prototype.play = function () {
-    const entry = { src: this.currentSrc || this.src, outcome: "pending", element: this };
-    window.__sounds.push(entry);
-    const started = play.call(this);
-    started.then(() => (entry.outcome = "playing"), (error) => (entry.outcome = "refused: " + error.name));
-    return started;
-  };`;
-
-const sounds = () =>
-  session.execute<{ src: string; outcome: string; played: number; error: number | null }[]>(
-    "return (window.__sounds || []).map((s) => ({ src: s.src, outcome: s.outcome, played: s.element.played.length, error: s.element.error && s.element.error.code }))",
-  );
+const sounds = () => recordedSounds(session);
 
 beforeAll(async () => {
   env = stackEnv();
@@ -81,7 +67,7 @@ beforeAll(async () => {
   await find(session, { testId: "merchant-layout" }, 30_000);
   await goTo(session, "/home");
   await find(session, { testId: "home-page" });
-  await session.execute(SOUND_RECORDER);
+  await recordSounds(session);
   await waitForLive(session);
 }, 180_000);
 

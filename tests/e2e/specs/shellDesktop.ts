@@ -164,7 +164,8 @@ export class DesktopHarness {
         await new Promise((resolve) => child.once("exit", resolve));
       }
     }
-    rmSync(this.home, { recursive: true, force: true });
+    // A killed shell's web processes may still be writing their caches here for a moment.
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     if (DesktopHarness.active === this) DesktopHarness.active = null;
   }
 

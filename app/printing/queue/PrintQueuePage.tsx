@@ -58,18 +58,31 @@ function FailureRow({ failure, printers, redirect, children }: FailureRowProps) 
   );
 }
 
+type Translate = (key: string) => string;
+
+const orderTitle = (t: Translate, print: { table_number: string | null; order_number: string | null }) =>
+  `${t("home.table")} #${print.table_number ?? "—"} · #${shortOrderNumber(print.order_number)}`;
+
+/** One waiting print: what it is for, how often it failed, and its failures below. */
+function QueueCard({ testId, orderId, title, attempts, children }: {
+  testId: string; orderId: string; title: string; attempts: number; children: ReactNode;
+}) {
+  const { t } = useI18n();
+  return (
+    <article data-testid={testId} data-order={orderId} className="rounded-2xl border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
+      <header className="flex flex-wrap items-baseline gap-3">
+        <h3 className="text-lg font-bold">{title}</h3>
+        <span className="text-sm text-slate-500 dark:text-slate-400">{t("print_queue.attempts").replace("{n}", String(attempts))}</span>
+      </header>
+      {children}
+    </article>
+  );
+}
+
 function QueueEntry({ entry, printers }: { entry: QueuedPrint; printers: readonly Printer[] }) {
   const { t } = useI18n();
   return (
-    <article data-testid="print-queue-entry" data-order={entry.order_id} className="rounded-2xl border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
-      <header className="flex flex-wrap items-baseline gap-3">
-        <h3 className="text-lg font-bold">
-          {t("home.table")} #{entry.table_number ?? "—"} · #{shortOrderNumber(entry.order_number)}
-        </h3>
-        <span className="text-sm text-slate-500 dark:text-slate-400">
-          {t("print_queue.attempts").replace("{n}", String(entry.attempts ?? 1))}
-        </span>
-      </header>
+    <QueueCard testId="print-queue-entry" orderId={entry.order_id} title={orderTitle(t, entry)} attempts={entry.attempts ?? 1}>
       <ul className="mt-2 divide-y divide-slate-100 dark:divide-slate-800">
         {(entry.failures ?? []).map((failure) => (
           <FailureRow
@@ -80,20 +93,14 @@ function QueueEntry({ entry, printers }: { entry: QueuedPrint; printers: readonl
           />
         ))}
       </ul>
-    </article>
+    </QueueCard>
   );
 }
 
 function ReceiptEntry({ receipt, printers }: { receipt: FailedReceipt; printers: readonly Printer[] }) {
   const { t } = useI18n();
   return (
-    <article data-testid="print-queue-receipt" data-order={receipt.order_id} className="rounded-2xl border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
-      <header className="flex flex-wrap items-baseline gap-3">
-        <h3 className="text-lg font-bold">
-          {t("print_queue.receipt")} · {t("home.table")} #{receipt.table_number ?? "—"} · #{shortOrderNumber(receipt.order_number)}
-        </h3>
-        <span className="text-sm text-slate-500 dark:text-slate-400">{t("print_queue.attempts").replace("{n}", String(receipt.attempts))}</span>
-      </header>
+    <QueueCard testId="print-queue-receipt" orderId={receipt.order_id} title={`${t("print_queue.receipt")} · ${orderTitle(t, receipt)}`} attempts={receipt.attempts}>
       <ul className="mt-2">
         <FailureRow failure={receipt.failure} printers={printers} redirect={(printerId) => api.redirectFailedReceipt(receipt.id, printerId)}>
           <Button variant="ghost" onClick={() => void api.clearFailedReceipt(receipt.id)}>
@@ -102,7 +109,7 @@ function ReceiptEntry({ receipt, printers }: { receipt: FailedReceipt; printers:
           </Button>
         </FailureRow>
       </ul>
-    </article>
+    </QueueCard>
   );
 }
 

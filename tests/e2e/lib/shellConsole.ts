@@ -247,20 +247,6 @@ export async function waitForDashboard(session: Session): Promise<void> {
   }, 20_000);
 }
 
-// WebKit takes a picture at the view's next repaint, and a still page never repaints: the capture then
-// times out and the driver drops the session. A speck that flickers for a moment gives it that repaint.
-const REPAINT_SCRIPT = `
-  const speck = document.createElement("div");
-  speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
-  document.body.appendChild(speck);
-  const end = Date.now() + 2000;
-  const tick = () => {
-    speck.style.opacity = speck.style.opacity === "0.01" ? "0.02" : "0.01";
-    if (Date.now() < end) requestAnimationFrame(tick);
-    else speck.remove();
-  };
-  tick();`;
-
 // Finite animations (enter transitions) have ended; endless ones (spinners) do not count.
 const SETTLED = `document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)`;
 
@@ -268,6 +254,5 @@ const SETTLED = `document.getAnimations().every((a) => a.playState !== "running"
 export async function screenshot(session: Session, name: string): Promise<void> {
   mkdirSync(artifacts, { recursive: true });
   await waitFor("settled animations", async () => (await session.execute<boolean>(`return ${SETTLED}`)) || undefined);
-  await session.execute(REPAINT_SCRIPT);
   writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await session.screenshot(), "base64"));
 }

@@ -14,16 +14,52 @@ export class WebDriverError extends Error {
   }
 }
 
+// Longer than any page load a test waits for: a command still unanswered by then fails under its own
+// name instead of leaving the test to run into its time-out with nothing said.
+const COMMAND_LIMIT_MS = 45_000;
+const TRAIL_LENGTH = 40;
+const trail: { command: string; started: number; ms?: number; outcome?: string }[] = [];
+
+/** The latest commands sent, with how long each took or that it is still waiting, for a failure's evidence. */
+export function commandTrail(): string {
+  return trail
+    .map((c) => `${new Date(c.started).toISOString()} ${c.command} ${c.ms === undefined ? "(no answer yet)" : `${c.ms} ms ${c.outcome}`}`)
+    .join("\n");
+}
+
 async function call<T>(method: string, url: string, body?: unknown): Promise<T> {
+  const entry: (typeof trail)[number] = { command: `${method} ${new URL(url).pathname.replace(/^\/session\/[^/]+/, "")}`, started: Date.now() };
+  trail.push(entry);
+  if (trail.length > TRAIL_LENGTH) trail.shift();
+  const settle = (outcome: string) => Object.assign(entry, { ms: Date.now() - entry.started, outcome });
   const response = await fetch(url, {
     method,
     headers: body === undefined ? undefined : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
+  }).catch((error: unknown) => {
+    settle(String(error));
+    throw new Error(`WebDriver ${entry.command} did not answer: ${String(error)}`);
   });
   const payload = (await response.json()) as { value: T & { error?: string; message?: string } };
+  settle(String(response.status));
   if (!response.ok) throw new WebDriverError(payload.value?.error ?? String(response.status), payload.value?.message ?? "");
   return payload.value;
 }
+
+// WebKit takes a picture at the view's next repaint, and a still page never repaints: the capture then
+// times out and the driver drops the session. A speck that flickers for a moment gives it that repaint.
+const REPAINT_SCRIPT = `
+  const speck = document.createElement("div");
+  speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
+  document.body.appendChild(speck);
+  const end = Date.now() + 2000;
+  const tick = () => {
+    speck.style.opacity = speck.style.opacity === "0.01" ? "0.02" : "0.01";
+    if (Date.now() < end) requestAnimationFrame(tick);
+    else speck.remove();
+  };
+  tick();`;
 
 export class Session {
   constructor(
@@ -124,7 +160,9 @@ export class Session {
     return call("POST", this.url("/window/rect"), { width, height });
   }
 
-  screenshot(): Promise<string> {
+  /** The window's picture, as base64 PNG. */
+  async screenshot(): Promise<string> {
+    await this.execute(REPAINT_SCRIPT);
     return call<string>("GET", this.url("/screenshot"));
   }
 

@@ -6,7 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { Session } from "../lib/webdriver";
+import { commandTrail, Session } from "../lib/webdriver";
 
 export const SHELL_BINARY =
   process.env.VOREL_SHELL_BINARY ??
@@ -109,6 +109,11 @@ export class DesktopHarness {
     const timeout = new Promise<undefined>((resolve) => setTimeout(resolve, 10_000, undefined));
     const data = await Promise.race([picture?.catch(() => undefined), timeout]);
     if (data) writeFileSync(join(dir, `${name}.png`), Buffer.from(data, "base64"));
+    // Which command was left waiting, and whether a web process was spinning or stopped meanwhile.
+    const processes = execFileSync("ps", ["-eo", "pid,ppid,stat,pcpu,etime,rss,args", "--sort=-pcpu"], { encoding: "utf8" })
+      .split("\n")
+      .filter((line, n) => n === 0 || /WebKit|vorel-merchant/.test(line));
+    writeFileSync(join(dir, `${name}.webdriver.txt`), `${commandTrail()}\n\n${processes.join("\n")}\n`);
   }
 
   readTrace(trace: string): TraceEvent[] {

@@ -5,6 +5,7 @@ export { useServiceRequests, useCategories, useItems, usePrinters, useModifierGr
 export { useLocalLiveQuery, type LiveQueryOptions } from "./hooks/useLocalLiveQuery";
 export { useOfflineReady } from "./hooks/useOfflineReady";
 export { invalidate, INVALIDATION_LISTS, type InvalidationList } from "./hooks/events";
+export { ListsShown } from "./hooks/listsShown";
 export {
   fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
   queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,

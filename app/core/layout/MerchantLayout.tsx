@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { GatewayClient, useHomeStats, useMerchant } from "../../data";
+import { GatewayClient, ListsShown, useHomeStats, useMerchant } from "../../data";
 import { useI18n } from "../i18n/i18n";
 import { LazyPage } from "../router/LazyPage";
 import { routeTable, type PageLoader, type TabPageProps } from "../router/routeTable";
@@ -36,7 +36,9 @@ function useHeaderActions() {
 const KeptAliveTab = memo(function KeptAliveTab({ load, isActive, searchQuery }: TabPageProps & { load: PageLoader<TabPageProps> }) {
   return (
     <section hidden={!isActive} className="h-full">
-      <LazyPage load={load} props={{ isActive, searchQuery }} />
+      <ListsShown.Provider value={isActive}>
+        <LazyPage load={load} props={{ isActive, searchQuery }} />
+      </ListsShown.Provider>
     </section>
   );
 });

@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
+import type { ReactNode } from "react";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
 import { useCategories } from "./listHooks";
+import { ListsShown } from "./listsShown";
 import { useFirstLoadGate, useOrders } from "./reloadHooks";
 
 let db: OfflineDatabase;
@@ -83,6 +85,22 @@ describe("orders hook", () => {
       rushing = false;
       await rush;
     }
+  });
+  it("puts off reloads while hidden, and catches up when shown", async () => {
+    let shown = false;
+    const wrapper = ({ children }: { children: ReactNode }) => <ListsShown.Provider value={shown}>{children}</ListsShown.Provider>;
+    const { result, rerender } = renderHook(() => useOrders("m"), { wrapper });
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    await act(() => db.orders.put({ id: "late", merchant_id: "m", status: "PENDING", created_at: "2026-03-14T12:00:00Z" }));
+    act(() => {
+      for (let n = 0; n < 5; n++) window.dispatchEvent(new Event("invalidate-orders"));
+    });
+    await new Promise((r) => setTimeout(r, 50));
+    expect(result.current.orders).toEqual([]);
+
+    shown = true;
+    rerender();
+    await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["late"]));
   });
 });
 

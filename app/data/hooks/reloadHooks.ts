@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useContext, useEffect, useRef, useState } from "react";
 import type { Merchant, Order } from "../store/records";
 import { forceSyncBaseData, forceSyncOperationalData } from "../sync";
 import { getHomeStats, type HomeStats } from "../service/homeStats";
@@ -6,6 +6,7 @@ import { getOrders } from "../service/orders";
 import { ensureMerchantProfile } from "../service/session";
 import { getTables, type TableView } from "../service/tables";
 import { useWindowEvents } from "./events";
+import { ListsShown } from "./listsShown";
 
 /** Guards against answers of a superseded load arriving after a newer one. */
 function useLatestLoad() {
@@ -20,13 +21,20 @@ function useLatestLoad() {
  * Reloads on each of the named events, one load at a time, with one more after it when any event came
  * meanwhile, started no sooner than `spacingMs` after the one before. Restarting on every event would
  * let a rush supersede each load before it lands, and the list would show nothing new until it ended.
+ * While the list is hidden, events only mark it stale, and it reloads once when shown.
  */
 function useReloadOn(names: readonly string[], load: () => Promise<unknown>, spacingMs = 0): void {
-  const flight = useRef({ running: false, again: false });
+  const shown = useContext(ListsShown);
+  const flight = useRef({ running: false, again: false, stale: false, shown });
+  flight.current.shown = shown;
   const latest = useRef(load);
   latest.current = load;
-  useWindowEvents(names, () => {
+  const run = useCallback(() => {
     const f = flight.current;
+    if (!f.shown) {
+      f.stale = true;
+      return;
+    }
     if (f.running) {
       f.again = true;
       return;
@@ -42,7 +50,13 @@ function useReloadOn(names: readonly string[], load: () => Promise<unknown>, spa
       } while (f.again);
       f.running = false;
     })();
-  });
+  }, [spacingMs]);
+  useWindowEvents(names, run);
+  useEffect(() => {
+    if (!shown || !flight.current.stale) return;
+    flight.current.stale = false;
+    run();
+  }, [shown, run]);
 }
 
 export function useMerchant() {

@@ -1,6 +1,6 @@
 import { backendClient } from "../../core/backend";
 import type { Order } from "../store/records";
-import { applyRemoteOrder } from "../sync";
+import { mergeOrders } from "../sync";
 
 type EventRecord = { id?: string; [field: string]: unknown };
 
@@ -14,7 +14,7 @@ async function storeOrders(records: Map<string, EventRecord>): Promise<void> {
   const { data, error } = await backendClient.from("orders").select("*, order_items(*)").in("id", [...records.keys()]);
   if (error) console.error("[GatewayWS] reading the orders of live events failed:", error.message ?? error);
   const fresh = new Map(((data as Order[] | null) ?? []).map((order) => [order.id, order]));
-  for (const [id, record] of records) await applyRemoteOrder(fresh.get(id) ?? (record as Order));
+  await mergeOrders([...records].map(([id, record]) => fresh.get(id) ?? (record as Order)));
 }
 
 /**

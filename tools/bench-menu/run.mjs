@@ -1,8 +1,9 @@
-// Menu page figures in the desktop shell: a store of 2,000 items with pictures in 40 categories; the
+// Menu page figures in the desktop shell: a store of 2,000 items with JPEG pictures in 40 categories; the
 // page's first render once the console has booted, switching category, each keystroke of a search (p95
 // of each against 100 ms), and adding 50 items to the cart. Every figure runs from the action to the first frame painted after the page
 // shows its result. Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
+import { chromium } from "playwright-core";
 import { createStore, openShellSignedIn, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const CATEGORIES = 40;
@@ -12,15 +13,59 @@ const FIRST_RENDERS = 20;
 const ADDS = 50;
 const TARGET_P95_MS = 100;
 
-/** 40 categories of 50 items each, every item with a picture address of its own. */
-async function fillStore(merchantId, backendUrl) {
+/**
+ * A photo-like JPEG at the two sizes the item editor uploads (the full picture and the card's
+ * thumbnail), encoded by Chromium's canvas as the editor's own is, stored in the merchant's folder.
+ */
+async function uploadPictures(env, store) {
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  try {
+    const page = await browser.newPage();
+    const urls = {};
+    for (const [kind, side] of [["large", 900], ["small", 300]]) {
+      const base64 = await page.evaluate(async (side) => {
+        const canvas = Object.assign(document.createElement("canvas"), { width: side, height: side });
+        const g = canvas.getContext("2d");
+        const sky = g.createLinearGradient(0, 0, side, side);
+        sky.addColorStop(0, "#f4a261");
+        sky.addColorStop(1, "#2a9d8f");
+        g.fillStyle = sky;
+        g.fillRect(0, 0, side, side);
+        for (let n = 0; n < 60; n++) {
+          g.fillStyle = `hsl(${(n * 47) % 360} 60% ${40 + (n % 5) * 8}%)`;
+          g.beginPath();
+          g.arc(((n * 131) % side), ((n * 197) % side), side / (6 + (n % 7)), 0, Math.PI * 2);
+          g.fill();
+        }
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/jpeg", 0.92));
+        const bytes = new Uint8Array(await blob.arrayBuffer());
+        return btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(""));
+      }, side);
+      const path = `merchant-images/${store.merchantId}/bench_${kind}.jpg`;
+      const answer = await fetch(`${env.VOREL_BACKEND_URL}/storage/v1/object/${path}`, {
+        method: "PUT",
+        headers: { apikey: env.VOREL_ANON_KEY, Authorization: `Bearer ${store.token}`, "Content-Type": "image/jpeg", "x-upsert": "true" },
+        body: Buffer.from(base64, "base64"),
+      });
+      if (!answer.ok) throw new Error(`uploading the ${kind} picture: ${answer.status} ${await answer.text()}`);
+      urls[kind] = `${env.VOREL_BACKEND_URL}/storage/v1/public/${path}`;
+    }
+    return urls;
+  } finally {
+    await browser.close();
+  }
+}
+
+/** 40 categories of 50 items each, every item with picture addresses of its own. */
+async function fillStore(merchantId, pictures) {
   await sql(`UPDATE items SET is_active = false WHERE merchant_id = '${merchantId}';
              UPDATE categories SET is_active = false WHERE merchant_id = '${merchantId}';
              INSERT INTO categories (merchant_id, default_name, sort_order)
                SELECT '${merchantId}', 'Bench ' || n, n FROM generate_series(1, ${CATEGORIES}) n;
-             INSERT INTO items (merchant_id, category_id, default_name, default_description, base_price, image_large_url, sort_order)
+             INSERT INTO items (merchant_id, category_id, default_name, default_description, base_price,
+                                image_large_url, image_small_url, sort_order)
                SELECT '${merchantId}', c.id, 'Dish ' || n, 'House dish number ' || n, 5 + n % 20,
-                      '${backendUrl}/no-image.svg?item=' || n, n
+                      '${pictures.large}?item=' || n, '${pictures.small}?item=' || n, n
                FROM generate_series(1, ${ITEMS}) n
                JOIN categories c ON c.merchant_id = '${merchantId}' AND c.default_name = 'Bench ' || (1 + (n - 1) % ${CATEGORIES});`);
 }
@@ -28,7 +73,7 @@ async function fillStore(merchantId, backendUrl) {
 async function main() {
   const env = stackEnv();
   const store = await createStore(env, "bench-menu");
-  await fillStore(store.merchantId, env.VOREL_BACKEND_URL);
+  await fillStore(store.merchantId, await uploadPictures(env, store));
   const { shell, harness, session } = await openShellSignedIn(env, store);
   try {
     const measure = (action, ready) => session.executeAsync(TIME_TO_PAINT, action, ready);

@@ -22,6 +22,8 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
   const { t } = useI18n();
   const available = item.is_available !== false;
   const add = () => available && onAdd(item);
+  // The thumbnail made at upload is a ninth of the full picture's pixels, and a card shows no more.
+  const picture = item.image_small_url || item.image_large_url;
   return (
     <div
       data-item-id={item.id}
@@ -34,11 +36,11 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
     >
       <div className="relative aspect-[4/3] bg-slate-100 dark:bg-slate-800">
         <img
-          src={item.image_large_url || "/no-image.svg"}
+          src={picture || "/no-image.svg"}
           alt=""
           loading="lazy"
           decoding="async"
-          className={cx("size-full object-cover", !item.image_large_url && "p-6 opacity-40")}
+          className={cx("size-full object-cover", !picture && "p-6 opacity-40")}
         />
         <span className="absolute top-2 right-2 rounded-lg bg-white/90 px-2 py-0.5 text-sm font-bold text-slate-900 tabular-nums dark:bg-slate-950/85 dark:text-white">
           {money(Number(item.base_price), symbol)}

@@ -231,5 +231,19 @@ TEST_F(GatewayDelivery, DinerProceduresAnnounceEachChangedRecordOnce) {
   EXPECT_EQ(after_call.count({"TABLE_STATUS_CHANGED", *table}), 1u);
 }
 
+// The second commit's notice reaches the gateway while it is still reading the rows of the first. With
+// nothing committed after it, no later notice would come to carry it out.
+TEST_F(GatewayDelivery, AnEventCommittedWhileTheLastIsLoadingArrivesWithoutAnotherAfterIt) {
+  auto client = signed_in(a);
+  for (int round = 0; round < 20; ++round) {
+    const std::set<std::string> sent = {new_service_request(a), new_service_request(a)};
+    std::set<std::string> received;
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+      received.insert(client->next_json(3s).value("record", Json::object()).value("id", ""));
+    }
+    ASSERT_EQ(received, sent) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace gwtest

@@ -118,6 +118,9 @@ void PgListener::on_readable() {
   if (!PQconsumeInput(conn_)) return lose("read: " + libpq_error(conn_));
   collect_notifications();
   if (!collect_results()) return;
+  // Notices that came in with a load's result are parsed only as the result is taken; the socket will
+  // not wake us for them again.
+  collect_notifications();
   send_batch();
   if (conn_) arm_read();
 }

@@ -110,7 +110,7 @@ describe("accounts in the shell's console", () => {
     expect(link.searchParams.get("redirect_to")).toBe(`${stack.backendUrl}/#/reset-password`);
 
     // Follow the link as a browser would, and hand the session it returns with to the console in the shell.
-    const answer = await fetch(link, { redirect: "manual" });
+    const answer = await fetch(link, { redirect: "manual", signal: AbortSignal.timeout(15_000) });
     expect(answer.status).toBe(303);
     const landing = new URL(answer.headers.get("location")!);
     expect(landing.hash).toMatch(/^#access_token=.*&type=recovery$/);

@@ -97,6 +97,9 @@ export class DesktopHarness {
     this.traces.push(trace);
     this.session = await Session.create(this.driverUrl, {
       "webkitgtk:browserOptions": { binary: SHELL_BINARY, args: ["--automation", "--trace", trace, ...extraArgs] },
+      // Navigations wait for the document, not its load event: the console preloads its alert sounds, and
+      // a media element holds that event back while its player fetches, at times past any time-out.
+      pageLoadStrategy: "eager",
     });
     return this.session;
   }

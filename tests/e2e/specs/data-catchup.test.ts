@@ -1,16 +1,19 @@
 // A database restart with a console open: an order committed after the database is back but before
 // the console's live connection is admitted again reaches the console, with its alert, through the
 // catch-up that follows the admission (no event is ever sent for it).
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, beforeEach, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
-import { openConsole, screenshot, signIn } from "../lib/console";
+import { artifacts, openConsole, screenshot, signIn } from "../lib/console";
 import { database, readStack } from "../lib/stack";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
 let page: Page;
 const logs: string[] = [];
+const timeline: string[] = [];
 const admissions = () => logs.filter((line) => line.startsWith("[GatewayWS] authenticated")).length;
 const played = () => page.evaluate(() => (window as unknown as { playedSounds: string[] }).playedSounds);
 
@@ -20,6 +23,15 @@ beforeAll(async () => {
 afterAll(async () => {
   database("up");
   await browser?.close();
+});
+// The page's log, timed, and its picture: the reconnection and catch-up retries say what they waited for.
+beforeEach(({ onTestFailed }) => {
+  onTestFailed(async () => {
+    const dir = join(artifacts, "failures");
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(join(dir, "data-catchup-console.log"), `${timeline.join("\n")}\n`);
+    await page?.screenshot({ path: join(dir, "data-catchup.png") }).catch(() => undefined);
+  });
 });
 
 /** Retries a call the backend may refuse while its database connections recover. */
@@ -51,7 +63,10 @@ it("shows an order committed while the live connection was being re-admitted, wi
     };
   });
   ({ page } = await openConsole(context, readStack()));
-  page.on("console", (message) => logs.push(message.text()));
+  page.on("console", (message) => {
+    logs.push(message.text());
+    timeline.push(`${new Date().toISOString()} ${message.text()}`);
+  });
   await signIn(page, store.email, store.password);
   await page.getByTestId("home-page").waitFor({ timeout: 30_000 });
   await expect.poll(admissions, { timeout: 15_000 }).toBe(1);

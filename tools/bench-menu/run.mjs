@@ -3,7 +3,9 @@
 // of each against 100 ms), and adding 50 items to the cart. Every figure runs from the action to the first frame painted after the page
 // shows its result. Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks another build of the shell than build/asan.
+import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { runnerImport } from "vite";
 import { createStore, openShellSignedIn, percentile, sql, stackEnv, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
 const CATEGORIES = 40;
@@ -15,9 +17,10 @@ const TARGET_P95_MS = 100;
 
 /**
  * A photo-like JPEG at the two sizes the item editor uploads (the full picture and the card's
- * thumbnail), encoded by Chromium's canvas as the editor's own is, stored in the merchant's folder.
+ * thumbnail), encoded by Chromium's canvas and untagged as the editor's own are, stored in the merchant's folder.
  */
 async function uploadPictures(env, store) {
+  const { module: { untagJpeg } } = await runnerImport(fileURLToPath(new URL("../../app/menu/crop/untagJpeg.ts", import.meta.url)));
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   try {
     const page = await browser.newPage();
@@ -45,7 +48,7 @@ async function uploadPictures(env, store) {
       const answer = await fetch(`${env.VOREL_BACKEND_URL}/storage/v1/object/${path}`, {
         method: "PUT",
         headers: { apikey: env.VOREL_ANON_KEY, Authorization: `Bearer ${store.token}`, "Content-Type": "image/jpeg", "x-upsert": "true" },
-        body: Buffer.from(base64, "base64"),
+        body: untagJpeg(Buffer.from(base64, "base64")),
       });
       if (!answer.ok) throw new Error(`uploading the ${kind} picture: ${answer.status} ${await answer.text()}`);
       urls[kind] = `${env.VOREL_BACKEND_URL}/storage/v1/public/${path}`;

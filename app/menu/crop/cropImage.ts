@@ -1,5 +1,6 @@
 // Turning the chosen square of a picture into the uploaded JPEG: at most 900 × 900, shrunk by halves
 // so the smoothing of each step stays sharp.
+import { untagJpeg } from "./untagJpeg";
 
 export const MAX_SIDE = 900;
 /** The item record's small picture (`image_small_url`), for lists and the diners' menu. */
@@ -60,8 +61,10 @@ function surface(size: Size): [HTMLCanvasElement, CanvasRenderingContext2D] | nu
   return [canvas, context];
 }
 
-const toJpeg = (canvas: HTMLCanvasElement) =>
-  new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/jpeg", JPEG_QUALITY));
+async function toJpeg(canvas: HTMLCanvasElement): Promise<Blob | null> {
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/jpeg", JPEG_QUALITY));
+  return blob && new Blob([untagJpeg(new Uint8Array(await blob.arrayBuffer()))], { type: "image/jpeg" });
+}
 
 function shrunk(canvas: HTMLCanvasElement, maxSide: number): HTMLCanvasElement | null {
   let current = canvas;

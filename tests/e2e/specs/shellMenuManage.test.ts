@@ -124,6 +124,8 @@ describe("menu management in the shell", () => {
     for (const [url, side] of [[large!, 900], [small!, 300]] as const) {
       const bytes = Buffer.from(await (await fetch(url)).arrayBuffer());
       expect(jpegSize(bytes)).toEqual({ width: side, height: side });
+      // WebKit's encoder tags its output with sRGB; the editor drops the tag, which costs every decode.
+      expect(bytes.includes("ICC_PROFILE")).toBe(false);
     }
   }, 120_000);
 

@@ -58,17 +58,20 @@ function descendants(pid) {
   return all;
 }
 
-function pssKiB(pids) {
-  let total = 0;
+/** Proportional set size of each live process in `pids`, by name, with its anonymous part. */
+function pssByProcess(pids) {
+  const parts = [];
   for (const pid of pids) {
     try {
-      const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
-      total += match ? Number(match[1]) : 0;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      parts.push({ name, pss: field("Pss"), anon: field("Pss_Anon") });
     } catch {
       // gone
     }
   }
-  return total;
+  return parts;
 }
 
 async function coldStart(name, env, home, run, measureMemory) {
@@ -83,7 +86,8 @@ async function coldStart(name, env, home, run, measureMemory) {
   }
   if (measureMemory) {
     await sleep(IDLE_MS);
-    result.pssKiB = pssKiB(descendants(child.pid));
+    result.processes = pssByProcess(descendants(child.pid));
+    result.pssKiB = result.processes.reduce((sum, part) => sum + part.pss, 0);
   }
   child.kill("SIGTERM");
   await new Promise((resolve) => child.once("exit", resolve));
@@ -126,6 +130,10 @@ async function main() {
   console.log(`  shell:           first paint ${fmt(paint.shell)}, PSS ${(pss.shell / 1024).toFixed(1)} MiB`);
   console.log(`  shell: set_complete ${fmt(median(results.shell.map((r) => r.setComplete)))}, main window shown ${fmt(median(results.shell.map((r) => r.mainShown)))} after start`);
   console.log(`  shell: stripped executable with embedded assets ${(statSync(stripped).size / 1024).toFixed(0)} KiB`);
+  for (const name of ["minimal", "shell"]) {
+    const parts = results[name][0].processes.map((p) => `${p.name} ${(p.pss / 1024).toFixed(1)} (anon ${(p.anon / 1024).toFixed(1)})`);
+    console.log(`  ${name} PSS by process, MiB: ${parts.join(", ")}`);
+  }
   console.log(`  ratios: first paint ${(paint.shell / paint.minimal).toFixed(2)}x, PSS ${(pss.shell / pss.minimal).toFixed(2)}x (target <= 1.15x)`);
   rmSync(home, { recursive: true, force: true });
 }

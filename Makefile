@@ -16,6 +16,11 @@ run: deps
 clean:
 	rm -rf build
 
+# Backend, sync, gateway and shell benchmarks in turn, then one table of their targets.
+.PHONY: bench
+bench:
+	@tools/bench-all/run
+
 # Front-end size and first-render figures (needs the local stack: `scripts/stack up`).
 .PHONY: bench-frontend
 bench-frontend:

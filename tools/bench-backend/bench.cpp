@@ -111,6 +111,27 @@ void print(const char* name, const Figures& http, const Figures& floor) {
               http.errors, floor.rps, floor.p50_ms, floor.p99_ms, 100.0 * http.rps / std::max(1.0, floor.rps));
 }
 
+// One line per target for `make bench`'s table: name, measured, target, verdict.
+void row(const std::string& name, const std::string& measured, const char* target, bool met) {
+  std::printf("BENCH-ROW|%s|%s|%s|%s\n", name.c_str(), measured.c_str(), target, met ? "PASS" : "MISS");
+}
+
+std::string format(const char* pattern, double a, double b = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, a, b);
+  return text;
+}
+
+void rows(const char* name, const Figures& http, const Figures& floor, bool with_p99) {
+  const double share = http.rps / std::max(1.0, floor.rps);
+  row(std::string("backend ") + name + ", requests/s", format("%.0f %% of direct libpq", 100 * share), ">= 85 %",
+      share >= 0.85 && http.errors == 0);
+  if (!with_p99) return;
+  const double slower = http.p99_ms / std::max(0.001, floor.p99_ms);
+  row(std::string("backend ") + name + ", p99", format("%.1f ms, %.2fx direct", http.p99_ms, slower), "<= 1.3x direct",
+      slower <= 1.3);
+}
+
 }  // namespace
 
 int main() {
@@ -202,10 +223,12 @@ int main() {
   const auto a_sql = measure(direct([&](std::size_t) {
     return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(a) newest 30 orders with lines", a_http, a_sql);
+  rows("(a) newest 30 orders with lines", a_http, a_sql, true);
   const auto b_http = measure(over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http));
   const auto b_sql = measure(direct([&](std::size_t) {
     return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(b) exact count of today's open", b_http, b_sql);
+  rows("(b) exact count of today's open", b_http, b_sql, false);
   next_http = 0;
   next_sql = pending.size() / 2;
   const auto c_http = measure(over_http([&](std::size_t i) {
@@ -213,6 +236,7 @@ int main() {
   const auto c_sql = measure(direct([&](std::size_t i) {
     return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
   print("(c) update_order_status_safe", c_http, c_sql);
+  rows("(c) update_order_status_safe", c_http, c_sql, false);
 
   std::printf("\nserver resident memory: %.1f MiB idle before the run, %.1f MiB after it (pid %s)\n",
               idle_rss / 1024.0, rss_kib(pid) / 1024.0, pid.c_str());

@@ -76,20 +76,36 @@ PGconn* connect_db(const std::string& conninfo) {
   return conn;
 }
 
-std::string exec_value(PGconn* conn, const std::string& sql, const std::vector<std::string>& params = {}) {
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0);
+// The first column of the first row of a result, which is freed; a failed result throws with `context`.
+std::string take_value(PGresult* r, const std::string& context) {
   const auto status = PQresultStatus(r);
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
     const std::string error = PQresultErrorMessage(r);
     PQclear(r);
-    throw std::runtime_error(sql + ": " + error);
+    throw std::runtime_error(context + ": " + error);
   }
   std::string value = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
   PQclear(r);
   return value;
+}
+
+std::vector<const char*> c_strings(const std::vector<std::string>& params) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return values;
+}
+
+std::string exec_value(PGconn* conn, const std::string& sql, const std::vector<std::string>& params = {}) {
+  const auto values = c_strings(params);
+  return take_value(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                 nullptr, 0),
+                    sql);
+}
+
+std::string exec_prepared(PGconn* conn, const char* name, const std::vector<std::string>& params) {
+  const auto values = c_strings(params);
+  return take_value(PQexecPrepared(conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+                    name);
 }
 
 std::string token_for(const std::string& merchant_id, const std::string& secret) {
@@ -177,6 +193,19 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // Commits orders for random stores at `rate` per second for `duration`; answers how many.
+// Prepared, as an application's writes are: parsing and planning each insert anew cost the database more
+// than the gateway's whole share of the machine.
+void prepare_writer(PGconn* conn) {
+  take_value(PQprepare(conn, "bench_order",
+                       "WITH o AS (INSERT INTO orders (merchant_id, order_number, business_date) "
+                       "  VALUES ($1::uuid, gen_random_uuid()::text, current_date) RETURNING id), "
+                       "l AS (INSERT INTO order_items (order_id, item_name, quantity, unit_price, line_total) "
+                       "  SELECT o.id, 'Dish ' || n, 1, 9.5, 9.5 FROM o, generate_series(1, 3) n) "
+                       "SELECT id FROM o",
+                       1, nullptr),
+             "preparing the order insert");
+}
+
 int write_orders(PGconn* conn, Ledger& ledger, const std::vector<std::string>& stores, int rate,
                  Clock::duration duration) {
   std::mt19937 random(42);
@@ -188,14 +217,7 @@ int write_orders(PGconn* conn, Ledger& ledger, const std::vector<std::string>& s
     std::this_thread::sleep_until(next);
     const int store = pick(random);
     exec_value(conn, "BEGIN");
-    const std::string id = exec_value(
-        conn,
-        "WITH o AS (INSERT INTO orders (merchant_id, order_number, business_date) "
-        "  VALUES ($1::uuid, gen_random_uuid()::text, current_date) RETURNING id), "
-        "l AS (INSERT INTO order_items (order_id, item_name, quantity, unit_price, line_total) "
-        "  SELECT o.id, 'Dish ' || n, 1, 9.5, 9.5 FROM o, generate_series(1, 3) n) "
-        "SELECT id FROM o",
-        {stores[static_cast<std::size_t>(store)]});
+    const std::string id = exec_prepared(conn, "bench_order", {stores[static_cast<std::size_t>(store)]});
     {
       const std::lock_guard lock(ledger.mutex);
       ledger.events[id] = Event{store, Clock::now(), 0, {}};
@@ -228,6 +250,11 @@ void report(const char* phase, Ledger& ledger, int offered_rate, int per_store) 
               percentile(last_ms, 50), percentile(last_ms, 95), percentile(last_ms, 99), percentile(last_ms, 100));
   std::printf("  sustained: %.1f events/s (%.1f socket messages/s)\n", seconds > 0 ? complete / seconds : 0.0,
               seconds > 0 ? static_cast<double>(ledger.socket_ms.size()) / seconds : 0.0);
+  if (offered_rate >= 1000) {
+    const double p99 = percentile(ledger.socket_ms, 99);
+    std::printf("BENCH-ROW|gateway at %d events/s, commit -> each socket p99|%.1f ms|< 50 ms|%s\n", offered_rate, p99,
+                p99 < 50 && complete == static_cast<int>(ledger.events.size()) ? "PASS" : "MISS");
+  }
   ledger.events.clear();
   ledger.socket_ms.clear();
 }
@@ -273,6 +300,7 @@ int main(int argc, char** argv) {
                 rss_before, rss_after, static_cast<double>(rss_after - rss_before) / kSockets);
 
     const int per_store = kSockets / kStores;
+    prepare_writer(db);
     for (const auto& [rate, seconds] : {std::pair{200, 10}, std::pair{1000, 5}}) {
       write_orders(db, ledger, stores, rate, std::chrono::seconds(seconds));
       std::this_thread::sleep_for(1s);  // stragglers

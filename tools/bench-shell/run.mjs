@@ -135,6 +135,10 @@ async function main() {
     console.log(`  ${name} PSS by process, MiB: ${parts.join(", ")}`);
   }
   console.log(`  ratios: first paint ${(paint.shell / paint.minimal).toFixed(2)}x, PSS ${(pss.shell / pss.minimal).toFixed(2)}x (target <= 1.15x)`);
+  const paintRatio = paint.shell / paint.minimal;
+  const pssRatio = pss.shell / pss.minimal;
+  console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= 1.10x|${pssRatio <= 1.1 ? "PASS" : "MISS"}`);
+  console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= 1.10x|${paintRatio <= 1.1 ? "PASS" : "MISS"}`);
   rmSync(home, { recursive: true, force: true });
 }
 

@@ -160,9 +160,9 @@ export class Session {
     return call("POST", this.url("/window/rect"), { width, height });
   }
 
-  /** The window's picture, as base64 PNG. */
-  async screenshot(): Promise<string> {
-    await this.execute(REPAINT_SCRIPT);
+  /** The window's picture, as base64 PNG; `repaint` first gives a still page the repaint WebKit waits for. */
+  async screenshot({ repaint = true } = {}): Promise<string> {
+    if (repaint) await this.execute(REPAINT_SCRIPT);
     return call<string>("GET", this.url("/screenshot"));
   }
 

@@ -38,7 +38,9 @@ describe("desktop shell", () => {
       expect(handles.length).toBe(2);
       await session.switchToWindow(handles.find((handle) => handle !== main)!);
       expect(await session.currentUrl()).toBe("vorel://app/splashscreen.html");
-      saveScreenshot("shell-splash.png", await session.screenshot());
+      // The splash animates, so it repaints on its own; a script run in it as it hands off to the main
+      // window once went unanswered for the whole time-out.
+      saveScreenshot("shell-splash.png", await session.screenshot({ repaint: false }));
       await session.switchToWindow(main);
     }
     const events = await waitFor("the splash to close", () => {

@@ -79,6 +79,20 @@ async function openLocal(): Promise<void> {
   await db.open();
 }
 
+const deleteDatabase = (name: string) =>
+  new Promise<void>((resolve, reject) => {
+    const request = indexedDB.deleteDatabase(name);
+    request.onsuccess = () => resolve();
+    request.onerror = () => reject(request.error);
+  });
+
+/** An empty local store again, so the next full down-sync starts from nothing as the first did. */
+async function resetLocal(): Promise<void> {
+  db.close();
+  await deleteDatabase("VorelOfflineDB");
+  await openLocal();
+}
+
 async function timedSync(merchantId: string) {
   network.reset();
   writes.reset();
@@ -111,6 +125,7 @@ async function rawCeiling() {
   for (const t of tables) rows[t] = await db.table(t).toArray();
   const total = Object.values(rows).reduce((n, r) => n + r.length, 0);
   const schema = db.tables.map((t) => ({ name: t.name, indexes: t.schema.indexes.map((i) => ({ name: i.name, keyPath: i.keyPath })) }));
+  await deleteDatabase("bench-raw-ceiling");
   const raw = await new Promise<IDBDatabase>((resolve, reject) => {
     const open = indexedDB.open("bench-raw-ceiling", 1);
     open.onupgradeneeded = () => {
@@ -253,4 +268,4 @@ declare global {
   }
 }
 
-window.bench = { setup, openLocal, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage, startLive, liveState, endLive, decodeSounds } as never;
+window.bench = { setup, openLocal, resetLocal, fullSync, rawCeiling, incremental, liveQueryDelay, ordersPage, startLive, liveState, endLive, decodeSounds } as never;

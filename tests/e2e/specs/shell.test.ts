@@ -26,7 +26,9 @@ describe("desktop shell", () => {
     trace = join(harness.home, "startup.trace");
     const config = join(harness.home, "deployment.json");
     writeFileSync(config, JSON.stringify({ url: "https://backend.test.invalid", webSocketUrl: "" }));
-    session = await harness.openShell(trace, ["--config", config]);
+    // No one signs in here, so no sounds hold back a load event; and with the eager strategy the driver
+    // at times never answered a command on the splash window, which had loaded before it looked.
+    session = await harness.openShell(trace, ["--config", config], "normal");
   }, 90_000);
   afterAll(() => session?.delete());
 
@@ -37,11 +39,14 @@ describe("desktop shell", () => {
       const handles = await session.windowHandles();
       expect(handles.length).toBe(2);
       await session.switchToWindow(handles.find((handle) => handle !== main)!);
-      expect(await session.currentUrl()).toBe("vorel://app/splashscreen.html");
-      // The splash animates, so it repaints on its own; a script run in it as it hands off to the main
-      // window once went unanswered for the whole time-out.
-      saveScreenshot("shell-splash.png", await session.screenshot({ repaint: false }));
-      await session.switchToWindow(main);
+      try {
+        expect(await session.currentUrl()).toBe("vorel://app/splashscreen.html");
+        // The splash animates, so it repaints on its own.
+        saveScreenshot("shell-splash.png", await session.screenshot({ repaint: false }));
+      } finally {
+        // Back on the main window whatever happened, or every later test would fail with the splash gone.
+        await session.switchToWindow(main);
+      }
     }
     const events = await waitFor("the splash to close", () => {
       const now = harness.readTrace(trace);

@@ -93,13 +93,16 @@ export class DesktopHarness {
   }
 
   /** Starts the shell for a WebDriver session; its start-up timeline goes to `trace`. */
-  async openShell(trace: string, extraArgs: string[] = []): Promise<Session> {
+  /**
+   * By default navigations wait for the document, not its load event: a signed-in console preloads its
+   * alert sounds, and a media element holds that event back while its player fetches, at times past any
+   * time-out.
+   */
+  async openShell(trace: string, extraArgs: string[] = [], pageLoadStrategy: "eager" | "normal" = "eager"): Promise<Session> {
     this.traces.push(trace);
     this.session = await Session.create(this.driverUrl, {
       "webkitgtk:browserOptions": { binary: SHELL_BINARY, args: ["--automation", "--trace", trace, ...extraArgs] },
-      // Navigations wait for the document, not its load event: the console preloads its alert sounds, and
-      // a media element holds that event back while its player fetches, at times past any time-out.
-      pageLoadStrategy: "eager",
+      pageLoadStrategy,
     });
     return this.session;
   }

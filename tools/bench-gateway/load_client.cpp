@@ -192,7 +192,6 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-// Commits orders for random stores at `rate` per second for `duration`; answers how many.
 // Prepared, as an application's writes are: parsing and planning each insert anew cost the database more
 // than the gateway's whole share of the machine.
 void prepare_writer(PGconn* conn) {
@@ -206,6 +205,7 @@ void prepare_writer(PGconn* conn) {
              "preparing the order insert");
 }
 
+// Commits orders for random stores at `rate` per second for `duration`; answers how many.
 int write_orders(PGconn* conn, Ledger& ledger, const std::vector<std::string>& stores, int rate,
                  Clock::duration duration) {
   std::mt19937 random(42);

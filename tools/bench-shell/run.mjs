@@ -134,9 +134,9 @@ async function main() {
     const parts = results[name][0].processes.map((p) => `${p.name} ${(p.pss / 1024).toFixed(1)} (anon ${(p.anon / 1024).toFixed(1)})`);
     console.log(`  ${name} PSS by process, MiB: ${parts.join(", ")}`);
   }
-  console.log(`  ratios: first paint ${(paint.shell / paint.minimal).toFixed(2)}x, PSS ${(pss.shell / pss.minimal).toFixed(2)}x (target <= 1.15x)`);
   const paintRatio = paint.shell / paint.minimal;
   const pssRatio = pss.shell / pss.minimal;
+  console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (target <= 1.15x)`);
   console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= 1.10x|${pssRatio <= 1.1 ? "PASS" : "MISS"}`);
   console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= 1.10x|${paintRatio <= 1.1 ? "PASS" : "MISS"}`);
   rmSync(home, { recursive: true, force: true });

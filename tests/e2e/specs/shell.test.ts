@@ -27,7 +27,7 @@ describe("desktop shell", () => {
     const config = join(harness.home, "deployment.json");
     writeFileSync(config, JSON.stringify({ url: "https://backend.test.invalid", webSocketUrl: "" }));
     // No one signs in here, so no sounds hold back a load event; and with the eager strategy the driver
-    // at times never answered a command on the splash window, which had loaded before it looked.
+    // at times never answered a command on the splash window.
     session = await harness.openShell(trace, ["--config", config], "normal");
   }, 90_000);
   afterAll(() => session?.delete());

@@ -92,11 +92,10 @@ export class DesktopHarness {
     );
   }
 
-  /** Starts the shell for a WebDriver session; its start-up timeline goes to `trace`. */
   /**
-   * By default navigations wait for the document, not its load event: a signed-in console preloads its
-   * alert sounds, and a media element holds that event back while its player fetches, at times past any
-   * time-out.
+   * Starts the shell for a WebDriver session; its start-up timeline goes to `trace`. By default
+   * navigations wait for the document, not its load event: a signed-in console preloads its alert sounds,
+   * and a media element holds that event back while its player fetches, at times past any time-out.
    */
   async openShell(trace: string, extraArgs: string[] = [], pageLoadStrategy: "eager" | "normal" = "eager"): Promise<Session> {
     this.traces.push(trace);

@@ -47,9 +47,24 @@ function player(url: string): Promise<HTMLAudioElement> {
   return made;
 }
 
+/** Settles once the player could start its sound, or has given up on it. */
+function loaded(audio: HTMLAudioElement): Promise<void> {
+  if (audio.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA || audio.error) return Promise.resolve();
+  return new Promise((settle) => {
+    audio.addEventListener("canplay", () => settle(), { once: true });
+    audio.addEventListener("error", () => settle(), { once: true });
+  });
+}
+
+/**
+ * Kept on the document element as `data-sounds` ("loading", then "ready"): leaving the page while WebKit
+ * still sets its players up can stall the web process, so automation waits for "ready" before a reload.
+ */
 function preloadSounds(): void {
   if (typeof Audio === "undefined") return;
-  for (const url of Object.values(SOUNDS)) player(url).catch(() => undefined);
+  document.documentElement.dataset.sounds = "loading";
+  const made = Object.values(SOUNDS).map((url) => player(url).then(loaded, () => undefined));
+  void Promise.all(made).then(() => (document.documentElement.dataset.sounds = "ready"));
 }
 
 function playSound(file: string): void {

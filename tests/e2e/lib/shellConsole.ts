@@ -149,7 +149,11 @@ export async function waitForRoute(session: Session, path: string, timeoutMs = 1
   await waitFor(`route ${path}`, async () => (await route(session)) === path || undefined, timeoutMs);
 }
 
+/** Reloads once the page's alert sounds are set up: leaving mid-setup can stall WebKit's web process. */
 export async function reload(session: Session): Promise<void> {
+  await waitFor("the alert sounds to load", async () =>
+    (await session.execute<string | undefined>("return document.documentElement.dataset.sounds")) !== "loading" || undefined,
+  30_000);
   await session.refresh();
   await waitFor("the console to render", () => session.execute<boolean>("return !!document.querySelector('#root > *')"), 30_000);
 }

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { LucideIcon } from "lucide-react";
 import {
   Apple, Baby, Bean, Beef, Beer, Cake, CakeSlice, Carrot, Check, ChefHat, Citrus, Coffee, Cookie, Croissant,
@@ -55,7 +56,7 @@ function Entry({ label, chosen, onClick, icon, tint, background }: {
 }
 
 /** "All" then each category, with its own icon or a tint by position. */
-export function CategoryRail({ categories, chosen, onChoose }: { categories: Category[]; chosen: string; onChoose: (id: string) => void }) {
+export const CategoryRail = memo(function CategoryRail({ categories, chosen, onChoose }: { categories: Category[]; chosen: string; onChoose: (id: string) => void }) {
   const { t } = useI18n();
   return (
     <nav data-testid="menu-categories" className="flex w-24 shrink-0 flex-col gap-1 overflow-y-auto border-r border-slate-200 bg-white p-2 dark:border-slate-800 dark:bg-slate-900">
@@ -77,4 +78,4 @@ export function CategoryRail({ categories, chosen, onChoose }: { categories: Cat
       })}
     </nav>
   );
-}
+});

@@ -74,8 +74,8 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
   );
 });
 
-/** One page of item cards, with the pager when there is more than one page. */
-export function ItemGrid({ items, page, onPage, isCustomizable, symbol, onAdd }: {
+/** One page of item cards, with the pager when there is more than one page; memoised so showing the tab re-renders no card. */
+export const ItemGrid = memo(function ItemGrid({ items, page, onPage, isCustomizable, symbol, onAdd }: {
   items: Item[]; page: number; onPage: (page: number) => void; isCustomizable: (item: Item) => boolean; symbol: string; onAdd: (item: Item) => void;
 }) {
   const { t } = useI18n();
@@ -103,4 +103,4 @@ export function ItemGrid({ items, page, onPage, isCustomizable, symbol, onAdd }:
       )}
     </>
   );
-}
+});

@@ -130,6 +130,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
     setCustomizable((prev) => (prev.has(item.id) ? prev : new Set(prev).add(item.id)));
     setCustomizing({ item: detail, groups });
   }, [details, addLine, t]);
+  const addItem = useCallback((item: Item) => void onAdd(item), [onAdd]);
 
   const submit = async (mode: SubmitMode) => {
     if (running.current || !merchantId) {
@@ -173,7 +174,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
             <p className="font-medium">{t("common.no_items")}</p>
           </div>
         ) : (
-          <ItemGrid items={shown} page={page} onPage={setPage} isCustomizable={isCustomizable} symbol={symbol} onAdd={(item) => void onAdd(item)} />
+          <ItemGrid items={shown} page={page} onPage={setPage} isCustomizable={isCustomizable} symbol={symbol} onAdd={addItem} />
         )}
       </main>
       <CartPanel

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
 import { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows } from "./merge";
@@ -45,6 +45,23 @@ describe("row merge", () => {
     ]);
     expect((await db.items.get("i1"))?.default_name).toBe("local");
     expect(await db.items.count()).toBe(1);
+  });
+
+  it("rewrites only copies that differ from the stored ones", async () => {
+    const stored = { id: "i2", merchant_id: M, default_name: "soup", updated_at: "2026-03-14T10:00:00Z" };
+    await db.items.put(stored);
+    await db.orders.put({ id: "o3", merchant_id: M, status: "PENDING", updated_at: "2026-03-14T10:00:00Z", sync_status: "SYNCED" });
+    const itemWrites = vi.spyOn(db.items, "bulkPut");
+    const orderWrites = vi.spyOn(db.orders, "bulkPut");
+
+    await mergeRows("items", [{ ...stored }]);
+    await mergeOrders([{ id: "o3", merchant_id: M, status: "PENDING", updated_at: "2026-03-14T10:00:00Z" }]);
+    expect(itemWrites).not.toHaveBeenCalled();
+    expect(orderWrites).not.toHaveBeenCalled();
+
+    // Same time, other content (an embedded name, a local edit): the pulled copy is stored as before.
+    await mergeRows("items", [{ ...stored, default_name: "broth" }]);
+    expect((await db.items.get("i2"))?.default_name).toBe("broth");
   });
 
   it("removes service requests only by deleted_at", async () => {

@@ -29,6 +29,13 @@ const NOTHING: MergeOutcome<never> = { changed: 0, added: [] };
 const sameCopy = (local: BaseRecord | undefined, row: BaseRecord) =>
   !!local && !!row.updated_at && local.updated_at === row.updated_at;
 
+/**
+ * The stored copy already is the one to store. Rewriting it would wake every list that watches the
+ * table, and each pull brings such copies back, so they are left alone.
+ */
+const alreadyStored = (local: BaseRecord | undefined, next: BaseRecord) =>
+  sameCopy(local, next) && JSON.stringify(local) === JSON.stringify(next);
+
 /** Merges a pulled batch: removed rows are deleted, others stored unless the local copy is newer. */
 export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord[]): Promise<MergeOutcome> {
   const incoming = rows.filter((row) => row && row.id);
@@ -45,7 +52,7 @@ export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord
       if (removedIn(table, row)) {
         deletes.push(row.id);
         if (local) outcome.changed += 1;
-      } else if (!(row.updated_at && local?.updated_at && row.updated_at < local.updated_at)) {
+      } else if (!(row.updated_at && local?.updated_at && row.updated_at < local.updated_at) && !alreadyStored(local, row)) {
         puts.push(row);
         if (!sameCopy(local, row)) outcome.changed += 1;
         if (!local) outcome.added.push(row);
@@ -75,8 +82,9 @@ export async function mergeOrders(rows: readonly Order[]): Promise<MergeOutcome<
     const puts: Order[] = [];
     incoming.forEach((row, i) => {
       const local = locals[i];
-      if (localWins(local, row)) return;
-      puts.push({ ...row, sync_status: "SYNCED" });
+      const next: Order = { ...row, sync_status: "SYNCED" };
+      if (localWins(local, row) || alreadyStored(local, next)) return;
+      puts.push(next);
       if (!sameCopy(local, row) || local?.sync_status !== "SYNCED") outcome.changed += 1;
       if (!local) outcome.added.push(row);
     });

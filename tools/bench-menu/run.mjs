@@ -88,7 +88,7 @@ async function main() {
     // Every tab is mounted, hidden, with the console, and its lists load once the boot's pull is done; staff
     // who open the menu after that see the page it already holds, and only those who open it at once wait
     // for its first read. Both are measured, on reloads taken in turn; the first is held to the target.
-    const shown = "() => document.querySelector('[data-testid=menu-item]')?.offsetParent != null";
+    const shown = "() => document.querySelector('[data-testid=menu-item]')?.checkVisibility()";
     const heldItems = "return !!document.querySelector('[data-testid=menu-item]')";
     const firstRender = { loaded: [], atBoot: [] };
     for (let i = 0; i < 2 * FIRST_RENDERS; i++) {

@@ -136,7 +136,7 @@ async function main() {
   }
   const paintRatio = paint.shell / paint.minimal;
   const pssRatio = pss.shell / pss.minimal;
-  console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (target <= 1.15x)`);
+  console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (targets <= 1.10x)`);
   console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= 1.10x|${pssRatio <= 1.1 ? "PASS" : "MISS"}`);
   console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= 1.10x|${paintRatio <= 1.1 ? "PASS" : "MISS"}`);
   rmSync(home, { recursive: true, force: true });

@@ -31,11 +31,15 @@ function useHeaderActions() {
 
 /**
  * A kept-alive tab. Memoised so that header updates, which re-render the layout, do not re-render the
- * page: a page that hands the header new elements would otherwise loop.
+ * page: a page that hands the header new elements would otherwise loop. A hidden tab keeps its layout
+ * (skipped rather than removed from rendering), so showing it again costs a paint, not a full layout.
  */
 const KeptAliveTab = memo(function KeptAliveTab({ load, isActive, searchQuery }: TabPageProps & { load: PageLoader<TabPageProps> }) {
   return (
-    <section hidden={!isActive} className="h-full">
+    <section
+      aria-hidden={!isActive || undefined}
+      className={cx("absolute inset-0", !isActive && "pointer-events-none [content-visibility:hidden]")}
+    >
       <ListsShown.Provider value={isActive}>
         <LazyPage load={load} props={{ isActive, searchQuery }} />
       </ListsShown.Provider>

@@ -54,7 +54,7 @@ export async function openConsoleInShell(harness: DesktopHarness, stack: Stack, 
 // Runs in the page: the first visible element matching the target, or null.
 const FIND_SCRIPT = `
   const [css, text, exact] = arguments;
-  const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
+  const visible = (e) => e.checkVisibility({ visibilityProperty: true });
   const norm = (s) => (s || "").replace(/\\s+/g, " ").trim();
   const matches = (e) => text === null || (exact ? norm(e.textContent) === text : norm(e.textContent).includes(text));
   const found = [...document.querySelectorAll(css)].filter((e) => visible(e) && matches(e));

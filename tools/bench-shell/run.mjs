@@ -14,6 +14,8 @@ const programs = {
 };
 const RUNS = Number(process.env.VOREL_BENCH_RUNS ?? 5);
 const IDLE_MS = Number(process.env.VOREL_BENCH_IDLE_MS ?? 30_000);
+// Both the first paint and the idle memory must stay within this multiple of the minimal program.
+const TARGET_RATIO = 1.1;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the traces
 
@@ -136,9 +138,9 @@ async function main() {
   }
   const paintRatio = paint.shell / paint.minimal;
   const pssRatio = pss.shell / pss.minimal;
-  console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (targets <= 1.10x)`);
-  console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= 1.10x|${pssRatio <= 1.1 ? "PASS" : "MISS"}`);
-  console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= 1.10x|${paintRatio <= 1.1 ? "PASS" : "MISS"}`);
+  console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (targets <= ${TARGET_RATIO.toFixed(2)}x)`);
+  console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= ${TARGET_RATIO.toFixed(2)}x|${pssRatio <= TARGET_RATIO ? "PASS" : "MISS"}`);
+  console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= ${TARGET_RATIO.toFixed(2)}x|${paintRatio <= TARGET_RATIO ? "PASS" : "MISS"}`);
   rmSync(home, { recursive: true, force: true });
 }
 

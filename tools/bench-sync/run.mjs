@@ -7,6 +7,8 @@ import { changeSql, seedSql } from "./seed.mjs";
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 const verdict = (ok) => (ok ? "ok" : "MISSED");
 const WRITE_RUNS = 5;
+// The lowest of the runs must reach this share of one raw IndexedDB transaction.
+const WRITE_TARGET = 0.9;
 
 async function main() {
   const env = stackEnv();
@@ -43,8 +45,8 @@ async function main() {
     console.log(`  local rows after full sync: ${JSON.stringify(full.counts)}`);
     console.log(`  full down-sync, empty store → ready: ${fmt(full.totalMs)} (network ${fmt(full.networkMs)}, merge and other ${fmt(full.mergeAndOtherMs)}, write ${fmt(full.writeMs)})  target < 4000 ms: ${verdict(full.totalMs < 4000)}`);
     console.log(`  write rate, first run: ${full.rowsPerSecond.toFixed(0)} rows/s (${full.rowsWritten} rows) vs one raw IndexedDB transaction ${raw.rowsPerSecond.toFixed(0)} rows/s (${raw.rows} rows in ${fmt(raw.ms)})`);
-    console.log(`  write rate over ${WRITE_RUNS} runs: ${ratios.map((r) => `${r.toFixed(2)}×`).join(" ")}, lowest ${ratio.toFixed(2)}×  target ≥ 0.8×: ${verdict(ratio >= 0.8)}`);
-    console.log(`BENCH-ROW|sync write rate, lowest of ${WRITE_RUNS} full down-syncs|${ratio.toFixed(2)}x one raw IndexedDB transaction|>= 0.9x|${ratio >= 0.9 ? "PASS" : "MISS"}`);
+    console.log(`  write rate over ${WRITE_RUNS} runs: ${ratios.map((r) => `${r.toFixed(2)}×`).join(" ")}, lowest ${ratio.toFixed(2)}×  target ≥ ${WRITE_TARGET}×: ${verdict(ratio >= WRITE_TARGET)}`);
+    console.log(`BENCH-ROW|sync write rate, lowest of ${WRITE_RUNS} full down-syncs|${ratio.toFixed(2)}x one raw IndexedDB transaction|>= ${WRITE_TARGET}x|${ratio >= WRITE_TARGET ? "PASS" : "MISS"}`);
     console.log(`  incremental pull, 50 changed rows: ${fmt(inc.totalMs)} (network ${fmt(inc.networkMs)}, ${inc.rowsWritten} rows written)  target < 150 ms: ${verdict(inc.totalMs < 150)}`);
     console.log(`  local write → live query callback, 100 open / 5 affected: p50 ${fmt(live.p50Ms)}, p95 ${fmt(live.p95Ms)}, max ${fmt(live.maxMs)} over ${live.rounds} writes  target p95 < 10 ms: ${verdict(live.p95Ms < 10)}`);
     console.log(`  getOrders, page of 30 from 10,000 local orders: p50 ${fmt(orders.p50Ms)}, p95 ${fmt(orders.p95Ms)} (status-filtered second page p50 ${fmt(orders.filteredP50Ms)})  target < 20 ms: ${verdict(orders.p95Ms < 20)}`);

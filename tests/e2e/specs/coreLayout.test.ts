@@ -77,6 +77,8 @@ describe("screens for review", () => {
         await page.reload();
         await page.locator("[data-settings-entry=reset-store]").click();
         await page.locator("[data-settings-entry=reset-store][aria-current]").waitFor();
+        // The pane loads its page on first open; the picture shows the page, not its loading mark.
+        await page.getByTestId("reset-store-button").waitFor();
         await screenshot(page, `settings-${size}-${theme}-${lang}`);
         await page.getByRole("navigation").getByRole("button").first().click();
         await page.getByRole("dialog").waitFor();

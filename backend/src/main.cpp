@@ -1,6 +1,7 @@
 // vorel-backend [serve|migrate] [--config FILE]
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -84,8 +85,16 @@ void schedule_mail(asio::steady_timer& timer, asio::thread_pool& workers, api::C
   });
 }
 
+// Each worker thread allocates from its own arena, which glibc trims back to the system after every
+// large answer; the next answer then faults in fresh zeroed pages. Keep a few megabytes per arena.
+void keep_arenas_warm() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+}
+
 int run_serve(const config::Config& c) {
   config::require_for_serve(c);
+  keep_arenas_warm();
   api::Context ctx(c);
   api::Router router(ctx);
   asio::io_context io(1);

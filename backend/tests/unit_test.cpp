@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "api/caller_cache.hpp"
 #include "api/diner_gate.hpp"
 #include "auth/jwt.hpp"
 #include "http/gzip.hpp"
@@ -73,6 +74,23 @@ TEST(Jwt, RefusesTamperedExpiredAndForeignTokens) {
   };
   for (const auto& [name, token] : bad) EXPECT_FALSE(auth::verify(token, kSecret, now)) << name;
   EXPECT_FALSE(auth::verify(good, "", now)) << "an empty secret verifies nothing";
+}
+
+TEST(CallerCache, AnswersForATokenUntilItExpires) {
+  api::CallerCache cache;
+  auth::Caller caller;
+  caller.user_id = "u-1";
+  cache.keep("token-a", caller, 1000, 900);
+  EXPECT_EQ(cache.find("token-a", 999)->user_id, "u-1");
+  EXPECT_FALSE(cache.find("token-a", 1000)) << "spent at its expiry second, as the token check says";
+  EXPECT_FALSE(cache.find("token-b", 900)) << "another token is checked in full";
+
+  // Full: the expired entries make room, and the live ones stay.
+  for (std::size_t i = 1; i < api::CallerCache::kCapacity; ++i) cache.keep("old-" + std::to_string(i), caller, 950, 900);
+  cache.keep("token-c", caller, 2000, 960);
+  EXPECT_TRUE(cache.find("token-a", 999));
+  EXPECT_TRUE(cache.find("token-c", 999));
+  EXPECT_FALSE(cache.find("old-1", 940)) << "dropped to make room";
 }
 
 TEST(StoragePaths, AcceptsPlainPathsOnly) {

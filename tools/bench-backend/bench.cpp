@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <unistd.h>
+
+#include "auth/jwt.hpp"
 #include "db/pool.hpp"
 #include "db/scope.hpp"
 #include "query/catalog.hpp"
@@ -27,14 +36,107 @@ constexpr int kConnections = 16;
 constexpr int kOrders = 10000;
 constexpr auto kDuration = std::chrono::seconds(8);
 
+long rss_kib(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A process's CPU time so far in clock ticks, user and system, its own and its reaped children's
+// (fields 14 to 17 of its stat line): the database's connections end within a run.
+long cpu_ticks(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 17 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// Seeding announces every new order to the gateway, which loads each one: measuring before that
+// backlog is worked off would charge its database load to whichever run comes first.
+void wait_until_quiet(const std::string& pid) {
+  const auto start = Clock::now();
+  int quiet = 0;
+  while (quiet < 2 && Clock::now() - start < std::chrono::seconds(120)) {
+    const long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    quiet = cpu_ticks(pid) - before <= 2 ? quiet + 1 : 0;
+  }
+  std::cout << "bench-backend: server quiet after "
+            << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count() << " s" << std::endl;
+}
+
+// A blocking keep-alive client, as lean as libpq is on the direct side: the figures compare the two
+// paths to the database rather than two clients sharing the machine with them.
+class BlockingClient {
+ public:
+  BlockingClient(const std::string& host, unsigned short port) : socket_(io_) {
+    socket_.connect({boost::asio::ip::make_address(host), port});
+  }
+
+  int post(const std::string& target, std::string body, const std::string& token, const std::string& apikey) {
+    namespace bhttp = boost::beast::http;
+    bhttp::request<bhttp::string_body> req{bhttp::verb::post, target, 11};
+    req.set(bhttp::field::host, "bench");
+    req.set("apikey", apikey);
+    req.set(bhttp::field::content_type, "application/json");
+    req.set(bhttp::field::authorization, "Bearer " + token);
+    req.body() = std::move(body);
+    req.prepare_payload();
+    bhttp::write(socket_, req);
+    bhttp::response<bhttp::string_body> res;
+    bhttp::read(socket_, buffer_, res);
+    return res.result_int();
+  }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::beast::flat_buffer buffer_;
+};
+
+// CPU time of the server, of PostgreSQL's processes together, and of this client.
+struct Cpu {
+  long server = 0, database = 0, client = 0;
+};
+
+Cpu cpu_now(const std::string& server_pid) {
+  Cpu cpu{cpu_ticks(server_pid), 0, cpu_ticks("self")};
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    if (std::getline(comm, command) && command == "postgres") cpu.database += cpu_ticks(name);
+  }
+  return cpu;
+}
+
+std::string backend_pid() {
+  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/.local/backend.pid");
+  std::string pid;
+  in >> pid;
+  return pid;
+}
+
 struct Figures {
   double rps = 0, p50_ms = 0, p99_ms = 0;
   long errors = 0;
+  Cpu cpu_us;  // per request
 };
 
 // Runs `work(thread, i)` on 16 threads for kDuration; each call returns false on failure.
 template <typename MakeWorker>
-Figures measure(MakeWorker make_worker) {
+Figures measure(const std::string& server_pid, MakeWorker make_worker) {
+  const Cpu before = cpu_now(server_pid);
   std::vector<std::vector<double>> lat(kConnections);
   std::atomic<long> errors{0};
   std::atomic<bool> stop{false};
@@ -62,23 +164,14 @@ Figures measure(MakeWorker make_worker) {
   f.p50_ms = all.empty() ? 0 : all[all.size() / 2];
   f.p99_ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
   f.errors = errors;
+  const Cpu after = cpu_now(server_pid);
+  const double us_per_tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const auto per_request = [&](long ticks) {
+    return std::lround(static_cast<double>(ticks) * us_per_tick / std::max<double>(1, static_cast<double>(all.size())));
+  };
+  f.cpu_us = {per_request(after.server - before.server), per_request(after.database - before.database),
+              per_request(after.client - before.client)};
   return f;
-}
-
-long rss_kib(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-std::string backend_pid() {
-  std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/.local/backend.pid");
-  std::string pid;
-  in >> pid;
-  return pid;
 }
 
 void seed_orders(const std::string& merchant) {
@@ -109,6 +202,8 @@ std::vector<std::string> pending_orders(const std::string& merchant) {
 void print(const char* name, const Figures& http, const Figures& floor) {
   std::printf("%-34s %9.0f %9.2f %9.2f %7ld | %9.0f %9.2f %9.2f | %5.0f%%\n", name, http.rps, http.p50_ms, http.p99_ms,
               http.errors, floor.rps, floor.p50_ms, floor.p99_ms, 100.0 * http.rps / std::max(1.0, floor.rps));
+  std::printf("%-34s server %ld, database %ld, client %ld | database %ld, client %ld\n", "  CPU per request, us",
+              http.cpu_us.server, http.cpu_us.database, http.cpu_us.client, floor.cpu_us.database, floor.cpu_us.client);
 }
 
 // One line per target for `make bench`'s table: name, measured, target, verdict.
@@ -161,6 +256,7 @@ int main() {
   token = session["access_token"];
   const std::string merchant = session["user"]["app_metadata"]["merchant_id"];
   seed_orders(merchant);
+  wait_until_quiet(pid);
 
   const std::string today = [] {
     db::Connection admin(test::stack_env().database_admin_url);
@@ -179,8 +275,7 @@ int main() {
   // The direct floor runs exactly what the server would: the same transaction, role, claims and SQL.
   db::Connection catalog_conn(env.database_url);
   const auto catalog = query::load_catalog(catalog_conn);
-  const std::string claims =
-      json{{"sub", session["user"]["id"]}, {"role", "authenticated"}, {"app_metadata", {{"merchant_id", merchant}}}}.dump();
+  const std::string claims = auth::verify(token, env.jwt_secret, std::chrono::system_clock::now())->payload.dump();
   auto direct = [&](const std::function<query::Statement(std::size_t)>& statement, std::atomic<std::size_t>& counter) {
     return [&, statement](int) {
       auto conn = std::make_shared<db::Connection>(env.database_url);
@@ -205,10 +300,14 @@ int main() {
   auto over_http = [&](const std::function<std::pair<std::string, json>(std::size_t)>& request,
                        std::atomic<std::size_t>& counter) {
     return [&, request](int) {
-      auto client = std::make_shared<test::HttpClient>(host, port);
-      return [client, request, &counter, &post, &token]() {
+      auto client = std::make_shared<BlockingClient>(host, port);
+      return [client, request, &counter, &token, &env]() {
         const auto [path, body] = request(counter++);
-        return post(*client, path, body, token).status == 200;
+        try {
+          return client->post(path, body.dump(), token, env.anon_key) == 200;
+        } catch (const std::exception&) {
+          return false;
+        }
       };
     };
   };
@@ -219,21 +318,21 @@ int main() {
 
   std::printf("\n%-34s %9s %9s %9s %7s | %9s %9s %9s | %6s\n", "16 connections, 8 s each", "http r/s", "p50 ms",
               "p99 ms", "errors", "libpq r/s", "p50 ms", "p99 ms", "ratio");
-  const auto a_http = measure(over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http));
-  const auto a_sql = measure(direct([&](std::size_t) {
+  const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http));
+  const auto a_sql = measure(pid, direct([&](std::size_t) {
     return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(a) newest 30 orders with lines", a_http, a_sql);
   rows("(a) newest 30 orders with lines", a_http, a_sql, true);
-  const auto b_http = measure(over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http));
-  const auto b_sql = measure(direct([&](std::size_t) {
+  const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http));
+  const auto b_sql = measure(pid, direct([&](std::size_t) {
     return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(b) exact count of today's open", b_http, b_sql);
   rows("(b) exact count of today's open", b_http, b_sql, false);
   next_http = 0;
   next_sql = pending.size() / 2;
-  const auto c_http = measure(over_http([&](std::size_t i) {
+  const auto c_http = measure(pid, over_http([&](std::size_t i) {
     return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http));
-  const auto c_sql = measure(direct([&](std::size_t i) {
+  const auto c_sql = measure(pid, direct([&](std::size_t i) {
     return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
   print("(c) update_order_status_safe", c_http, c_sql);
   rows("(c) update_order_status_safe", c_http, c_sql, false);

@@ -23,8 +23,8 @@ std::string fingerprint(const http::Request& req) {
 
 // The statement's answer row → HTTP answer. `rpc` answers the function's JSON as it stands.
 idempotency::Stored answer_of(const query::Statement& st, const db::Result& r, bool rpc) {
-  const std::string data = r.get(0, 0);
-  if (rpc) return {200, data};
+  const std::string_view data = r.view(0, 0);
+  if (rpc) return {200, std::string(data)};
   const long long rows = std::stoll(r.get(0, 1));
   if (st.row_cap && rows > st.row_cap)
     throw http::HttpError(400, "too_many_rows",
@@ -33,9 +33,13 @@ idempotency::Stored answer_of(const query::Statement& st, const db::Result& r, b
     throw http::HttpError(406, "single_row_expected", "expected exactly one row, found " + std::to_string(rows));
   if (st.single == query::Single::maybe && rows > 1)
     throw http::HttpError(406, "single_row_expected", "expected at most one row, found " + std::to_string(rows));
-  std::string body = "{\"data\":" + (st.data_is_null ? std::string("null") : data);
-  body += ",\"count\":" + (st.has_count ? r.get(0, 2) : std::to_string(rows)) + "}";
-  return {200, body};
+  // Answers run to megabytes: built in one allocation, with the rows copied once.
+  const std::string count = st.has_count ? r.get(0, 2) : std::to_string(rows);
+  std::string body;
+  body.reserve(data.size() + count.size() + 20);
+  body.append("{\"data\":").append(st.data_is_null ? std::string_view("null") : data);
+  body.append(",\"count\":").append(count).append("}");
+  return {200, std::move(body)};
 }
 
 std::shared_ptr<const query::Catalog> catalog_for(Context& ctx, const Planner& planner, query::Statement& st) {
@@ -75,8 +79,8 @@ idempotency::Stored run(Context& ctx, const http::Request& req, const auth::Call
 http::Response respond(Context& ctx, const http::Request& req, const auth::Caller& caller, const Planner& planner,
                        bool rpc) {
   try {
-    const auto answer = run(ctx, req, caller, planner, rpc);
-    return http::json_response(req, answer.status, answer.body);
+    auto answer = run(ctx, req, caller, planner, rpc);
+    return http::json_response(req, answer.status, std::move(answer.body));
   } catch (const query::QueryError& e) {
     return http::error_response(req, 400, "invalid_request", e.what());
   } catch (const idempotency::KeyMismatch& e) {

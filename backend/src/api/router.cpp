@@ -40,16 +40,20 @@ std::string bearer_of(const http::Request& req) {
 }
 
 // A missing token, or the publishable key sent as a token, means an anonymous caller.
-auth::Caller resolve_caller(const Context& ctx, const http::Request& req) {
+auth::Caller resolve_caller(const Context& ctx, CallerCache& callers, const http::Request& req) {
   auth::Caller caller;
   const std::string token = bearer_of(req);
   if (token.empty() || auth::equal_constant_time(token, ctx.config.anon_key)) return caller;
-  const auto claims = auth::verify(token, ctx.config.jwt_secret, std::chrono::system_clock::now());
+  const auto now = std::chrono::system_clock::now();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  if (auto known = callers.find(token, seconds)) return std::move(*known);
+  const auto claims = auth::verify(token, ctx.config.jwt_secret, now);
   if (!claims || claims->role != "authenticated") throw HttpError(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired or malformed");
   caller.role = query::Role::authenticated;
   caller.user_id = claims->sub;
   caller.merchant_id = claims->merchant_id;
   caller.claims_json = claims->payload.dump();
+  callers.keep(token, caller, claims->exp, seconds);
   return caller;
 }
 
@@ -110,7 +114,7 @@ http::Response Router::route(http::Request& req, const std::string& path, const 
   if (starts_with(path, "/functions/v1/") && functions::is_public_route(path.substr(14)))
     return functions::handle_public_route(ctx_, req, path.substr(14));
   if (!(starts_with(path, "/auth/v1/verify") && req.method() == http::bhttp::verb::get)) require_apikey(ctx_, req);
-  const auth::Caller caller = resolve_caller(ctx_, req);
+  const auth::Caller caller = resolve_caller(ctx_, callers_, req);
   if (starts_with(path, "/auth/v1/")) return auth::handle_auth(ctx_, req, path.substr(8), caller, client);
   if (path == "/db/v1/query" && req.method() == http::bhttp::verb::post) return handle_query(ctx_, req, caller);
   if (starts_with(path, "/db/v1/rpc/") && req.method() == http::bhttp::verb::post) {

@@ -1,5 +1,6 @@
 #pragma once
 // Entry point of every HTTP request: CORS, the publishable key, the caller, then the endpoint.
+#include "api/caller_cache.hpp"
 #include "api/context.hpp"
 #include "api/diner_gate.hpp"
 #include "http/message.hpp"
@@ -18,6 +19,7 @@ class Router {
   Context& ctx_;
   web::StaticSite site_;
   DinerGate diner_;
+  CallerCache callers_;
 };
 
 }  // namespace vorel::api

@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -181,10 +181,7 @@ class Session : public std::enable_shared_from_this<Session> {
       stream_.expires_never();
       return state_->upgrade(std::move(stream_), std::move(request_));
     }
-    asio::post(state_->workers, [self = shared_from_this()] {
-      Response res = self->handle();
-      asio::post(self->stream_.get_executor(), [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
-    });
+    write(handle());
   }
 
   Response handle() {
@@ -310,7 +307,7 @@ void pause_accepting(const std::shared_ptr<Server::State>& state, beast::error_c
 }
 
 void accept_loop(const std::shared_ptr<Server::State>& state) {
-  state->acceptor.async_accept(asio::make_strand(state->io), [state](beast::error_code ec, tcp::socket socket) {
+  state->acceptor.async_accept(asio::make_strand(state->workers), [state](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (out_of_resources(ec)) return pause_accepting(state, ec);
     state->accept_backoff = std::chrono::milliseconds(0);

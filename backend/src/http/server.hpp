@@ -1,6 +1,7 @@
 #pragma once
-// HTTP/1.1 keep-alive listener. Reading and writing run on the io_context; handlers run on a
-// worker pool because they block on the database.
+// HTTP/1.1 keep-alive listener. Accepting runs on the io_context. Each connection then lives on the
+// worker pool, which reads, handles and answers its requests on one thread: handlers block on the
+// database, and handing every request to another thread and back cost more than a small read.
 #include <functional>
 #include <memory>
 #include <string>

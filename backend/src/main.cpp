@@ -123,6 +123,7 @@ int run_serve(const config::Config& c) {
     maintenance.cancel();
     mail.cancel();
     io.stop();
+    workers.stop();  // ends open keep-alive connections, which live on the workers
   });
   gateway.start();
   server.start();

@@ -15,6 +15,7 @@
 
 #include "db/pool.hpp"
 #include "support/api_fixture.hpp"
+#include "support/http_client.hpp"
 #include "support/raw_exchange.hpp"
 #include "support/stack_env.hpp"
 
@@ -130,6 +131,13 @@ TEST(Resilience, ConnectionsPerAddressAreCapped) {
   EXPECT_NE(refused.text.find("too_many_connections"), std::string::npos);
   held.clear();
   EXPECT_TRUE(recovers(server.port(), 10s));
+}
+
+TEST(Resilience, StoppingEndsOpenKeepAliveConnections) {
+  BackendProcess server;
+  HttpClient client("127.0.0.1", server.port());
+  ASSERT_EQ(client.request("GET", "/health").status, 200);
+  EXPECT_TRUE(server.stop()) << "the server waited for its idle keep-alive connection";
 }
 
 }  // namespace

@@ -93,13 +93,15 @@ BackendProcess::BackendProcess(const std::map<std::string, std::string>& overrid
 
 BackendProcess::~BackendProcess() { stop(); }
 
-void BackendProcess::stop() {
+bool BackendProcess::stop() {
+  bool ended = true;
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (waitpid(pid_, &status, WNOHANG) == 0) {
+      ended = false;
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
@@ -107,6 +109,7 @@ void BackendProcess::stop() {
   }
   std::error_code ec;
   std::filesystem::remove_all(storage_dir_, ec);
+  return ended;
 }
 
 }  // namespace vorel::test

@@ -19,9 +19,10 @@ class BackendProcess {
   pid_t pid() const { return pid_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::string& storage_dir() const { return storage_dir_; }
+  // Sends SIGTERM; false when the process had to be killed because it did not end within 5 s.
+  bool stop();
 
  private:
-  void stop();
   pid_t pid_ = -1;
   unsigned short port_ = 0;
   std::string storage_dir_;

@@ -51,7 +51,9 @@ long cpu_ticks(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/stat");
   std::string line;
   std::getline(in, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  const auto name_end = line.rfind(')');
+  if (name_end == std::string::npos) return 0;  // the process ended while the list was read
+  std::istringstream fields(line.substr(name_end + 1));
   std::string field;
   long ticks = 0;
   for (int i = 3; i <= 17 && fields >> field; ++i) {

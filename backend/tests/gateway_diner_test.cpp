@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace gwtest {
 namespace {
 
@@ -29,18 +32,27 @@ class GatewayDiner : public ::testing::Test {
         {store.merchant_id});
   }
 
-  // A table of `store` whose diners sent one round, which opened its session and order.
-  DinerTable ordered_table(const sqltest::Store& store, const std::string& item) {
+  DinerTable free_table(const sqltest::Store& store) {
     DinerTable t;
     t.code = "gw" + *sqltest::admin().value("SELECT substr(md5(random()::text), 1, 12)");
     t.id = *sqltest::admin().value(
         "INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ($1::uuid, $2, $2) RETURNING id",
         {store.merchant_id, t.code});
+    return t;
+  }
+
+  // The diners' first round at `t`, which opens its session and order.
+  static void first_round(DinerTable& t, const std::string& item) {
     const Json round = sqltest::call(sqltest::anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb)",
                                      {t.code, Json::array({{{"item_id", item}, {"quantity", 1}}}).dump()});
     EXPECT_TRUE(round.value("success", false)) << round.dump();
     t.session = round.value("session_id", "");
     t.order = round.value("order_id", "");
+  }
+
+  DinerTable ordered_table(const sqltest::Store& store, const std::string& item) {
+    DinerTable t = free_table(store);
+    first_round(t, item);
     return t;
   }
 
@@ -69,6 +81,29 @@ class GatewayDiner : public ::testing::Test {
       ASSERT_EQ(got.kind, Received::message);
       EXPECT_EQ(Json::parse(got.text)["order"].value("id", ""), order) << got.text;
     }
+  }
+
+  // Waits until every change committed so far has reached the store's consoles: a change made now is
+  // read by a load of its own.
+  void settle(Client& console, const std::string& table) {
+    const std::string mark = "mark " + *sqltest::admin().value("SELECT gen_random_uuid()::text");
+    sqltest::admin().run("UPDATE tables SET display_name = $2 WHERE id = $1::uuid", {table, mark});
+    const auto marked = [&mark](const Json& seen) {
+      return seen.value("record", Json::object()).value("display_name", Json()) == mark;
+    };
+    while (!marked(console.next_json())) {
+    }
+  }
+
+  static void wait_for_blocked_load() {
+    for (int tries = 0; tries < 750; ++tries) {
+      const auto waiting = sqltest::admin().value(
+          "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+          "AND wait_event_type = 'Lock' AND query LIKE '%event_messages%'");
+      if (waiting != "0") return;
+      std::this_thread::sleep_for(20ms);
+    }
+    FAIL() << "the gateway never came to wait for the locked table";
   }
 
   void confirm(const sqltest::Store& store, const std::string& order) {
@@ -125,6 +160,54 @@ TEST_F(GatewayDiner, AResetEndsTheSessionsSocketsAndLeavesOthersOpen) {
 
   confirm(a, two.order);
   order_reaching(*second, two.order, "CONFIRMED");
+}
+
+// A load that began before a socket joined may have read the table before the socket's session opened.
+// The table is read again, and only that fresh read may end the session.
+TEST_F(GatewayDiner, OnlyAFreshReadOfTheTableEndsASocketThatJoinedDuringALoad) {
+  const std::string item = new_item(a);
+  Client console(host.port());
+  console.sign_in(token(a.merchant_id));
+  struct Case {
+    std::string what;
+    DinerTable table;
+    std::function<void(DinerTable&)> change;  // committed while the gateway cannot read it
+    std::function<void(DinerTable&)> before_joining;
+    bool ends;
+  };
+  Case cases[] = {
+      {"a new party orders at a table the load read as free", free_table(a),
+       [](DinerTable& t) { sqltest::admin().run("UPDATE tables SET display_name = 'Window' WHERE id = $1::uuid", {t.id}); },
+       [&item](DinerTable& t) { first_round(t, item); },
+       false},
+      {"staff reset the table before the party's socket joined", ordered_table(a, item),
+       [this](DinerTable& t) {
+         const Json reset = sqltest::call(a.caller, "SELECT public.reset_table_full($1::uuid)", {t.id});
+         EXPECT_TRUE(reset.value("success", false)) << reset.dump();
+       },
+       [](DinerTable&) {}, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settle(console, c.table.id);
+    sqltest::Connection holder = sqltest::new_admin_connection();
+    holder.run("BEGIN");
+    holder.run("LOCK TABLE public.service_requests IN ACCESS EXCLUSIVE MODE");
+    c.change(c.table);
+    wait_for_blocked_load();
+    c.before_joining(c.table);
+    auto socket = diner(c.table.id, c.table.session);
+    EXPECT_EQ(socket->next_json().value("type", ""), "CONNECTED");
+    holder.run("ROLLBACK");
+
+    if (c.ends) {
+      EXPECT_EQ(socket->next_json().value("type", ""), "SESSION_ENDED");
+      EXPECT_EQ(socket->next().close_code, vorel::gateway::kCloseSessionEnded);
+    } else {
+      confirm(a, c.table.order);
+      order_reaching(*socket, c.table.order, "CONFIRMED");
+    }
+  }
 }
 
 TEST_F(GatewayDiner, TicketsAndConsoleTokensAreNotInterchangeable) {

@@ -83,6 +83,7 @@ class Environment : public ::testing::Environment {
 
   Connection& admin() { return *admin_; }
   Connection& app() { return *app_; }
+  Connection new_admin() { return Connection(cluster_conninfo(database_, "postgres")); }
 
  private:
   // The cluster is started on demand, so the suite also runs before the local stack is up.
@@ -193,6 +194,7 @@ Caller user(const std::string& user_id, const std::optional<std::string>& mercha
 }
 
 Connection& admin() { return environment->admin(); }
+Connection new_admin_connection() { return environment->new_admin(); }
 
 Outcome as(const Caller& caller, const std::string& sql, const Params& params) {
   Connection& app = environment->app();

@@ -48,6 +48,8 @@ Caller user(const std::string& user_id, const std::optional<std::string>& mercha
 // Superuser access to the test database (setup and inspection), and request-style access as the
 // server's own login role.
 Connection& admin();
+// Another superuser session, for a test that holds a lock while the code under test waits on it.
+Connection new_admin_connection();
 Outcome as(const Caller& caller, const std::string& sql, const Params& params = {});
 // A procedure call returning json(b); fails the test when the call raises.
 Json call(const Caller& caller, const std::string& sql, const Params& params = {});

@@ -29,6 +29,10 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
     registry.attach_diner(&session, table_id);
   }
   void closed(const Session& session) override { registry.forget(&session); }
+  [[nodiscard]] std::uint64_t loads_started() const override { return listener->loads_started(); }
+  void reload_table(const std::string& merchant_id, const std::string& table_id) override {
+    listener->reload(Notification{"TABLE_STATUS_CHANGED", merchant_id, table_id, {}});
+  }
 
   // Separate from the constructor because the handlers need weak_from_this().
   void init() {
@@ -61,8 +65,9 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
     for (const auto& delivery : deliveries) {
       for (const auto& session : registry.of(delivery.merchant_id)) session->deliver(delivery.message);
       if (const auto& diner = delivery.diner) {
-        for (const auto& session : registry.diners_of(diner->table_id))
-          session->deliver_diner(diner->session_id, diner->table_change, diner->message);
+        const DinerChange change{delivery.merchant_id, diner->session_id, diner->table_change, delivery.load,
+                                 diner->message};
+        for (const auto& session : registry.diners_of(diner->table_id)) session->deliver_diner(change);
       }
       events.fetch_add(1, std::memory_order_relaxed);
     }

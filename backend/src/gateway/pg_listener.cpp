@@ -30,8 +30,8 @@ std::shared_ptr<const std::string> text_of(PGresult* result, int row, int column
                                              static_cast<std::size_t>(PQgetlength(result, row, column)));
 }
 
-Delivery delivery_of(PGresult* result, int row) {
-  Delivery delivery{PQgetvalue(result, row, 0), text_of(result, row, 1), std::nullopt};
+Delivery delivery_of(PGresult* result, int row, std::uint64_t load) {
+  Delivery delivery{PQgetvalue(result, row, 0), text_of(result, row, 1), std::nullopt, load};
   if (!PQgetisnull(result, row, 5)) {
     delivery.diner = DinerDelivery{PQgetvalue(result, row, 2), PQgetvalue(result, row, 3),
                                    PQgetvalue(result, row, 4)[0] == 't', text_of(result, row, 5)};
@@ -60,6 +60,14 @@ void PgListener::stop() {
     self->stopped_ = true;
     self->retry_timer_.cancel();
     self->close_connection();
+  });
+}
+
+void PgListener::reload(Notification notification) {
+  asio::dispatch(strand_, [self = shared_from_this(), notification = std::move(notification)]() mutable {
+    if (!self->listening_) return;
+    self->pending_.push_back(std::move(notification));
+    self->send_batch();
   });
 }
 
@@ -146,7 +154,8 @@ bool PgListener::collect_results() {
     }
     const auto status = PQresultStatus(result);
     if (status == PGRES_TUPLES_OK) {
-      for (int row = 0; row < PQntuples(result); ++row) loaded_.push_back(delivery_of(result, row));
+      const auto load = loads_started_.load();
+      for (int row = 0; row < PQntuples(result); ++row) loaded_.push_back(delivery_of(result, row, load));
     } else if (status != PGRES_COMMAND_OK) {
       query_error_ = PQresultErrorMessage(result);
     }
@@ -180,6 +189,7 @@ void PgListener::send_batch() {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
   const std::string argument = loader_argument(batch);
   const char* params[] = {argument.c_str()};
+  loads_started_.fetch_add(1);
   if (!PQsendQueryParams(conn_, kLoadRows, 1, nullptr, params, nullptr, nullptr, 0)) {
     return lose("loading rows: " + libpq_error(conn_));
   }

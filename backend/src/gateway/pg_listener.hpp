@@ -36,6 +36,7 @@ struct Delivery {
   std::string merchant_id;
   std::shared_ptr<const std::string> message;
   std::optional<DinerDelivery> diner;
+  std::uint64_t load = 0;  // which of the listener's loads read it, counted from 1
 };
 
 class PgListener : public std::enable_shared_from_this<PgListener> {
@@ -58,6 +59,10 @@ class PgListener : public std::enable_shared_from_this<PgListener> {
   void start();
   void stop();
   [[nodiscard]] bool listening() const { return listening_.load(); }
+  // How many loads were sent so far: a load numbered above it reads a snapshot taken after this call.
+  [[nodiscard]] std::uint64_t loads_started() const { return loads_started_.load(); }
+  // Loads the record again as if it had changed; safe from any thread.
+  void reload(Notification notification);
 
  private:
   enum class Query { none, listen, load };
@@ -90,6 +95,7 @@ class PgListener : public std::enable_shared_from_this<PgListener> {
   bool stopped_ = false;
   bool flushing_ = false;
   std::atomic<bool> listening_{false};
+  std::atomic<std::uint64_t> loads_started_{0};
   Query in_flight_ = Query::none;
   std::string query_error_;
   std::vector<Delivery> loaded_;

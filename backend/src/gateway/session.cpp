@@ -116,6 +116,7 @@ void Session::handle_diner(const std::string& ticket) {
   const bool first = !diner_table_;
   diner_table_ = claims->table_id;
   diner_session_ = claims->session_id;
+  joined_after_load_ = host->loads_started();
   auth_timer_.cancel();
   arm_expiry(claims->exp);
   if (first) host->diner_admitted(*this, *diner_table_);
@@ -123,22 +124,27 @@ void Session::handle_diner(const std::string& ticket) {
                         {"session_id", diner_session_.empty() ? nlohmann::json(nullptr) : nlohmann::json(diner_session_)}}));
 }
 
-void Session::deliver_diner(std::string session_id, bool table_change, Message message) {
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), session_id = std::move(session_id), table_change,
-                                      message = std::move(message)]() mutable {
-    self->on_diner_change(session_id, table_change, std::move(message));
+void Session::deliver_diner(DinerChange change) {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), change = std::move(change)]() mutable {
+    self->on_diner_change(std::move(change));
   });
 }
 
 // A page that joined no session yet hears nothing of the table's orders: they are another party's
 // until its own first round names the session.
-void Session::on_diner_change(const std::string& session_id, bool table_change, Message message) {
+void Session::on_diner_change(DinerChange change) {
   if (diner_session_.empty()) return;
-  if (!table_change) {
-    if (session_id == diner_session_) enqueue(std::move(message));
+  if (!change.table_change) {
+    if (change.session_id == diner_session_) enqueue(std::move(change.message));
     return;
   }
-  if (session_id == diner_session_) return;
+  if (change.session_id == diner_session_) return;
+  // A load that began before this socket joined may have read the table before its session opened:
+  // only a fresh read of the table may end it.
+  if (change.load <= joined_after_load_) {
+    if (const auto host = host_.lock()) host->reload_table(change.merchant_id, *diner_table_);
+    return;
+  }
   enqueue(json_message({{"type", "SESSION_ENDED"}}));
   close_after_queue_.emplace(kCloseSessionEnded, "Session ended");
 }

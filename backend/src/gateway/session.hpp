@@ -21,6 +21,15 @@ namespace vorel::gateway {
 
 class Session;
 
+// A change that concerns a diner's table, and which of the gateway's loads read it.
+struct DinerChange {
+  std::string merchant_id;
+  std::string session_id;  // the change's session; for a table change, the table's open session
+  bool table_change = false;
+  std::uint64_t load = 0;
+  std::shared_ptr<const std::string> message;
+};
+
 // What a socket needs from the gateway that owns it.
 class SessionHost {
  public:
@@ -31,6 +40,9 @@ class SessionHost {
   [[nodiscard]] virtual const std::string& jwt_secret() const = 0;
   virtual void authenticated(const Session& session, const std::string& merchant_id) = 0;
   virtual void diner_admitted(const Session& session, const std::string& table_id) = 0;
+  // Loads of changes sent so far; one numbered above it reads the database as it is after this call.
+  [[nodiscard]] virtual std::uint64_t loads_started() const = 0;
+  virtual void reload_table(const std::string& merchant_id, const std::string& table_id) = 0;
   virtual void closed(const Session& session) = 0;
 };
 
@@ -54,7 +66,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Both are safe from any thread.
   void deliver(Message message);
   // A change of the diner's table: passed on only when it concerns this socket's session.
-  void deliver_diner(std::string session_id, bool table_change, Message message);
+  void deliver_diner(DinerChange change);
   void close(std::uint16_t code, std::string reason);
 
  private:
@@ -66,7 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void handle_text(const std::string& text);
   void handle_auth(const std::string& token);
   void handle_diner(const std::string& ticket);
-  void on_diner_change(const std::string& session_id, bool table_change, Message message);
+  void on_diner_change(DinerChange change);
   [[nodiscard]] bool admitted() const { return merchant_id_ || diner_table_; }
   void refuse(const std::string& message);
   void arm_expiry(std::int64_t expires_at);
@@ -88,6 +100,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // A diner's socket: its table, and the session it joined (empty until one is open).
   std::optional<std::string> diner_table_;
   std::string diner_session_;
+  std::uint64_t joined_after_load_ = 0;  // loads up to this one may have read the table before the ticket
   std::optional<std::pair<std::uint16_t, std::string>> close_after_queue_;
   bool open_ = false;
   bool writing_ = false;

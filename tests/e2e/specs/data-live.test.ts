@@ -46,8 +46,9 @@ describe("data layer in Chromium", () => {
     const orderId = await submitDinerRound(env, tables.data[0].qr_code_token, plain);
 
     await expect.poll(async () => (await bench<{ order: { order_items?: unknown[] } | null }>("liveState", orderId)).order?.order_items?.length, { timeout: 15_000 }).toBe(1);
-    const state = await bench<{ played: string[] }>("liveState", orderId);
-    expect(state.played.some((src) => src.includes("new_order"))).toBe(true);
+    // The chime starts once its player is ready, which may be after the order is stored.
+    const chimed = async () => (await bench<{ played: string[] }>("liveState", orderId)).played.some((src) => src.includes("new_order"));
+    await expect.poll(chimed, { timeout: 15_000 }).toBe(true);
     await bench("endLive");
   });
 

@@ -29,6 +29,10 @@ void mark(const char* event) {
 
 void on_paint(WebKitUserContentManager*, JSCValue*, gpointer) { mark("first-paint minimal"); }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) mark("load-committed minimal");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 540, 360);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  mark("load-started minimal");
   webkit_web_view_load_html(view, kPage, "about:blank");
   gtk_widget_show_all(window);
   gtk_main();

@@ -1,6 +1,7 @@
 // make bench-shell: cold starts of the desktop shell and of a minimal WebKitGTK program under one
-// Xvfb display, in turn. Prints time to first paint, idle PSS of each process tree, and for the
-// shell the times to `set_complete` and to the main window shown, and the stripped size.
+// Xvfb display, in turn. Prints time to first paint and where it goes, idle PSS of each process
+// tree, and for the shell the times to `set_complete` and to the main window shown, and the
+// stripped size.
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -76,12 +77,24 @@ function pssByProcess(pids) {
   return parts;
 }
 
+// Where the time to first paint goes, for the window that painted first: from spawn to the program's
+// first line, then to its load call, the load's commit, and the paint.
+const PHASES = ["exec and libraries", "set-up until the load", "load until commit", "commit until paint"];
+function paintPhases(events, spawnedAt) {
+  const paint = events.find((e) => e.event.startsWith("first-paint "));
+  const label = paint.event.slice("first-paint ".length);
+  const at = (prefix) => events.find((e) => e.event.startsWith(prefix))?.ms ?? NaN;
+  const marks = [spawnedAt, at("started"), at(`load-started ${label}`), at(`load-committed ${label}`), paint.ms];
+  return PHASES.map((_, i) => marks[i + 1] - marks[i]);
+}
+
 async function coldStart(name, env, home, run, measureMemory) {
   const trace = join(home, `${name}-${run}.trace`);
   const runEnv = { ...env, XDG_DATA_HOME: join(home, `${name}-${run}-data`), XDG_CACHE_HOME: join(home, `${name}-${run}-cache`) };
   const spawnedAt = nowMs();
   const child = spawn(programs[name], ["--trace", trace], { env: runEnv, stdio: "ignore" });
   const result = { paint: (await waitForEvent(trace, "first-paint")) - spawnedAt };
+  result.phases = paintPhases(readTrace(trace), spawnedAt);
   if (name === "shell") {
     result.setComplete = (await waitForEvent(trace, "command set_complete")) - spawnedAt;
     result.mainShown = (await waitForEvent(trace, "main-shown")) - spawnedAt;
@@ -132,6 +145,10 @@ async function main() {
   console.log(`  shell:           first paint ${fmt(paint.shell)}, PSS ${(pss.shell / 1024).toFixed(1)} MiB`);
   console.log(`  shell: set_complete ${fmt(median(results.shell.map((r) => r.setComplete)))}, main window shown ${fmt(median(results.shell.map((r) => r.mainShown)))} after start`);
   console.log(`  shell: stripped executable with embedded assets ${(statSync(stripped).size / 1024).toFixed(0)} KiB`);
+  for (const name of ["minimal", "shell"]) {
+    const phases = PHASES.map((phase, i) => `${phase} ${fmt(median(results[name].map((r) => r.phases[i])))}`);
+    console.log(`  ${name} first paint by phase, medians: ${phases.join(", ")}`);
+  }
   for (const name of ["minimal", "shell"]) {
     const parts = results[name][0].processes.map((p) => `${p.name} ${(p.pss / 1024).toFixed(1)} (anon ${(p.anon / 1024).toFixed(1)})`);
     console.log(`  ${name} PSS by process, MiB: ${parts.join(", ")}`);

@@ -184,6 +184,7 @@ class GtkPlatform final : public ShellPlatform {
     gtk_widget_show(GTK_WIDGET(w.view));
     connect_window_signals(w);
     const std::string url = std::string(kOrigin) + (spec.page.starts_with('/') ? "" : "/") + spec.page;
+    parts_.trace.mark("load-started " + w.label);
     webkit_web_view_load_uri(w.view, url.c_str());
     if (spec.visible) {
       gtk_widget_show(GTK_WIDGET(w.window));
@@ -310,6 +311,9 @@ class GtkPlatform final : public ShellPlatform {
     g_object_unref(settings);
     g_object_unref(content);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    if (parts_.trace.enabled()) {
+      g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+    }
     return view;
   }
 
@@ -413,6 +417,13 @@ class GtkPlatform final : public ShellPlatform {
     }
     if (self.windows_.empty()) {
       gtk_main_quit();
+    }
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    const auto& w = *static_cast<Window*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      w.trace->mark("load-committed " + w.label);
     }
   }
 

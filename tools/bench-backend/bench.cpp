@@ -5,17 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <unistd.h>
 
 #include "auth/jwt.hpp"
 #include "db/pool.hpp"
@@ -26,9 +23,14 @@
 #include "support/api_fixture.hpp"
 #include "support/stack_env.hpp"
 
+#include "process_cpu.hpp"
+
 namespace {
 
 using namespace vorel;
+using bench::Cpu;
+using bench::cpu_now;
+using bench::cpu_ticks;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
@@ -43,23 +45,6 @@ long rss_kib(const std::string& pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
-}
-
-// A process's CPU time so far in clock ticks, user and system, its own and its reaped children's
-// (fields 14 to 17 of its stat line): the database's connections end within a run.
-long cpu_ticks(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const auto name_end = line.rfind(')');
-  if (name_end == std::string::npos) return 0;  // the process ended while the list was read
-  std::istringstream fields(line.substr(name_end + 1));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 17 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);
-  }
-  return ticks;
 }
 
 // Seeding announces every new order to the gateway, which loads each one: measuring before that
@@ -104,23 +89,6 @@ class BlockingClient {
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
 };
-
-// CPU time of the server, of PostgreSQL's processes together, and of this client.
-struct Cpu {
-  long server = 0, database = 0, client = 0;
-};
-
-Cpu cpu_now(const std::string& server_pid) {
-  Cpu cpu{cpu_ticks(server_pid), 0, cpu_ticks("self")};
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const auto name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    if (std::getline(comm, command) && command == "postgres") cpu.database += cpu_ticks(name);
-  }
-  return cpu;
-}
 
 std::string backend_pid() {
   std::ifstream in(std::string(VOREL_SOURCE_DIR) + "/.local/backend.pid");
@@ -167,9 +135,8 @@ Figures measure(const std::string& server_pid, MakeWorker make_worker) {
   f.p99_ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
   f.errors = errors;
   const Cpu after = cpu_now(server_pid);
-  const double us_per_tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
   const auto per_request = [&](long ticks) {
-    return std::lround(static_cast<double>(ticks) * us_per_tick / std::max<double>(1, static_cast<double>(all.size())));
+    return std::lround(bench::seconds_of(ticks) * 1e6 / std::max<double>(1, static_cast<double>(all.size())));
   };
   f.cpu_us = {per_request(after.server - before.server), per_request(after.database - before.database),
               per_request(after.client - before.client)};

@@ -27,6 +27,8 @@
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
+#include "process_cpu.hpp"
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -259,6 +261,18 @@ void report(const char* phase, Ledger& ledger, int offered_rate, int per_store) 
   ledger.socket_ms.clear();
 }
 
+// Whether the cores were the limit: a tail that grows while they are all busy is queueing for them.
+void report_cpu(const vorel::bench::Cpu& before, const vorel::bench::Cpu& after, Clock::duration elapsed) {
+  using vorel::bench::seconds_of;
+  const double wall = std::chrono::duration<double>(elapsed).count();
+  const double server = seconds_of(after.server - before.server);
+  const double database = seconds_of(after.database - before.database);
+  const double client = seconds_of(after.client - before.client);
+  const auto cores = std::thread::hardware_concurrency();
+  std::printf("  CPU over %.1f s: server %.2f s, PostgreSQL %.2f s, this client %.2f s: %.0f %% of %u cores\n",
+              wall, server, database, client, 100 * (server + database + client) / (wall * cores), cores);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -302,9 +316,12 @@ int main(int argc, char** argv) {
     const int per_store = kSockets / kStores;
     prepare_writer(db);
     for (const auto& [rate, seconds] : {std::pair{200, 10}, std::pair{1000, 5}}) {
+      const auto cpu_before = vorel::bench::cpu_now(std::to_string(backend_pid));
+      const auto started = Clock::now();
       write_orders(db, ledger, stores, rate, std::chrono::seconds(seconds));
       std::this_thread::sleep_for(1s);  // stragglers
       report(rate == 200 ? "steady load" : "high load", ledger, rate, per_store);
+      report_cpu(cpu_before, vorel::bench::cpu_now(std::to_string(backend_pid)), Clock::now() - started);
     }
     std::printf("server resident memory after the load: %ld KB\n", rss_kb(backend_pid));
 

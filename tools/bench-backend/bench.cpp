@@ -23,7 +23,7 @@
 #include "support/api_fixture.hpp"
 #include "support/stack_env.hpp"
 
-#include "process_cpu.hpp"
+#include "process_usage.hpp"
 
 namespace {
 
@@ -31,21 +31,13 @@ using namespace vorel;
 using bench::Cpu;
 using bench::cpu_now;
 using bench::cpu_ticks;
+using bench::rss_kib;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConnections = 16;
 constexpr int kOrders = 10000;
 constexpr auto kDuration = std::chrono::seconds(8);
-
-long rss_kib(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
 
 // Seeding announces every new order to the gateway, which loads each one: measuring before that
 // backlog is worked off would charge its database load to whichever run comes first.

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -27,7 +26,7 @@
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
-#include "process_cpu.hpp"
+#include "process_usage.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -57,20 +56,6 @@ struct Ledger {
 };
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long rss_kb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
 
 PGconn* connect_db(const std::string& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
@@ -281,7 +266,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto port = static_cast<unsigned short>(std::stoi(argv[1]));
-  const int backend_pid = std::stoi(argv[2]);
+  const std::string backend_pid = argv[2];
   const std::string admin_conninfo = argv[3], secret = argv[4];
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
@@ -299,7 +284,7 @@ int main(int argc, char** argv) {
     Ledger ledger;
     asio::io_context io;
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-    const long rss_before = rss_kb(backend_pid);
+    const long rss_before = vorel::bench::rss_kib(backend_pid);
     for (int i = 0; i < kSockets; ++i) {
       const auto store = static_cast<std::size_t>(i % kStores);
       std::make_shared<Socket>(io, ledger, static_cast<int>(store), token_for(stores[store], secret))->start(endpoint);
@@ -308,7 +293,7 @@ int main(int argc, char** argv) {
     const auto deadline = Clock::now() + 60s;
     while (ledger.connected < kSockets && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(500ms);  // let the server settle before measuring
-    const long rss_after = rss_kb(backend_pid);
+    const long rss_after = vorel::bench::rss_kib(backend_pid);
     std::printf("sockets: %d of %d authenticated over %d stores\n", ledger.connected.load(), kSockets, kStores);
     std::printf("server resident memory: %ld KB before, %ld KB with the sockets idle: %.1f KB per socket\n",
                 rss_before, rss_after, static_cast<double>(rss_after - rss_before) / kSockets);
@@ -316,14 +301,14 @@ int main(int argc, char** argv) {
     const int per_store = kSockets / kStores;
     prepare_writer(db);
     for (const auto& [rate, seconds] : {std::pair{200, 10}, std::pair{1000, 5}}) {
-      const auto cpu_before = vorel::bench::cpu_now(std::to_string(backend_pid));
+      const auto cpu_before = vorel::bench::cpu_now(backend_pid);
       const auto started = Clock::now();
       write_orders(db, ledger, stores, rate, std::chrono::seconds(seconds));
       std::this_thread::sleep_for(1s);  // stragglers
       report(rate == 200 ? "steady load" : "high load", ledger, rate, per_store);
-      report_cpu(cpu_before, vorel::bench::cpu_now(std::to_string(backend_pid)), Clock::now() - started);
+      report_cpu(cpu_before, vorel::bench::cpu_now(backend_pid), Clock::now() - started);
     }
-    std::printf("server resident memory after the load: %ld KB\n", rss_kb(backend_pid));
+    std::printf("server resident memory after the load: %ld KB\n", vorel::bench::rss_kib(backend_pid));
 
     io.stop();
     client_thread.join();

@@ -1,5 +1,5 @@
-// CPU time of the processes a benchmark drives, read from /proc: how a run's work splits between the
-// server, PostgreSQL and the benchmark's own client on the same cores.
+// CPU time and resident memory of the processes a benchmark drives, read from /proc: how a run's work
+// splits between the server, PostgreSQL and the benchmark's own client on the same cores.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,16 @@
 #include <unistd.h>
 
 namespace vorel::bench {
+
+// Resident memory in KiB; -1 for a process that is gone.
+inline long rss_kib(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
 
 // A process's CPU time so far in clock ticks, user and system, its own and its reaped children's
 // (fields 14 to 17 of its stat line): the database's connections end within a run.

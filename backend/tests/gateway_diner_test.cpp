@@ -88,10 +88,10 @@ class GatewayDiner : public ::testing::Test {
   void settle(Client& console, const std::string& table) {
     const std::string mark = "mark " + *sqltest::admin().value("SELECT gen_random_uuid()::text");
     sqltest::admin().run("UPDATE tables SET display_name = $2 WHERE id = $1::uuid", {table, mark});
-    const auto marked = [&mark](const Json& seen) {
-      return seen.value("record", Json::object()).value("display_name", Json()) == mark;
-    };
-    while (!marked(console.next_json())) {
+    for (;;) {
+      const Received got = console.next();
+      ASSERT_EQ(got.kind, Received::message) << "the mark never reached the console";
+      if (Json::parse(got.text).value("record", Json::object()).value("display_name", Json()) == mark) return;
     }
   }
 

@@ -1,4 +1,4 @@
-// Image storage: own folder only, checked paths and types, size cap, per-store quota with overwrite.
+// Image storage: own folder only, checked paths and types, size cap, a quota per store over all its folders.
 #include <gtest/gtest.h>
 
 #include "db/pool.hpp"
@@ -83,18 +83,48 @@ TEST_F(Storage, RefusesForeignFoldersBadPathsTypesAndSizes) {
   EXPECT_EQ(client.request("GET", "/storage/v1/public/other-bucket/" + mine + "x.png").status, 404);
 }
 
-TEST_F(Storage, QuotaOf200AllowsOverwritingButNoNewObject) {
-  const std::string folder = other->merchant_id();
-  ASSERT_EQ(put(folder + "/item_0", kPng, other).status, 200);
+// Rows as the server would have stored them, so a test starts at the quota without 200 uploads.
+void seed_objects(const std::string& merchant, const std::string& folder, const std::string& names, int from, int to,
+                  long long size) {
   db::Connection admin(stack_env().database_admin_url);
   admin.exec("INSERT INTO storage.objects (bucket, name, folder, merchant_id, content_type, size, cache_control) "
-             "SELECT 'merchant-images', $1 || '/item_' || g, $1, $1::uuid, 'image/png', 10, 'max-age=3600' "
-             "FROM generate_series(1, 199) g",
-             {folder});
-  EXPECT_EQ(put(folder + "/item_0", kPng, other).status, 200) << "overwriting at the quota is allowed";
-  const auto refused = put(folder + "/item_new", kPng, other);
+             "SELECT 'merchant-images', $2 || '/' || format($3, g), $2, $1::uuid, 'image/png', $6::bigint, 'max-age=3600' "
+             "FROM generate_series($4::int, $5::int) g",
+             {merchant, folder, names, std::to_string(from), std::to_string(to), std::to_string(size)});
+}
+
+TEST_F(Storage, QuotaOf200PicturesCountsEveryFolderOfTheStore) {
+  Api api;
+  const Account store = api.new_store("img-quota");
+  const std::string root = store.merchant_id();
+  ASSERT_EQ(put(root + "/item_0", kPng, &store).status, 200);
+  seed_objects(root, root, "item_%s", 1, 99, 10);
+  seed_objects(root, root, "item_%s_small", 0, 99, 10);
+  seed_objects(root, root + "/a", "x_%s", 100, 149, 10);
+  seed_objects(root, root + "/b/c", "x_%s", 150, 199, 10);
+
+  EXPECT_EQ(put(root + "/item_0", kPng, &store).status, 200) << "overwriting at the quota is allowed";
+  EXPECT_EQ(put(root + "/item_5_small", kPng, &store).status, 200) << "a small copy belongs to its picture";
+  for (const std::string& path : {root + "/item_new", root + "/item_new_small", root + "/d/item_new", root + "/a/y"}) {
+    const auto refused = put(path, kPng, &store);
+    EXPECT_EQ(refused.status, 403) << path;
+    EXPECT_EQ(refused.json()["error"]["message"], "Image quota exceeded (max 200 images per merchant)") << path;
+  }
+  EXPECT_EQ(put(other->merchant_id() + "/item_new", kPng, other).status, 200) << "another store has its own quota";
+}
+
+TEST_F(Storage, QuotaOf200MiBCountsEveryFolderOfTheStore) {
+  Api api;
+  const Account store = api.new_store("img-bytes");
+  const std::string root = store.merchant_id();
+  const long long almost = 200LL * 1024 * 1024 - 20;
+  seed_objects(root, root + "/a", "big_%s", 1, 1, almost / 2);
+  seed_objects(root, root + "/b", "big_%s", 2, 2, almost - almost / 2);
+  const auto refused = put(root + "/c/item_1", kPng, &store);
   EXPECT_EQ(refused.status, 403);
-  EXPECT_EQ(refused.json()["error"]["message"], "Image quota exceeded (max 200 images per merchant)");
+  EXPECT_EQ(refused.json()["error"]["message"], "Image storage quota exceeded (max 200 MiB per merchant)");
+  EXPECT_EQ(put(root + "/c/item_1", kPng.substr(0, 12), &store).status, 200) << "what still fits is taken";
+  EXPECT_EQ(put(root + "/a/big_1", kPng, &store).status, 200) << "a replaced object gives its bytes back";
 }
 
 }  // namespace

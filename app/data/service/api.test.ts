@@ -176,6 +176,9 @@ describe("image upload", () => {
     ["too large", 1_048_577, [], { error: "Image too large (1.00 MB). Maximum allowed size is 1 MB." }],
     ["quota reached", 10, full(), { error: "Image quota exceeded (max 200 images per merchant)" }],
     ["overwrite at quota", 10, full(["logo_m"]), { url: "http://backend.test/storage/v1/public/merchant-images/m/logo_m" }],
+    ["199 pictures with their small copies", 10, Array.from({ length: 199 }, (_, i) => [`item_${i}`, `item_${i}_small`]).flat(), {
+      url: "http://backend.test/storage/v1/public/merchant-images/m/logo_m",
+    }],
   ])("%s", async (_label, size, existing, expected) => {
     backend.objects["merchant-images/m"] = existing as string[];
     expect(await api.uploadMerchantImage(file(size as number), "logo", "m")).toEqual(expected);

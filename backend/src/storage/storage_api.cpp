@@ -57,6 +57,24 @@ void write_file(const fs::path& target, const std::string& bytes) {
   fs::rename(tmp, target);
 }
 
+// The store's pictures and bytes once this object is stored, whichever of its folders it goes to.
+void check_quota(db::Lease& db, const ObjectRef& ref, const std::string& merchant, std::size_t size) {
+  const auto r = db->exec(
+      "SELECT count(DISTINCT picture) FILTER (WHERE picture <> regexp_replace($2, '_small$', '')), "
+      "       coalesce(sum(size) FILTER (WHERE name <> $2), 0) "
+      "FROM (SELECT name, size, regexp_replace(name, '_small$', '') AS picture FROM storage.objects "
+      "      WHERE bucket = $1 AND merchant_id = $3::uuid) o",
+      {ref.bucket, ref.name, merchant});
+  const auto has_picture = db->exec(
+      "SELECT 1 FROM storage.objects WHERE bucket = $1 AND merchant_id = $3::uuid "
+      "AND regexp_replace(name, '_small$', '') = regexp_replace($2, '_small$', '') LIMIT 1",
+      {ref.bucket, ref.name, merchant});
+  if (has_picture.rows() == 0 && std::stoll(r.get(0, 0)) >= kMaxPicturesPerStore)
+    throw HttpError(403, "quota_exceeded", "Image quota exceeded (max 200 images per merchant)");
+  if (std::stoll(r.get(0, 1)) + static_cast<long long>(size) > kMaxBytesPerStore)
+    throw HttpError(403, "quota_exceeded", "Image storage quota exceeded (max 200 MiB per merchant)");
+}
+
 http::Response upload(api::Context& ctx, const http::Request& req, const std::string& rest, const auth::Caller& caller) {
   const auto& merchant = own_merchant(caller);
   const ObjectRef ref = parse_ref(rest);
@@ -74,14 +92,10 @@ http::Response upload(api::Context& ctx, const http::Request& req, const std::st
   auto lease = ctx.pool.acquire();
   db::Transaction tx(*lease);
   const std::string folder = ref.name.substr(0, ref.name.rfind('/'));
-  lease->exec("SELECT pg_advisory_xact_lock(hashtext($1))", {ref.bucket + "/" + folder});
+  lease->exec("SELECT pg_advisory_xact_lock(hashtext($1))", {ref.bucket + "/" + merchant});
   const auto existing = lease->exec("SELECT 1 FROM storage.objects WHERE bucket = $1 AND name = $2", {ref.bucket, ref.name});
   if (existing.rows() > 0 && !upsert) throw HttpError(409, "already_exists", "The resource already exists");
-  if (existing.rows() == 0) {
-    const auto n = lease->exec("SELECT count(*) FROM storage.objects WHERE bucket = $1 AND folder = $2", {ref.bucket, folder});
-    if (std::stoi(n.get(0, 0)) >= kMaxObjectsPerFolder)
-      throw HttpError(403, "quota_exceeded", "Image quota exceeded (max 200 images per merchant)");
-  }
+  check_quota(lease, ref, merchant, req.body().size());
   lease->exec(
       "INSERT INTO storage.objects (bucket, name, folder, merchant_id, owner_id, content_type, size, cache_control) "
       "VALUES ($1, $2, $3, $4::uuid, $5::uuid, $6, $7::bigint, $8) ON CONFLICT (bucket, name) DO UPDATE SET "

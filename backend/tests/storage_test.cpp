@@ -1,8 +1,13 @@
 // Image storage: own folder only, checked paths and types, size cap, a quota per store over all its folders.
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "db/pool.hpp"
 #include "support/api_fixture.hpp"
+#include "support/backend_process.hpp"
 #include "support/stack_env.hpp"
 
 namespace vorel::test {
@@ -125,6 +130,55 @@ TEST_F(Storage, QuotaOf200MiBCountsEveryFolderOfTheStore) {
   EXPECT_EQ(refused.json()["error"]["message"], "Image storage quota exceeded (max 200 MiB per merchant)");
   EXPECT_EQ(put(root + "/c/item_1", kPng.substr(0, 12), &store).status, 200) << "what still fits is taken";
   EXPECT_EQ(put(root + "/a/big_1", kPng, &store).status, 200) << "a replaced object gives its bytes back";
+}
+
+// A 64 KiB file system of its own for the server's objects, so it fills up at once.
+struct SmallDisk {
+  std::string dir;
+  bool mounted = false;
+  SmallDisk() {
+    char name[] = "/tmp/vorel-small-disk-XXXXXX";
+    if (!mkdtemp(name)) return;
+    dir = name;
+    mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(dir.c_str(), MNT_DETACH);
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) found.push_back(e.path().filename().string());
+    return found;
+  }
+};
+
+TEST(StorageDisk, AFullDiskAnswers507AndLeavesNoTemporaryFile) {
+  SmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
+  BackendProcess server({{"VOREL_STORAGE_DIR", disk.dir}});
+  Api api(server);
+  const Account store = api.new_store("img-full");
+  HttpClient client("127.0.0.1", server.port());
+  auto put = [&](const std::string& name, std::size_t size) {
+    return client.request("PUT", "/storage/v1/object/merchant-images/" + store.merchant_id() + "/" + name,
+                          kPng + std::string(size, 'x'),
+                          {{"apikey", stack_env().anon_key}, {"authorization", "Bearer " + store.token()},
+                           {"content-type", "image/png"}, {"x-upsert", "true"}});
+  };
+  for (const char* name : {"item_big", "item_big", "item_other"}) {
+    const auto full = put(name, 100 * 1024);
+    EXPECT_EQ(full.status, 507) << full.body;
+    EXPECT_EQ(full.json()["error"]["message"], "storage is full");
+  }
+  EXPECT_TRUE(disk.files().empty()) << "left behind: " << disk.files().front();
+  const auto fits = put("item_small", 1024);
+  EXPECT_EQ(fits.status, 200) << fits.body;
+  EXPECT_EQ(disk.files(), std::vector<std::string>{"item_small"});
+  const auto listed = client.request("GET", "/storage/v1/list/merchant-images/" + store.merchant_id(), "",
+                                     {{"apikey", stack_env().anon_key}, {"authorization", "Bearer " + store.token()}});
+  ASSERT_EQ(listed.json().size(), 1u) << "a failed upload is not listed: " << listed.body;
 }
 
 }  // namespace

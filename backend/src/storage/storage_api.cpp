@@ -1,7 +1,13 @@
 #include "storage/storage_api.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -46,15 +52,40 @@ fs::path file_of(const api::Context& ctx, const ObjectRef& ref) {
   return p;
 }
 
-void write_file(const fs::path& target, const std::string& bytes) {
-  fs::create_directories(target.parent_path());
-  const fs::path tmp = target.string() + ".tmp-" + auth::random_token(8);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw HttpError(500, "storage_write_failed", "Could not store the object");
+[[noreturn]] void refuse_write(const fs::path& target, int error) {
+  const bool full = error == ENOSPC || error == EDQUOT;
+  std::cerr << "[storage] " << (full ? "storage is full" : "write failed") << ": " << target.string() << ": "
+            << std::strerror(error) << std::endl;
+  if (full) throw HttpError(507, "storage_full", "storage is full");
+  throw HttpError(500, "storage_write_failed", "Could not store the object");
+}
+
+// 0 once every byte is on the disk, otherwise the error of the failing call.
+int write_all(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
   }
-  fs::rename(tmp, target);
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Written beside the target and renamed over it, so a reader sees the old object or the new one;
+// the temporary file goes whatever fails, or a full disk would stay full.
+void write_file(const fs::path& target, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) refuse_write(target, ec.value());
+  const fs::path tmp = target.string() + ".tmp-" + auth::random_token(8);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) refuse_write(target, errno);
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return;
+  ::unlink(tmp.c_str());
+  refuse_write(target, error);
 }
 
 // The store's pictures and bytes once this object is stored, whichever of its folders it goes to.

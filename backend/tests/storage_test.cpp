@@ -30,7 +30,8 @@ struct Storage : ::testing::Test {
 
   HttpAnswer put(const std::string& path, const std::string& body, const Account* who, const std::string& type = "image/png",
                  bool upsert = true) {
-    std::map<std::string, std::string> h = {{"apikey", stack_env().anon_key}, {"content-type", type}, {"cache-control", "3600"}};
+    std::map<std::string, std::string> h = {{"apikey", stack_env().anon_key}, {"content-type", type},
+                                                  {"cache-control", "max-age=31536000, immutable"}};
     if (who) h["authorization"] = "Bearer " + who->token();
     if (upsert) h["x-upsert"] = "true";
     return client.request("PUT", "/storage/v1/object/merchant-images/" + path, body, h);
@@ -47,7 +48,10 @@ TEST_F(Storage, UploadListReadAndOverwrite) {
   EXPECT_EQ(pub.status, 200);
   EXPECT_EQ(pub.body, kPng);
   EXPECT_EQ(pub.headers.at("content-type"), "image/png");
-  EXPECT_EQ(pub.headers.at("cache-control"), "max-age=3600");
+  EXPECT_EQ(pub.headers.at("cache-control"), "max-age=3600") << "the server chooses, not the uploader";
+  EXPECT_EQ(pub.headers.at("x-content-type-options"), "nosniff");
+  EXPECT_EQ(pub.headers.at("content-security-policy"),
+            "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; sandbox");
 
   EXPECT_EQ(put(path, kPng, owner, "image/png", false).status, 409) << "no silent overwrite";
   const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "new";

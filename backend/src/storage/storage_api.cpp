@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 using http::HttpError;
 using nlohmann::json;
 
+// The server's choice, not the uploader's: an object's address stays the same when it is replaced.
+constexpr const char* kCacheControl = "max-age=3600";
+
 struct ObjectRef {
   std::string bucket;
   std::string name;  // path inside the bucket
@@ -116,9 +119,6 @@ http::Response upload(api::Context& ctx, const http::Request& req, const std::st
   const auto type = image_type(http::header(req, "content-type"), req.body());
   if (!type) throw HttpError(415, "invalid_mime_type", "Only JPEG, PNG, WebP and GIF images are accepted");
   const bool upsert = http::header(req, "x-upsert") == "true";
-  std::string cache = http::header(req, "cache-control");
-  if (cache.empty()) cache = "max-age=3600";
-  if (cache.find_first_not_of("0123456789") == std::string::npos) cache = "max-age=" + cache;
 
   auto lease = ctx.pool.acquire();
   db::Transaction tx(*lease);
@@ -132,7 +132,7 @@ http::Response upload(api::Context& ctx, const http::Request& req, const std::st
       "VALUES ($1, $2, $3, $4::uuid, $5::uuid, $6, $7::bigint, $8) ON CONFLICT (bucket, name) DO UPDATE SET "
       "content_type = EXCLUDED.content_type, size = EXCLUDED.size, cache_control = EXCLUDED.cache_control, "
       "owner_id = EXCLUDED.owner_id, updated_at = now()",
-      {ref.bucket, ref.name, folder, merchant, caller.user_id, *type, std::to_string(req.body().size()), cache});
+      {ref.bucket, ref.name, folder, merchant, caller.user_id, *type, std::to_string(req.body().size()), kCacheControl});
   write_file(file_of(ctx, ref), req.body());
   tx.commit();
   const json answer = {{"Key", ref.bucket + "/" + ref.name}, {"path", ref.name}, {"fullPath", ref.bucket + "/" + ref.name}};
@@ -163,7 +163,7 @@ http::Response list(api::Context& ctx, const http::Request& req, const std::stri
 http::Response read_public(api::Context& ctx, const http::Request& req, const std::string& rest) {
   const ObjectRef ref = parse_ref(rest);
   auto lease = ctx.pool.acquire();
-  const auto r = lease->exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket = $1 AND name = $2",
+  const auto r = lease->exec("SELECT content_type FROM storage.objects WHERE bucket = $1 AND name = $2",
                              {ref.bucket, ref.name});
   if (r.rows() == 0) throw HttpError(404, "not_found", "Object not found");
   std::ifstream in(file_of(ctx, ref), std::ios::binary);
@@ -171,8 +171,7 @@ http::Response read_public(api::Context& ctx, const http::Request& req, const st
   http::Response res{http::bhttp::status::ok, req.version()};
   res.body().assign(std::istreambuf_iterator<char>(in), {});
   res.set(http::bhttp::field::content_type, r.get(0, 0));
-  res.set(http::bhttp::field::cache_control, r.get(0, 1));
-  res.set("X-Content-Type-Options", "nosniff");
+  res.set(http::bhttp::field::cache_control, kCacheControl);
   res.keep_alive(req.keep_alive());
   res.prepare_payload();
   if (req.method() == http::bhttp::verb::head) res.body().clear();

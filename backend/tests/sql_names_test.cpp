@@ -56,6 +56,25 @@ TEST(SqlNames, TheStoreNameAndAnEditedItemNameAreTidiedToo) {
   EXPECT_EQ(admin().text("SELECT default_name FROM public.items WHERE id = $1", {item}), kTidy);
 }
 
+TEST(SqlNames, ACatalogueImportIsTidiedLikeTheConsolesWrites) {
+  const Store store = new_store(kEmptyTemplate);
+  const Json name = kHostile;
+  const Json doc = {
+      {"categories", {{{"id", "C1"}, {"name", name}}}},
+      {"modifier_lists", {{{"id", "L1"}, {"name", name}, {"selection_type", "SINGLE"},
+                           {"modifiers", {{{"id", "M1"}, {"name", name}, {"price", 0}}}}}}},
+      {"items", {{{"id", "I1"}, {"name", name}, {"price", 5}, {"category_id", "C1"}, {"modifier_list_ids", {"L1"}}}}}};
+  admin().rows("SELECT private.square_import_catalog($1::uuid, $2::jsonb)", {store.merchant_id, doc.dump()});
+  const auto names = admin().rows(
+      "SELECT default_name FROM public.categories WHERE merchant_id = $1 UNION ALL "
+      "SELECT default_name FROM public.items WHERE merchant_id = $1 UNION ALL "
+      "SELECT name FROM public.modifier_groups WHERE merchant_id = $1 UNION ALL "
+      "SELECT o.name FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id WHERE g.merchant_id = $1",
+      {store.merchant_id});
+  ASSERT_EQ(names.size(), 4u);
+  for (const auto& row : names) EXPECT_EQ(*row[0], kTidy);
+}
+
 TEST(SqlNames, AnUntouchedOlderNameIsLeftAsStored) {
   const Store store = new_store(kEmptyTemplate);
   const std::string item = *as(store.caller, "INSERT INTO public.items (merchant_id, default_name) VALUES ($1, 'Soup') RETURNING id",

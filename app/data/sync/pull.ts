@@ -2,7 +2,7 @@ import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { BaseRecord, Order, ServiceRequest } from "../store/records";
 import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
-import { GROUP_ID_CHUNK, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
+import { GROUP_ID_CHUNK, ITEM_SELECT, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
 import type { PullChanges } from "./changes";
 import { mergeOrders, mergeRows, type MergeOutcome } from "./merge";
 
@@ -134,7 +134,7 @@ export async function pullBaseData(run: PullRun): Promise<void> {
   const options = groups.then(() => pullModifierOptions(run, knownGroupIds ?? receivedGroupIds));
   await settleAll([
     pullDomain(run, "categories", "categories", "*", (rows) => mergeRows("categories", rows)),
-    pullDomain(run, "items", "items", "*, categories(default_name)", (rows) => mergeRows("items", rows)),
+    pullDomain(run, "items", "items", ITEM_SELECT, (rows) => mergeRows("items", rows)),
     pullDomain(run, "tables", "tables", "*", (rows) => mergeRows("posTables", rows)),
     pullDomain(run, "printers", "printers", "*", (rows) => mergeRows("printers", rows)),
     groups,

@@ -1,6 +1,7 @@
 import type { ToastType } from "../../core";
 import type { CartState, OrderCart } from "../order/cart";
-import { orderLines, type OrderLineRequest } from "../../../shared/menu/lines";
+import { orderLines, type CartLine, type OrderLineRequest } from "../../../shared/menu/lines";
+import type { PricedLine } from "../order/itemDetails";
 import type { StaffOrderContext } from "../order/refusedOrders";
 import type { SubmitMode } from "./CartPanel";
 
@@ -11,6 +12,8 @@ interface CreateAnswer {
 
 export interface SubmitDeps {
   cart: OrderCart;
+  /** The cart's lines at the prices the order will charge now. */
+  lines: readonly PricedLine[];
   merchantId: string;
   t(key: string): string;
   toast(message: string, type: ToastType): void;
@@ -36,9 +39,12 @@ const textOf = (failure: unknown): string | null => {
 function readyToSend(state: CartState, deps: SubmitDeps): boolean {
   if (!state.selectedTableId) deps.toast(deps.t("menu.select_table_first"), "info");
   else if (state.lines.length === 0) deps.toast(deps.t("menu.no_items_selected"), "info");
+  else if (deps.lines.some((l) => l.standing === "unavailable")) deps.toast(deps.t("menu.lines_no_longer_available"), "error");
   else return true;
   return false;
 }
+
+const asCartLine = ({ quoted_price: _quoted, standing: _standing, ...line }: PricedLine): CartLine => line;
 
 /** Sends the cart as a staff order; "kitchen" stays on the page, "pay" goes on to take payment. */
 export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<void> {
@@ -49,7 +55,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
       tableId: state.selectedTableId,
       items: orderLines(state.lines),
       kitchenNotes: state.kitchenNotes,
-      context: { merchantId: deps.merchantId, lines: state.lines },
+      context: { merchantId: deps.merchantId, lines: deps.lines.map(asCartLine) },
       merchantId: deps.merchantId,
     });
     if (error) throw error;

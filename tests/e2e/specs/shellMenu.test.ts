@@ -1,14 +1,15 @@
 // Taking a table's order at the menu page inside the real desktop shell: a combo with a required option
 // and a kitchen note goes to the kitchen, its ticket arrives at the fake printer with both, and the order
-// shows on the dashboard. Then the same while the backend is out of reach: the order is queued, reaches
-// the server once when it is back and prints then; an item whose options cannot be read cannot be added.
+// shows on the dashboard. Then the same while the backend is out of reach, with an item never opened
+// before: its options come from the local store, the order is queued, reaches the server once when it is
+// back and prints then.
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
 import { LoopbackProxy } from "../lib/loopbackProxy";
 import { FakePrinter } from "../lib/printerRig";
-import { click, find, goTo, isShown, openConsoleInShell, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
+import { click, find, goTo, openConsoleInShell, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
@@ -58,8 +59,8 @@ const ticket = async (index: number): Promise<string> => {
 };
 
 /** Adds the combo choosing `drink`, picks table 3 and writes `note` on the line. */
-async function fillCart(drink: string, note: string) {
-  await click(session, `${await card("Classic Burger Combo")} [data-testid=menu-item-add]`);
+async function fillCart(drink: string, note: string, combo = "Classic Burger Combo") {
+  await click(session, `${await card(combo)} [data-testid=menu-item-add]`);
   await find(session, { testId: "customize-dialog" });
   await click(session, `[data-testid=customize-dialog] [data-option-id="${await option("Combo Drink", drink)}"]`);
   await click(session, { testId: "customize-add" });
@@ -131,12 +132,7 @@ describe("taking a table's order in the shell", () => {
     await find(session, { testId: "menu-grid" });
     await proxy.close();
 
-    // Never opened while online: its options cannot be read, so it stays out of the cart.
-    await click(session, `${await card("Chicken Nuggets (8 pc)")} [data-testid=menu-item-add]`);
-    await find(session, { css: "[role=alert]", text: "could not be loaded" });
-    expect(await isShown(session, "[data-testid=cart-lines]")).toBe(false);
-
-    await fillCart("Cola", "offline round");
+    await fillCart("Cola", "offline round", "Crispy Chicken Sandwich Combo");
     await click(session, { testId: "submit-kitchen" });
     await find(session, { css: "[role=alert]", text: "Order created" });
     await waitFor("the queued order", async () => (await queuedEntries()) > 0 || undefined);

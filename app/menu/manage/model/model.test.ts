@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
+import { linkChanges } from "./links";
 import { parsePrice } from "./price";
 import { reorderUpdates } from "./reorder";
 import { mapOfRows, shownLanguages, splitGenerated, translationTargets } from "./translations";
@@ -79,5 +80,16 @@ describe("modifier group record", () => {
       { id: undefined, group_id: "g", name: "Small", price_adjustment: 0, sort_order: 0 },
       { id: "o", group_id: "g", name: "Large", price_adjustment: 1.5, sort_order: 2 },
     ]);
+  });
+});
+
+describe("an item's group links on save", () => {
+  it("drops links to removed groups, ticked or not, and writes each wanted live group once", () => {
+    const active = new Set(["size", "sauce", "extras"]);
+    expect(linkChanges(["size", "deleted", "sauce"], ["size", "deleted", "extras", "extras"], active)).toEqual({
+      unlink: ["deleted", "sauce"],
+      link: ["size", "extras"],
+    });
+    expect(linkChanges([], ["deleted"], active)).toEqual({ unlink: [], link: [] });
   });
 });

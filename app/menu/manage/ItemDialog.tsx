@@ -7,6 +7,7 @@ import type { CropResult } from "../crop/cropImage";
 import { GroupDialog } from "./GroupDialog";
 import { groupFormOf, newGroupForm, type GroupForm } from "./model/groupForm";
 import { linkChanges } from "./model/links";
+import { pictureFields } from "./model/picture";
 import { parsePrice } from "./model/price";
 import { mapOfRows, supportedLanguages, type TranslationMap } from "./model/translations";
 import { textareaClass, TranslationPanels } from "./TranslationPanels";
@@ -168,7 +169,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
     try {
       const record = {
         merchant_id: merchant.id, default_name: editor.default_name, default_description: editor.default_description, base_price: price,
-        category_id: editor.category_id, image_large_url: editor.image_large_url, is_available: editor.is_available,
+        category_id: editor.category_id, ...pictureFields(editor.image_large_url), is_available: editor.is_available,
         is_recommended: editor.is_recommended, is_best_seller: editor.is_best_seller, is_spicy: editor.is_spicy, is_active: true,
       };
       const wasStored = Boolean(editor.id);

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { groupFormOf, groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
 import { saveGroup, withProgress, type GroupWrites } from "./saveGroup";
 import { linkChanges } from "./links";
+import { pictureFields } from "./picture";
 import { parsePrice } from "./price";
 import { reorderUpdates } from "./reorder";
 import { mapOfRows, shownLanguages, splitGenerated, translationTargets } from "./translations";
@@ -145,5 +146,12 @@ describe("saving a group again after a failure", () => {
     expect(withProgress(current, started, done)).toMatchObject({
       id: "g", removedOptionIds: ["y", "z"], options: [{ key: "a", id: "id-A" }, { key: "b", id: null }],
     });
+  });
+});
+
+describe("an item's picture on save", () => {
+  it("clears the small copy with the picture and leaves it alone while there is one", () => {
+    expect(pictureFields("")).toEqual({ image_large_url: "", image_small_url: "" });
+    expect(pictureFields("https://x/p.jpg")).toEqual({ image_large_url: "https://x/p.jpg" });
   });
 });

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { groupFormOf, groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
 import { saveGroup, withProgress, type GroupWrites } from "./saveGroup";
 import { linkChanges } from "./links";
+import { CATEGORY_COLOURS, iconInk } from "./categoryStyle";
 import { pictureFields } from "./picture";
 import { parsePrice } from "./price";
 import { reorderUpdates } from "./reorder";
@@ -153,5 +154,16 @@ describe("an item's picture on save", () => {
   it("clears the small copy with the picture and leaves it alone while there is one", () => {
     expect(pictureFields("")).toEqual({ image_large_url: "", image_small_url: "" });
     expect(pictureFields("https://x/p.jpg")).toEqual({ image_large_url: "https://x/p.jpg" });
+  });
+});
+
+describe("a category icon's colour", () => {
+  it("is dark on every pale swatch, light on every dark one, and the page's own without a colour", () => {
+    const inks = Object.fromEntries(CATEGORY_COLOURS.map((c) => [c.id, iconInk(c.value)]));
+    for (const id of ["amber", "orange", "green", "blue", "violet", "pink", "rose", "sky"]) expect(inks[id]).toBe("#0f172a");
+    for (const id of ["dark_amber", "dark_orange", "dark_green", "dark_blue", "dark_violet", "dark_pink", "dark_rose", "dark_sky"]) expect(inks[id]).toBe("#ffffff");
+    expect(inks.transparent).toBeUndefined();
+    expect(iconInk("#64748b")).toBe("#ffffff");
+    expect(iconInk(null)).toBeUndefined();
   });
 });

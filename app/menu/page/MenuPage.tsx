@@ -153,6 +153,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         printOwedKitchenOrder,
         // The order stands; the lists catch up on the next pull when this one cannot run.
         refreshOrders: (id) => forceSyncOperationalData(id).catch(() => undefined),
+        refreshMenu: (id) => forceSyncBaseData(id),
         announce: () => {
           window.dispatchEvent(new Event("merchantCreateOrder"));
           invalidate("home-stats");

@@ -20,6 +20,7 @@ function setup(answer: unknown, cartFill = true) {
     createOrder: vi.fn(() => (answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer as never))),
     printOwedKitchenOrder: vi.fn(() => Promise.resolve({ success: true })),
     refreshOrders: vi.fn(() => Promise.resolve()),
+    refreshMenu: vi.fn(() => Promise.resolve()),
     announce: vi.fn(),
     navigate: vi.fn(),
     checkoutPath: (id) => `/checkout/${id}`,
@@ -66,6 +67,7 @@ describe("submitting the cart", () => {
     expect(toasts).toEqual([[message, "error"]]);
     expect(cart.getState()).toMatchObject({ selectedTableId: "t3", lines: [{ quantity: 1 }] });
     expect(deps.printOwedKitchenOrder).not.toHaveBeenCalled();
+    expect(deps.refreshMenu).toHaveBeenCalledWith("m1");
   });
 
   it("asks for a table, then for items, before sending anything", async () => {

@@ -24,6 +24,8 @@ export interface SubmitDeps {
   /** Saves the order's kitchen print as owed, then prints it; a crash before the end resumes it. */
   printOwedKitchenOrder(orderId: string, merchantId: string): Promise<{ success: boolean; error?: string }>;
   refreshOrders(merchantId: string): Promise<unknown>;
+  /** Brings the local menu up to the backend's, which refused the order. */
+  refreshMenu(merchantId: string): Promise<unknown>;
   announce(): void;
   navigate(path: string): void;
   checkoutPath(orderId: string): string;
@@ -75,5 +77,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
     if (mode === "pay") deps.navigate(orderId ? deps.checkoutPath(orderId) : "/orders");
   } catch (failure) {
     deps.toast(textOf(failure) ?? deps.t("menu.failed_create_order"), "error");
+    // A refusal may come from a menu changed since the last pull: the cart then shows what changed.
+    void deps.refreshMenu(deps.merchantId).catch(() => undefined);
   }
 }

@@ -19,11 +19,12 @@ export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/st
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
+export type { DetailGroup, ItemDetail } from "./service/itemDetail";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
 export type { TableView } from "./service/tables";

@@ -91,6 +91,24 @@ describe("down-sync against the stack", SLOW, () => {
     expect(await db.orders.get(orderId)).toMatchObject({ status: "PENDING", sync_status: "SYNCED" });
   });
 
+  it("items arrive with their links, and a group deleted or linked later reaches the next incremental pull", async () => {
+    await forceSyncBaseData(store.merchantId);
+    const linked = (await db.items.toArray()).find((i) => (i.item_modifier_groups ?? []).length > 0)!;
+    const plain = (await db.items.get(itemId))!;
+    expect(plain.item_modifier_groups).toEqual([]);
+    const deadGroup = linked.item_modifier_groups![0]!.modifier_group_id;
+    expect((await api.getLocalItemDetail(linked.id))?.item_modifier_groups.map((l) => l.modifier_group_id)).toContain(deadGroup);
+
+    const laterGroup = (await db.modifierGroups.toArray()).find((g) => g.id !== deadGroup)!.id;
+    await api.deleteModifierGroup(deadGroup);
+    await store.client.from("item_modifier_groups").insert({ item_id: itemId, modifier_group_id: laterGroup });
+    await forceSyncBaseData(store.merchantId);
+
+    expect(await sql(`SELECT count(*) FROM public.item_modifier_groups WHERE modifier_group_id = '${deadGroup}';`)).toBe("0");
+    expect((await db.items.get(linked.id))?.item_modifier_groups?.map((l) => l.modifier_group_id)).not.toContain(deadGroup);
+    expect((await api.getLocalItemDetail(itemId))?.item_modifier_groups.map((l) => l.modifier_group_id)).toEqual([laterGroup]);
+  });
+
   it("a row committed after a pull with an older updated_at still arrives with the next pull", async () => {
     const [first, second] = (await store.client.from("categories").select("id").eq("merchant_id", store.merchantId).limit(2)).data as { id: string }[];
     await forceSyncBaseData(store.merchantId);

@@ -76,6 +76,13 @@ export interface Item extends BaseRecord {
   total_sold?: number | null;
   sort_order?: number | null;
   categories?: { default_name?: string } | null;
+  /** The item's group links as pulled with it; absent on a copy stored without them. */
+  item_modifier_groups?: ItemGroupLink[] | null;
+}
+
+export interface ItemGroupLink {
+  modifier_group_id: string;
+  sort_order?: number | null;
 }
 
 export interface ModifierOption extends BaseRecord {

@@ -6,4 +6,4 @@ export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
 export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
 export { onChangeRefused, type RefusedChange } from "./notices";
-export { PULL_OVERLAP_MS } from "./constants";
+export { ITEM_SELECT, PULL_OVERLAP_MS } from "./constants";

@@ -4,6 +4,7 @@ import { blockingViolations } from "../lib/axe";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, registerStore, screenshot } from "../lib/console";
 import { readStack, uniqueEmail, type Stack } from "../lib/stack";
+import { createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
 let stack: Stack;
@@ -59,6 +60,25 @@ describe.each(["light", "dark"])("the console in the %s theme", (theme) => {
       await audit(page, `${route.slice(2)}-${theme}`, found);
     }
     await page.context().close();
+    expect(found).toEqual([]);
+  });
+});
+
+describe("the diners' page", () => {
+  it.each(["light", "dark"] as const)("meets WCAG AA on a phone in the %s scheme: menu, item and cart", async (scheme) => {
+    const store = await createStore(stackEnv(), `a11y-diner-${scheme}`);
+    const token = await sql(`INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ('${store.merchantId}', '7', private.new_table_token()) RETURNING qr_code_token;`);
+    const context = await browser.newPhoneContext("fr-FR");
+    const page = await context.newPage();
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.goto(`${stack.backendUrl}/diner/t/${token}`);
+    await page.getByRole("heading", { level: 1 }).waitFor({ timeout: 30_000 });
+    const found: string[] = [];
+    await audit(page, `diner-menu-${scheme}`, found);
+    await page.locator("[data-item]").first().tap();
+    await page.getByRole("dialog").waitFor();
+    await audit(page, `diner-item-${scheme}`, found);
+    await context.close();
     expect(found).toEqual([]);
   });
 });

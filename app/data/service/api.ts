@@ -119,6 +119,8 @@ export const api = {
   syncSquareCatalog: pos.syncSquareCatalog,
   listSquareDevices: pos.listSquareDevices,
   saveSquareDeviceId: pos.saveSquareDeviceId,
+  startSquarePairing: pos.startSquarePairing,
+  getSquarePairing: pos.getSquarePairing,
 };
 
 export type DataService = typeof api;

@@ -24,8 +24,15 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   if (!answer.value("success", false)) return failure(answer.value("message", "The order cannot be paid"));
   const long long cents = std::stoll(due.get(0, 1));
   if (cents <= 0) return failure("Nothing is due on this order");
-  const Checkout checkout = create_terminal_checkout(s, sender_of(call), link.access, order_id + "-" + std::to_string(cents),
-                                                     cents, answer.value("currency", "USD"), link.device, order_id);
+  // A retried attempt may learn only now that its checkout ended; then the staff's retry is a new attempt.
+  Checkout checkout;
+  for (int attempt = 0; attempt < 2 && (attempt == 0 || checkout.status == "CANCELED"); ++attempt) {
+    const std::string key = lease->exec("SELECT private.square_checkout_attempt($1::uuid, $2::uuid, $3::bigint)",
+                                        {call.merchant_id, order_id, std::to_string(cents)}).get(0, 0);
+    checkout = create_terminal_checkout(s, sender_of(call), link.access, key, cents, answer.value("currency", "USD"),
+                                        link.device, order_id);
+    lease->exec("SELECT private.square_checkout_answered($1, $2, $3)", {key, checkout.id, checkout.status});
+  }
   lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric)",
               {call.merchant_id, order_id, checkout.id, answer["amount"].dump(), answer["share"].dump()});
   return {{"success", true}, {"checkout_id", checkout.id}, {"status", checkout.status}};

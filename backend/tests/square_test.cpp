@@ -205,6 +205,8 @@ TEST_F(Square, PairsATerminalByItsCodeAndPaysOnIt) {
   const std::string order = new_order(a);
   ASSERT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["success"], true);
   EXPECT_EQ(checkouts()[0]["device_options"]["device_id"], device);
+  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", new_order(a)}})["error"],
+            "Square refused the request: Another checkout is pending on this device");
 
   Account other = linked_store("sq-device-id", 1);
   EXPECT_EQ(save_link_field(other, "device_id", "device:" + device).status, 200);

@@ -383,9 +383,20 @@ TEST_F(Square, TerminalNotificationsPayOnceAndOnlyWhenSigned) {
 TEST_F(Square, RetriesACheckoutUnderItsAttemptsKeyOnly) {
   standin("auto-complete", {{"enabled", false}});
   Account a = linked_store("sq-retry");
-  paired_device(a);
   const std::string order = new_order(a);
   const auto push = [&] { return call(a, "push-order-to-square", {{"order_id", order}}); };
+  const auto attempts = [&](const std::string& where) {
+    return count("SELECT count(*) FROM private.pos_checkout_attempts WHERE order_id = $1 AND " + where, order);
+  };
+
+  // Refused by Square (no such Terminal): that attempt is over, and Square's own failure is retried under its key.
+  EXPECT_EQ(save_link_field(a, "device_id", "995CS000000000404").status, 200);
+  EXPECT_NE(push()["error"].get<std::string>().find("Merchant not authorized"), std::string::npos);
+  EXPECT_EQ(attempts("closed"), 1);
+  paired_device(a);
+  standin("fault", {{"prefix", "/v2/terminals/checkouts"}, {"times", 1}});
+  EXPECT_EQ(push()["error"], "Square refused the request: The stand-in was told to fail");
+  EXPECT_EQ(attempts("NOT closed AND checkout_id IS NULL"), 1);
 
   // The answer to the first request is lost: the retry is the same attempt, so Square sees one checkout.
   standin("fault", {{"prefix", "/v2/terminals/checkouts"}, {"mode", "lost-answer"}, {"times", 1}});
@@ -393,6 +404,7 @@ TEST_F(Square, RetriesACheckoutUnderItsAttemptsKeyOnly) {
   const json first = push();
   ASSERT_EQ(first["success"], true) << first.dump();
   ASSERT_EQ(checkouts().size(), 1u);
+  EXPECT_EQ(attempts("true"), 2) << "the failed and the lost answer were one attempt";
   EXPECT_EQ(push()["checkout_id"], first["checkout_id"]) << "a retry while it is pending is the same checkout";
 
   // Cancelled on the Terminal before its notification arrived, then cancelled with it: each retry is new.

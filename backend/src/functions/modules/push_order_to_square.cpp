@@ -29,8 +29,14 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   for (int attempt = 0; attempt < 2 && (attempt == 0 || checkout.status == "CANCELED"); ++attempt) {
     const std::string key = lease->exec("SELECT private.square_checkout_attempt($1::uuid, $2::uuid, $3::bigint)",
                                         {call.merchant_id, order_id, std::to_string(cents)}).get(0, 0);
-    checkout = create_terminal_checkout(s, sender_of(call), link.access, key, cents, answer.value("currency", "USD"),
-                                        link.device, order_id);
+    try {
+      checkout = create_terminal_checkout(s, sender_of(call), link.access, key, cents, answer.value("currency", "USD"),
+                                          link.device, order_id);
+    } catch (const SquareRefusal&) {
+      // A refused attempt is over; an unanswered one is retried under its key.
+      lease->exec("SELECT private.square_checkout_answered($1, NULL, 'REFUSED')", {key});
+      throw;
+    }
     lease->exec("SELECT private.square_checkout_answered($1, $2, $3)", {key, checkout.id, checkout.status});
   }
   lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric)",

@@ -52,6 +52,7 @@ json exchange(const Sender& send, OutboundRequest request) {
     throw SquareError("Square could not be reached");
   }
   const json doc = util::parse_json_or_discarded(answer.body);
+  if (answer.status >= 400 && answer.status < 500) throw SquareRefusal(refusal(answer.status, doc));
   if (answer.status < 200 || answer.status >= 300) throw SquareError(refusal(answer.status, doc));
   if (!doc.is_object()) throw SquareError("Square gave an answer that is not JSON");
   return doc;

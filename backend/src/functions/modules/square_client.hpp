@@ -33,6 +33,10 @@ Settings settings_from(const Lookup& setting, const std::string& public_url);
 struct SquareError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// Square answered 4xx: it refused the request itself, unlike a time-out or its own failure.
+struct SquareRefusal : SquareError {
+  using SquareError::SquareError;
+};
 
 using Sender = std::function<OutboundAnswer(const OutboundRequest&)>;
 

@@ -211,7 +211,11 @@ TEST_F(Square, PairsATerminalByItsCodeAndPaysOnIt) {
   Account other = linked_store("sq-device-id", 1);
   EXPECT_EQ(save_link_field(other, "device_id", "device:" + device).status, 200);
   EXPECT_EQ(call(other, "push-order-to-square", {{"order_id", new_order(other)}})["error"],
-            "Square refused the request: Merchant not authorized for device_id=device:" + device);
+            "The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.");
+  EXPECT_EQ(checkouts().size(), 1u) << "nothing sent that Square refuses";
+  EXPECT_EQ(save_link_field(other, "device_id", device).status, 200);
+  EXPECT_EQ(call(other, "push-order-to-square", {{"order_id", new_order(other)}})["error"],
+            "Square refused the request: Merchant not authorized for device_id=" + device) << "another seller's Terminal";
 }
 
 TEST_F(Square, ALinkWithoutThePairingPermissionIsToldToConnectAgain) {

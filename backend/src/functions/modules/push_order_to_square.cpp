@@ -17,6 +17,9 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   auto lease = call.ctx.pool.acquire();
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
   if (link.device.empty()) return failure("No Square Terminal device is saved for this store");
+  // Earlier versions saved the device list's own id, which Terminal checkouts refuse.
+  if (link.device.rfind("device:", 0) == 0)
+    return failure("The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.");
   const db::Result due = lease->exec(
       "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint FROM private.square_amount_due($1::uuid, $2::uuid) d",
       {call.merchant_id, order_id});

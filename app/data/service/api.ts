@@ -122,6 +122,8 @@ export const api = {
   syncSquareCatalog: pos.syncSquareCatalog,
   listSquareDevices: pos.listSquareDevices,
   saveSquareDeviceId: pos.saveSquareDeviceId,
+  startSquarePairing: pos.startSquarePairing,
+  getSquarePairing: pos.getSquarePairing,
 };
 
 export type DataService = typeof api;

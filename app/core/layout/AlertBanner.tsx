@@ -4,7 +4,14 @@ import { api, useStandingAlerts, type StandingAlert } from "../../data";
 import { useI18n } from "../i18n/i18n";
 import { Button } from "../ui/Button";
 
-const TEXT = { order: "realtime.new_order", serviceRequest: "realtime.new_service_request" } as const;
+const TEXT = { order: "realtime.new_order", round: "alerts.new_rounds", serviceRequest: "realtime.new_service_request" } as const;
+
+/** The line for one kind; new rounds say which tables added them. */
+function kindText(t: (key: string) => string, kind: StandingAlert["kind"], waiting: StandingAlert[]): string {
+  if (kind !== "round") return t(TEXT[kind]);
+  const tables = [...new Set(waiting.map((a) => a.table).filter(Boolean))];
+  return t(TEXT.round).replace("{number}", tables.join(", "));
+}
 
 /** Stays up while any new order or service request waits for staff; opening one acknowledges it. */
 export function AlertBanner() {
@@ -14,14 +21,14 @@ export function AlertBanner() {
   if (alerts.length === 0) return null;
 
   const open = (alert: StandingAlert) => {
-    if (alert.kind === "order") {
+    if (alert.kind !== "serviceRequest") {
       navigate("/orders", { state: { openOrderId: alert.id } });
     } else {
       api.acknowledgeAlert(alert.id);
       navigate("/services");
     }
   };
-  const kinds = (["order", "serviceRequest"] as const)
+  const kinds = (["order", "round", "serviceRequest"] as const)
     .map((kind) => ({ kind, waiting: alerts.filter((a) => a.kind === kind) }))
     .filter(({ waiting }) => waiting.length > 0);
 
@@ -30,7 +37,7 @@ export function AlertBanner() {
       <BellRing className="size-5 shrink-0 animate-pulse" />
       {kinds.map(({ kind, waiting }) => (
         <span key={kind} data-alert-kind={kind} className="flex items-center gap-2 text-sm font-semibold">
-          {t(TEXT[kind])}
+          {kindText(t, kind, waiting)}
           <span className="rounded-full bg-amber-600 px-2 py-0.5 text-xs text-white">{waiting.length}</span>
           <Button variant="warning" className="h-8 px-3 text-xs" onClick={() => open(waiting[0]!)}>
             {t("alerts.open")}

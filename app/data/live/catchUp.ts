@@ -1,6 +1,7 @@
 import type { Order, ServiceRequest } from "../store/records";
 import { catchUpRemoteChanges, PULL_OVERLAP_MS, type CatchUpResult } from "../sync";
-import { alertArrival, alertsAsNewOrder } from "./alerts";
+import { alertArrival } from "./alerts";
+import { alertsAsNewOrder } from "./orderAlertPolicy";
 import { FIRST_RECONNECT_MS, RECONNECT_CAP_MS } from "./gatewayConnection";
 
 /** What the console knows about an admission ("CONNECTED"). */

@@ -13,7 +13,10 @@ function kindText(t: (key: string) => string, kind: StandingAlert["kind"], waiti
   return t(TEXT.round).replace("{number}", tables.join(", "));
 }
 
-/** Stays up while any new order or service request waits for staff; opening one acknowledges it. */
+/**
+ * Stays up while any new order, round or service request waits for staff; opening one acknowledges it.
+ * It lives in the header's free space, so its coming and going never moves the page under the pointer.
+ */
 export function AlertBanner() {
   const { t } = useI18n();
   const navigate = useNavigate();
@@ -33,13 +36,13 @@ export function AlertBanner() {
     .filter(({ waiting }) => waiting.length > 0);
 
   return (
-    <div role="status" aria-live="assertive" data-testid="alert-banner" className="flex shrink-0 flex-wrap items-center gap-3 border-b border-amber-300 bg-amber-100 px-4 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
+    <div role="status" aria-live="assertive" data-testid="alert-banner" className="flex h-11 min-w-0 items-center gap-2 overflow-hidden rounded-xl border border-amber-300 bg-amber-100 px-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
       <BellRing className="size-5 shrink-0 animate-pulse" />
       {kinds.map(({ kind, waiting }) => (
-        <span key={kind} data-alert-kind={kind} className="flex items-center gap-2 text-sm font-semibold">
-          {kindText(t, kind, waiting)}
-          <span className="rounded-full bg-amber-600 px-2 py-0.5 text-xs text-white">{waiting.length}</span>
-          <Button variant="warning" className="h-8 px-3 text-xs" onClick={() => open(waiting[0]!)}>
+        <span key={kind} data-alert-kind={kind} className="flex min-w-0 items-center gap-1.5 text-sm font-semibold">
+          <span className="truncate">{kindText(t, kind, waiting)}</span>
+          <span className="shrink-0 rounded-full bg-amber-600 px-2 py-0.5 text-xs text-white">{waiting.length}</span>
+          <Button variant="warning" className="h-8 shrink-0 px-3 text-xs" onClick={() => open(waiting[0]!)}>
             {t("alerts.open")}
           </Button>
         </span>

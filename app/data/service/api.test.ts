@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
+import { backendReachability, createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -8,7 +8,7 @@ import { api } from "./api";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
-const offline = () => vi.stubGlobal("navigator", { onLine: false });
+const offline = () => backendReachability.unanswered();
 
 beforeEach(() => {
   db = freshDb();
@@ -17,6 +17,7 @@ beforeEach(() => {
 afterEach(() => {
   stopUpSyncRetry();
   vi.unstubAllGlobals();
+  backendReachability.answered();
 });
 
 describe("orders", () => {

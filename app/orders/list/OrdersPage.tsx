@@ -51,6 +51,7 @@ function OrderRow({ order, selected, onSelect, zone, symbol }: { order: Order; s
           <span className="font-semibold">{t("home.table")} {order.table_number || "—"}</span>
           <Pill tone={LIST_TONES[status] ?? "slate"}>{statusLabel(order.status, t)}</Pill>
           {order.paid ? <Pill tone="green">{t("orders.paid")}</Pill> : status === "COMPLETED" && <Pill tone="orange">{t("orders.unpaid")}</Pill>}
+          {order.sync_status && order.sync_status !== "SYNCED" && <span data-waiting-sync><Pill tone="slate">{t("connection.waiting")}</Pill></span>}
         </div>
         <p className="mt-0.5 text-xs text-slate-500 dark:text-slate-400">
           {listNumber(order.order_number)}

@@ -8,7 +8,7 @@ import {
   forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type Order, type ServiceRequest,
 } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
-import { changeOrderStatus, dashboardAge, dashboardNumber, labelText, normalizeOrderStatus, orderPrimaryAction, statusLabel, toAmount } from "../model";
+import { changeOrderStatus, dashboardAge, labelText, normalizeOrderStatus, orderPrimaryAction, shortNumber, statusLabel, toAmount } from "../model";
 import { RequestTypeChip, RequestTypeIcon } from "../services/RequestTypeBadge";
 import { useCompleteRequest } from "../services/useCompleteRequest";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
@@ -124,7 +124,7 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
           <div className="flex items-center gap-2">
             <p className="font-semibold">Table #{order.table_number || "?"}</p>
             <span className="rounded-md bg-slate-200 px-1.5 py-0.5 text-[11px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">
-              {dashboardNumber(order)}
+              {shortNumber(order.order_number)}
             </span>
           </div>
           <div className="mt-1 flex flex-wrap gap-1.5">

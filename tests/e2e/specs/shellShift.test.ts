@@ -1,7 +1,8 @@
 // A dinner service in the real desktop shell: a diner's second round on a confirmed order alerts like a
 // new order (toast, sound, banner naming the table, window urgency) until staff open it, and its
 // kitchen ticket carries the round's note; the alert banner coming and going never moves the page; the
-// header says when the backend does not answer and how many writes wait for it.
+// header says when the backend does not answer and how many writes wait for it; the floor, its panel and
+// the table picker name every status alike, and the panel follows the order live.
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -28,8 +29,9 @@ let merchantId: string;
 let tables: { token: string; number: string }[];
 let itemId: string;
 
-async function dinerRound(table: number, notes = ""): Promise<string> {
-  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tables[table]!.token, p_items: [{ item_id: itemId, quantity: 1 }], p_notes: notes });
+async function dinerRound(table: number, notes = "", lines = 1): Promise<string> {
+  const items = Array.from({ length: lines }, () => ({ item_id: itemId, quantity: 1 }));
+  const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: tables[table]!.token, p_items: items, p_notes: notes });
   if (!round?.success) throw new Error(`the diner's round was refused: ${JSON.stringify(round)}`);
   return round.order_id;
 }
@@ -109,7 +111,7 @@ describe("a service shift in the shell", () => {
     expect(sounds[0]).toMatchObject({ outcome: "playing" });
     await screenshotsInBothThemes("shell-round-alert");
 
-    await click(shell.session, { css: "[data-testid=alert-banner] [data-alert-kind=round] button", text: "Open" });
+    await click(shell.session, { css: "[data-testid=alert-banner] button", text: "Open" });
     await find(shell.session, { css: '[data-testid=order-detail-embedded] [data-round="2"] [data-round-note="2"]', text: "no onions" }, 15_000);
     await waitFor("the banner to go once opened", async () => !(await isShown(shell.session, "[data-testid=alert-banner]")) || undefined);
     await waitFor("the window to calm once opened", () => harness.urgentWindows() === 0 || undefined);
@@ -150,5 +152,50 @@ describe("a service shift in the shell", () => {
     await find(shell.session, "[data-testid=connection-state][data-state=online]", 60_000);
     await waitFor("the confirmation on the server", async () => (await sql(`SELECT status FROM orders WHERE id = '${orderId}';`)) === "CONFIRMED" || undefined, 30_000);
     await waitFor("the mark to go", async () => !(await isShown(shell.session, `[data-testid=orders-list] [data-order-id="${orderId}"] [data-waiting-sync]`)) || undefined);
+  }, 180_000);
+
+  it("names every table status alike on the floor, its panel and the table picker, and the open panel follows live changes", async () => {
+    const [busy, bill, service, reserved, cancelled, free] = [2, 3, 4, 5, 6, 7].map((i) => tables[i]!.number);
+    const busyOrder = await dinerRound(2, "", 2);
+    await sql(`UPDATE order_items SET preparation_status = 'CANCELLED' WHERE id = (SELECT id FROM order_items WHERE order_id = '${busyOrder}' ORDER BY created_at, id LIMIT 1);`);
+    await dinerRound(3);
+    await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tables[3]!.token, p_request_type: "bill" });
+    await call(env, "/db/v1/rpc/diner_call_staff", { p_token: tables[4]!.token, p_request_type: "water" });
+    await sql(`UPDATE tables SET status = 'RESERVED' WHERE merchant_id = '${merchantId}' AND table_number = '${reserved}';`);
+    await dinerRound(6);
+
+    const tile = (number: string, status: string) => `[data-table-tile="${number}"][data-status="${status}"]`;
+    await goTo(shell.session, "/tables");
+    await find(shell.session, { css: tile(bill!, "BILL_REQUESTED"), text: "Bill" }, 20_000);
+    await find(shell.session, { css: tile(service!, "SERVICE_NEEDED"), text: "Service" });
+    await find(shell.session, { css: tile(reserved!, "RESERVED"), text: "Reserved" });
+    await find(shell.session, { css: tile(free!, "AVAILABLE"), text: "Available" });
+    await find(shell.session, { css: "[data-legend-status=BILL_REQUESTED]", text: "Bill (1)" });
+
+    await click(shell.session, tile(busy!, "ACTIVE"));
+    const panel = `[data-floor-panel="${busy}"]`;
+    const number = (await sql(`SELECT order_number FROM orders WHERE id = '${busyOrder}';`)).trim();
+    await find(shell.session, { css: `${panel} [data-order-number]`, text: `#${number.slice(-8)}` }, 15_000);
+    await find(shell.session, `${panel} [data-session-order] [data-line-cancelled]`);
+    await screenshotsInBothThemes("shell-floor-statuses");
+    const totalOf = () => shell.session.execute<string>("return document.querySelector(arguments[0]).textContent", `${panel} dl`);
+    const before = await totalOf();
+    await dinerRound(2);
+    await waitFor("the open panel to show the new round", async () => (await totalOf()) !== before || undefined, 15_000);
+    expect(await shell.session.execute<number>("return document.querySelectorAll(arguments[0]).length", `${panel} [data-session-order] li`)).toBe(3);
+
+    // Cancelled, and freed by the server as a counter payment frees a table: the floor says so at once.
+    await click(shell.session, `${panel} button[aria-label=Close]`);
+    await click(shell.session, tile(cancelled!, "ACTIVE"));
+    await sql(`UPDATE tables SET status = 'AVAILABLE', current_session_id = NULL WHERE merchant_id = '${merchantId}' AND table_number = '${cancelled}';`);
+    await find(shell.session, { css: tile(cancelled!, "AVAILABLE"), text: "Available" }, 15_000);
+    await find(shell.session, { css: `[data-floor-panel="${cancelled}"]`, text: "Available" });
+    expect(await isShown(shell.session, { css: `[data-floor-panel="${cancelled}"] button`, text: "Pay Now" })).toBe(false);
+
+    await goTo(shell.session, "/menu");
+    await click(shell.session, "[data-testid=cart-table]", 20_000);
+    await find(shell.session, { css: `[data-testid=table-picker] [data-table-number="${bill}"]`, text: "Bill" });
+    await find(shell.session, { css: `[data-testid=table-picker] [data-table-number="${reserved}"]`, text: "Reserved" });
+    await screenshot(shell.session, "shell-table-picker-statuses");
   }, 180_000);
 });

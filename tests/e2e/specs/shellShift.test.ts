@@ -28,6 +28,7 @@ let shell: ShellConsole;
 let merchantId: string;
 let tables: { token: string; number: string }[];
 let itemId: string;
+let token: string;
 
 async function dinerRound(table: number, notes = "", lines = 1): Promise<string> {
   const items = Array.from({ length: lines }, () => ({ item_id: itemId, quantity: 1 }));
@@ -53,6 +54,7 @@ beforeAll(async () => {
   const stack = readStack();
   const store = await createStore(env, "e2e-shift");
   merchantId = store.merchantId;
+  token = store.token;
   tables = (await sql(`SELECT qr_code_token || '|' || table_number FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number;`))
     .split("\n")
     .map((row) => {
@@ -197,5 +199,18 @@ describe("a service shift in the shell", () => {
     await find(shell.session, { css: `[data-testid=table-picker] [data-table-number="${bill}"]`, text: "Bill" });
     await find(shell.session, { css: `[data-testid=table-picker] [data-table-number="${reserved}"]`, text: "Reserved" });
     await screenshot(shell.session, "shell-table-picker-statuses");
+    await click(shell.session, "[role=dialog] button[aria-label=Close]");
+    await waitFor("the picker to close", async () => !(await isShown(shell.session, "[data-testid=table-picker]")) || undefined);
   }, 180_000);
+
+  it("counts the dashboard's orders on the store's business day, as the closing report does", async () => {
+    await goTo(shell.session, "/home");
+    const day = (await sql(`SELECT (now() AT TIME ZONE timezone)::date FROM merchants WHERE id = '${merchantId}';`)).trim();
+    const report = await call(env, "/db/v1/rpc/get_day_report", { p_business_date: day }, token);
+    const counter = (field: string) => `[data-testid=home-page] [data-counter=${field}]`;
+    await find(shell.session, { css: `${counter("todayCompletedOrders")} [data-caption]`, text: `of ${report.orders.total} today` }, 20_000);
+    await find(shell.session, { css: `${counter("todayCompletedOrders")} [data-value]`, text: String(report.orders.completed) });
+    await find(shell.session, { css: `${counter("todayIncompleteOrders")} [data-value]`, text: String(report.orders.open) });
+    await screenshotsInBothThemes("shell-dashboard-counts");
+  }, 60_000);
 });

@@ -22,7 +22,7 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
 }) {
   const paidSoFar = toAmount(order.amount_paid);
   return (
-    <aside data-testid="checkout-rounds" className="flex w-[400px] shrink-0 flex-col border-r border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+    <aside data-testid="checkout-rounds" className="flex w-80 shrink-0 flex-col border-r xl:w-[400px] border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
       <div className="flex items-start justify-between gap-3 border-b border-slate-200 p-5 dark:border-slate-800">
         <div>
           <h2 className="text-xl font-bold">{t("home.table")} #{order.table_number ?? ""}</h2>

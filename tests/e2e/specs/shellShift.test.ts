@@ -213,4 +213,40 @@ describe("a service shift in the shell", () => {
     await find(shell.session, { css: `${counter("todayIncompleteOrders")} [data-value]`, text: String(report.orders.open) });
     await screenshotsInBothThemes("shell-dashboard-counts");
   }, 60_000);
+
+  it("keeps every page's main action inside a 960 x 680 window without scrolling", async () => {
+    await shell.session.setWindowSize(960, 680);
+    const inside = (css: string, text?: string) =>
+      shell.session.execute<{ bottom: number; right: number; width: number; height: number } | null>(
+        `const found = [...document.querySelectorAll(arguments[0])].find((e) => !arguments[1] || e.textContent.includes(arguments[1]));
+         if (!found) return null;
+         const r = found.getBoundingClientRect();
+         return { bottom: r.bottom, right: r.right, width: window.innerWidth, height: window.innerHeight };`, css, text ?? "");
+    const check = async (name: string, css: string, text?: string) => {
+      await find(shell.session, text ? { css, text } : css, 20_000);
+      const box = await inside(css, text);
+      await screenshot(shell.session, `shell-main-action-${name}-960x680`);
+      expect(box, name).not.toBeNull();
+      expect(box!.bottom, `${name}: bottom within the window`).toBeLessThanOrEqual(box!.height);
+      expect(box!.right, `${name}: right within the window`).toBeLessThanOrEqual(box!.width);
+    };
+    const open = (await sql(`SELECT id FROM orders WHERE merchant_id = '${merchantId}' AND status = 'PENDING' ORDER BY created_at DESC LIMIT 1;`)).trim();
+    const table = tables[0]!.number;
+    try {
+      await goTo(shell.session, "/home");
+      await check("home", "[data-testid=home-page] [data-primary-action]");
+      await goTo(shell.session, "/orders");
+      await click(shell.session, `[data-testid=orders-list] [data-order-id="${open}"]`, 20_000);
+      await check("orders", "[data-testid=order-detail-embedded] button", "Confirm");
+      await goTo(shell.session, "/menu");
+      await check("menu", "[data-testid=submit-kitchen]");
+      await goTo(shell.session, "/tables");
+      await click(shell.session, `[data-table-tile="${table}"]`, 20_000);
+      await check("floor", `[data-floor-panel="${table}"] button`, "Pay Now");
+      await goTo(shell.session, `/checkout/${open}`);
+      await check("checkout", "[data-testid=pay-button]");
+    } finally {
+      await shell.session.setWindowSize(1200, 800);
+    }
+  }, 120_000);
 });

@@ -46,6 +46,19 @@ describe("up-sync queue", () => {
     expect(left.map((e) => [e.payload.n, e.retry_count])).toEqual([[2, 1], [3, 0]]);
   });
 
+  it("delivers while the system's network flag says offline, since the backend answers (a loopback-only machine)", async () => {
+    backend.rpcs.step = () => ({ success: true });
+    await queueQuietly([["step", { n: 1 }]]);
+    vi.stubGlobal("navigator", { onLine: false });
+    try {
+      await triggerUpSync();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(rpcCalls()).toHaveLength(1);
+    expect(await db.syncQueue.count()).toBe(0);
+  });
+
   it("sends each entry's id as Idempotency-Key, the same on every retry", async () => {
     let attempts = 0;
     backend.rpcs.step = () => (++attempts === 1 ? new Response("{}", { status: 503 }) : { success: true });

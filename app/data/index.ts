@@ -14,6 +14,7 @@ export {
 export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";
 export { useStandingAlerts } from "./hooks/useStandingAlerts";
+export { connectionPhase, onBackendOnline, useConnectionState, type ConnectionPhase, type ConnectionState } from "./hooks/useConnectionState";
 export { usePrintQueue, type PrintQueue, type QueuedPrint } from "./hooks/usePrintQueue";
 export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/standingAlerts";
 export { getDb } from "./store/db";

@@ -2,7 +2,7 @@
 // database and WebSocket. Each suite makes its own account and store.
 import { WebSocket as NodeWebSocket } from "undici";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createBackendClient, memoryStorage, type BackendClient } from "../core/backend";
+import { backendReachability, createBackendClient, memoryStorage, type BackendClient } from "../core/backend";
 import { startGateway } from "./live/GatewayClient";
 import { api } from "./service/api";
 import type { OfflineDatabase } from "./store/db";
@@ -197,9 +197,9 @@ describe("up-sync against the stack", SLOW, () => {
     const refused: string[] = [];
     const stop = onChangeRefused((r) => refused.push(r.message));
     proxy.setMode("lose-answers");
-    vi.stubGlobal("navigator", { onLine: false });
+    backendReachability.unanswered();
     await api.merchantCreateOrder({ tableId, items: [{ item_id: itemId, quantity: 2 }] });
-    vi.unstubAllGlobals();
+    backendReachability.answered();
     await triggerUpSync();
     expect(proxy.lostAnswers()).toBeGreaterThan(0);
     expect(await serverLines()).toBe(before + 1);

@@ -14,6 +14,7 @@ function order(text: (field: string) => string): PrintOrder {
   return {
     order_number: `ORD-1-${text("n")}`,
     table_number: text("table"),
+    round_notes: { "1": text("round note") },
     total_amount: 12,
     order_items: [
       {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
+import { backendReachability, createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -8,7 +8,7 @@ import { api } from "./api";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
-const offline = () => vi.stubGlobal("navigator", { onLine: false });
+const offline = () => backendReachability.unanswered();
 
 beforeEach(() => {
   db = freshDb();
@@ -17,6 +17,7 @@ beforeEach(() => {
 afterEach(() => {
   stopUpSyncRetry();
   vi.unstubAllGlobals();
+  backendReachability.answered();
 });
 
 describe("orders", () => {
@@ -206,13 +207,18 @@ describe("store set-up", () => {
 });
 
 describe("dashboard figures", () => {
-  it("leaves service requests removed by a store reset out of the waiting count", async () => {
-    backend.tables.service_requests = [
-      { id: "r1", merchant_id: "m", status: "PENDING" },
-      { id: "r2", merchant_id: "m", status: "PENDING", deleted_at: "2026-01-01T00:00:00Z" },
-      { id: "r3", merchant_id: "m", status: "COMPLETED" },
-    ];
-    expect((await api.getHomeStats("m"))?.pendingServiceRequests).toBe(1);
+  it("takes the backend's counts of the store's business day, and zeros when it cannot give them", async () => {
+    backend.rpcs.get_home_counts = () => ({
+      success: true, business_date: "2026-03-15", active_tables: 2, total_tables: 9, active_orders: 4, pending_service_requests: 1,
+      today: { total: 8, completed: 5, pending: 1, confirmed: 1, cancelled: 1 },
+    });
+    expect(await api.getHomeStats("m")).toEqual({
+      activeTables: 2, totalTables: 9, activeOrders: 4, pendingServiceRequests: 1,
+      todayOrders: 8, todayCompletedOrders: 5, todayIncompleteOrders: 2, todayPendingOrders: 1, todayConfirmedOrders: 1,
+    });
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    backend.rpcs.get_home_counts = () => ({ success: false, message: "Store not found" });
+    expect((await api.getHomeStats("m"))?.todayOrders).toBe(0);
   });
 });
 

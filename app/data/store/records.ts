@@ -51,6 +51,9 @@ export interface Order extends BaseRecord {
   paid?: boolean;
   business_date?: string;
   last_printed_round?: number;
+  kitchen_notes?: string | null;
+  /** Each round's note, by round number. */
+  round_notes?: Record<string, string> | null;
   sync_status?: SyncStatus;
   order_items?: OrderItem[];
 }

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WireQuery } from "../../core/backend/queryBuilder";
+import { backendReachability } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -152,12 +153,12 @@ describe("forced pulls staff asked for", () => {
   });
 
   it("report being offline as a failure, without a request", async () => {
-    vi.stubGlobal("navigator", { onLine: false });
+    backendReachability.unanswered();
     try {
       await expect(forceSyncOperationalData(M)).rejects.toThrow("Offline");
       expect(backend.requests).toHaveLength(0);
     } finally {
-      vi.unstubAllGlobals();
+      backendReachability.answered();
     }
   });
 });

@@ -48,8 +48,9 @@ describe("submitting the cart", () => {
     ["with an id, to its checkout", { success: true, order_id: "o9" }, "/checkout/o9", 1],
     ["queued offline, to the orders", { success: true, queued: true }, "/orders", 0],
   ])("goes on to pay %s, keeping the table", async (_case, data, path, prints) => {
-    const { cart, deps } = setup({ data, error: null });
+    const { cart, deps, toasts } = setup({ data, error: null });
     await submitOrder("pay", deps);
+    expect(toasts).toEqual(["queued" in data ? ["menu.order_queued", "warning"] : ["menu.order_created", "success"]]);
     expect(deps.navigate).toHaveBeenCalledWith(path);
     expect(deps.printOwedKitchenOrder).toHaveBeenCalledTimes(prints);
     expect(cart.getState()).toMatchObject({ lines: [], selectedTableId: "t3" });

@@ -6,7 +6,7 @@ import type { StaffOrderContext } from "../order/refusedOrders";
 import type { SubmitMode } from "./CartPanel";
 
 interface CreateAnswer {
-  data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string } | null;
+  data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string; queued?: boolean } | null;
   error?: unknown;
 }
 
@@ -64,7 +64,8 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
     if (!data?.success) throw new Error(data?.message || data?.error || "Create order failed");
     const orderId = data.id ?? data.order_id;
     const number = data.order_number;
-    deps.toast(number ? deps.t("menu.order_created_number").replace("{number}", number) : deps.t("menu.order_created"), "success");
+    if (data.queued) deps.toast(deps.t("menu.order_queued"), "warning");
+    else deps.toast(number ? deps.t("menu.order_created_number").replace("{number}", number) : deps.t("menu.order_created"), "success");
     deps.cart.clear();
     if (mode === "kitchen") deps.cart.setSelectedTableId("");
     if (orderId) {

@@ -147,7 +147,8 @@ describe("taking a table's order in the shell", () => {
     await fillCart("Cola", "offline round", "Crispy Chicken Sandwich Combo");
     await find(session, { css: "[data-testid=cart-lines]", text: "Combo Size: Regular" });
     await click(session, { testId: "submit-kitchen" });
-    await find(session, { css: "[role=alert]", text: "Order created" });
+    await find(session, { css: "[role=alert]", text: "the order is queued" });
+    await find(session, { css: "[data-testid=connection-state][data-state=offline]", text: "1 waiting" });
     await waitFor("the queued order", async () => (await queuedEntries()) > 0 || undefined);
     expect(await serverLines("offline round")).toEqual([]);
     expect(printer.jobCount()).toBe(1);

@@ -299,14 +299,14 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
   const char* pay = "SELECT public.process_order_payment($1::uuid, 'SPLIT_BILL', $2::numeric, $3::numeric, $4::numeric, $5::numeric)";
   const char* payments = "SELECT count(*) || ':' || coalesce(sum(amount), 0) FROM public.payments WHERE order_id = $1";
 
-  // share 2.88 + tax 0.29 (0.288), tip on top
-  const Json first = call(store_.caller, pay, {id, "3.17", "0", "0.50", "2.88"});
+  // share 2.88 carries floor(0.58 x 2.88 / 5.77) = 0.28 of the tax, tip on top
+  const Json first = call(store_.caller, pay, {id, "3.16", "0", "0.50", "2.88"});
   ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
   EXPECT_EQ(first["paid"], false);
   EXPECT_EQ(first["remaining"], 2.89);
-  EXPECT_EQ(field(id, "status || ' ' || paid || ' ' || paid_base || ' ' || amount_paid"), "PENDING false 2.88 3.17");
+  EXPECT_EQ(field(id, "status || ' ' || paid || ' ' || paid_base || ' ' || amount_paid"), "PENDING false 2.88 3.16");
   EXPECT_EQ(admin().text("SELECT concat_ws(' ', method, amount, share_base, tax_amount, discount, tip) FROM public.payments "
-                         "WHERE order_id = $1", {id}), "SPLIT_BILL 3.17 2.88 0.29 0.00 0.50");
+                         "WHERE order_id = $1", {id}), "SPLIT_BILL 3.16 2.88 0.28 0.00 0.50");
 
   struct Refused {
     const char* why;
@@ -315,17 +315,18 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
   for (const auto& c : std::vector<Refused>{
            {"amount differs from share + tax - discount", {id, "3.00", "0", "0", "2.89"}},
            {"share above what remains", {id, "5.50", "0", "0", "5.00"}},
-           {"discount above what is due", {id, "0", "3.19", "0", "2.89"}},
+           {"discount above what is due", {id, "0", "3.20", "0", "2.89"}},
            {"negative tip", {id, "3.18", "0", "-1", "2.89"}},
            {"a share in fractions of a cent", {id, "3.18", "0", "0", "2.885"}},
        }) {
     const Json refused = call(store_.caller, pay, c.args);
     EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
-    EXPECT_EQ(admin().text(payments, {id}), "1:3.17") << c.why;
+    EXPECT_EQ(admin().text(payments, {id}), "1:3.16") << c.why;
     EXPECT_EQ(field(id, "paid_base"), "2.88") << c.why;
   }
 
-  const Json second = call(store_.caller, pay, {id, "3.00", "0.18", "0", "2.89"});
+  // the last share takes the tax the first left: 0.30
+  const Json second = call(store_.caller, pay, {id, "3.01", "0.18", "0", "2.89"});
   ASSERT_TRUE(second["success"].get<bool>()) << second.dump();
   EXPECT_EQ(second["paid"], true);
   EXPECT_EQ(second["order"]["status"], "COMPLETED");

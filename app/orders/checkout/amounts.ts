@@ -1,3 +1,4 @@
+import { allocate } from "../../../shared/shares";
 import type { OrderItem } from "../../data";
 import { computeTaxLines, fromCents, isLineCancelled, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../model";
 
@@ -79,18 +80,34 @@ const SPLITS: Record<SplitMode, SplitRule> = {
   },
 };
 
-const DISCOUNTS: Record<DiscountType, (base: number, value: number) => number> = {
-  percent: (base, value) => roundHalfAway((base * value) / 100),
-  fixed: (_base, value) => roundHalfAway(value * 100),
+/** Where this share stands in the order: the whole base, what earlier shares covered, its own part. */
+interface Stretch {
+  whole: number;
+  paid: number;
+  base: number;
+}
+
+// A percentage of the whole order dealt out like its taxes, so equal percentages on every share add
+// up to that percentage of the whole.
+const DISCOUNTS: Record<DiscountType, (at: Stretch, value: number) => number> = {
+  percent: (at, value) => allocate(roundHalfAway((at.whole * value) / 100), at.whole, at.paid, at.base),
+  fixed: (_at, value) => roundHalfAway(value * 100),
 };
+
+/** The order's tax lines, each dealt out over the shares by the rule the backend applies too. */
+function shareTaxLines(taxes: readonly StoreTax[] | null | undefined, at: Stretch): TaxLine[] {
+  // The backend taxes nothing on an empty base.
+  if (at.base <= 0 || !taxes?.length) return [];
+  return computeTaxLines(taxes, fromCents(at.whole)).map((line) => ({ ...line, amount: fromCents(allocate(toCents(line.amount), at.whole, at.paid, at.base)) }));
+}
 
 export function computeAmounts(input: AmountInput): Amounts {
   const rule = SPLITS[input.split];
-  const base = rule.base(input.order, input);
-  // The backend taxes nothing on an empty base.
-  const taxLines = base > 0 && input.taxes?.length ? computeTaxLines(input.taxes, fromCents(base)) : [];
+  const at: Stretch = { whole: orderBase(input.order), paid: toCents(input.order.paid_base), base: rule.base(input.order, input) };
+  const base = at.base;
+  const taxLines = shareTaxLines(input.taxes, at);
   const tax = taxLines.reduce((sum, line) => sum + toCents(line.amount), 0);
-  const asked = DISCOUNTS[input.discountType](base, toAmount(input.discount));
+  const asked = DISCOUNTS[input.discountType](at, toAmount(input.discount));
   const discount = Math.min(Math.max(0, asked), base + tax);
   const total = base + tax - discount;
   const tip = roundHalfAway((total * input.tipPercent) / 100);

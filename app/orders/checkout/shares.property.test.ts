@@ -33,7 +33,7 @@ function random(seed: number) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
   const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
-  return { next, int, pick: <T,>(values: readonly T[]): T => values[int(0, values.length - 1)] };
+  return { next, int, pick: <T,>(values: readonly T[]): T => values[int(0, values.length - 1)]! };
 }
 
 const TAX_KINDS: ((r: ReturnType<typeof random>) => StoreTax)[] = [

@@ -172,8 +172,9 @@ export default function CheckoutPage() {
         <div className="mx-auto max-w-3xl space-y-4">
           <div className="flex items-center justify-between">
             <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
-            <button type="button" data-testid="split-bill" onClick={() => state.setSplitOpen(true)}
-              className="flex items-center gap-2 rounded-xl border border-slate-300 px-3 py-2 text-sm font-semibold dark:border-slate-700">
+            <button type="button" data-testid="split-bill" aria-pressed={state.split !== "whole"} onClick={() => state.setSplitOpen(true)}
+              className={cx("flex items-center gap-2 rounded-xl border px-3 py-2 text-sm font-semibold",
+                state.split === "whole" ? "border-slate-300 dark:border-slate-700" : "border-orange-400 ring-2 ring-orange-400")}>
               <Split className="size-4" />
               {t("checkout.split_bill")}
             </button>

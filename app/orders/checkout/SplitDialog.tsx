@@ -81,7 +81,8 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
         </DialogBody>
         <DialogFooter>
           <Button variant="ghost" onClick={() => setSplitOpen(false)}>{t("common.cancel")}</Button>
-          <Button onClick={() => { state.chooseSplitBill(); }}>{t("checkout.split_bill")}</Button>
+          {split !== "whole" && <Button variant="ghost" data-testid="split-none" onClick={state.payInOne}>{t("checkout.split_none")}</Button>}
+          <Button data-testid="split-apply" onClick={state.applySplit}>{t("checkout.split_bill")}</Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

@@ -88,12 +88,11 @@ export function useCheckout(orderId: string | undefined) {
   const dueText = formatMoneyCompact(fromCents(amounts.due));
   useEffect(() => setTendered(dueText), [dueText, order?.id]);
 
-  const chooseMethod = (next: PaymentMethod) => {
-    setMethod(next);
+  // The split divides the bill; each share is still paid with the method chosen in the grid.
+  const chooseMethod = (next: PaymentMethod) => setMethod(next);
+  const applySplit = () => setSplitOpen(false);
+  const payInOne = () => {
     setSplit("whole");
-  };
-  const chooseSplitBill = () => {
-    setMethod("SPLIT_BILL");
     setSplitOpen(false);
   };
   const chooseDiscountType = (type: DiscountType) => {
@@ -159,7 +158,7 @@ export function useCheckout(orderId: string | undefined) {
   };
 
   return {
-    t, merchant, order, loading, processing, symbol, tapToPay, deviceId, amounts, remaining, method, chooseMethod, chooseSplitBill,
+    t, merchant, order, loading, processing, symbol, tapToPay, deviceId, amounts, remaining, method, chooseMethod, applySplit, payInOne,
     tendered, setTendered, tipPercent, setTipPercent, split, setSplit, guests, setGuests, rounds, toggleRound,
     target, setTarget, discountType, chooseDiscountType, discount, typeDiscount, splitOpen, setSplitOpen, press,
     pay: () => settle("counter", method),

@@ -141,11 +141,13 @@ describe("checkout at the counter", () => {
     await click(session, "[role=dialog] button[aria-label=Increase]");
     await find(session, { css: "[data-testid=split-guests]", text: "3", exact: true });
     await closeSplitDialog("Split Bill");
+    // The split divides the bill; each share is paid in cash, like any payment.
+    await click(session, `${checkout} [data-method=CASH]`);
 
     const printed = printer.jobCount();
     for (let share = 1; share <= 3; share++) {
       await click(session, "[data-testid=pay-button]");
-      const expected = share < 3 ? "success: Share paid via Split Bill" : "success: Payment successful via Split Bill";
+      const expected = share < 3 ? "success: Share paid via Cash" : "success: Payment successful via Cash";
       expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe(expected);
       await printer.waitForJob(printed + share);
       if (share < 3) await find(session, "[data-testid=checkout-progress]");
@@ -154,8 +156,9 @@ describe("checkout at the counter", () => {
     const [count, shares, paid, subtotal] = await row(`SELECT count(p.id), sum(p.share_base), o.paid, o.subtotal FROM orders o
                                                       JOIN payments p ON p.order_id = o.id WHERE o.id = '${orderId}' GROUP BY o.id;`);
     expect([count, shares, paid]).toEqual(["3", subtotal, "t"]);
+    expect(await sql(`SELECT string_agg(DISTINCT method, ',') FROM payments WHERE order_id = '${orderId}';`)).toBe("CASH");
     const lastJob = await printer.waitForJob(printed + 3);
-    expect(lastJob.toString("utf8")).toContain("Paid via: SPLIT_BILL");
+    expect(lastJob.toString("utf8")).toContain("Paid via: CASH");
   }, 120_000);
 
   it("saves a quantity edit while the backend is out of reach and stores it once it is back", async () => {

@@ -1,0 +1,75 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { loadInitialLanguage } from "../../core/i18n/i18n";
+import type { Order } from "../../data";
+
+const api = vi.hoisted(() => ({
+  getCheckoutOrder: vi.fn(),
+  getSquareDeviceId: vi.fn(async () => ({ data: null, error: null })),
+  processOrderPayment: vi.fn(),
+  getPrinters: vi.fn(async () => [{ id: "p1", name: "Front", location: "FRONT", is_auto_print: true, is_active: true }]),
+  resetTable: vi.fn(async () => ({ data: {}, error: null })),
+  pushOrderToSquare: vi.fn(),
+}));
+const printing = vi.hoisted(() => ({
+  openCashDrawers: vi.fn(async () => []),
+  printReceiptOrQueue: vi.fn(async () => ({ success: true })),
+  selectReceiptPrinters: (printers: unknown[]) => printers,
+}));
+
+vi.mock("../../data", () => ({
+  api,
+  invalidate: vi.fn(),
+  useMerchant: () => ({ merchant: { id: "m1", business_name: "Vorel Diner", taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }, isLoading: false }),
+}));
+vi.mock("../../printing", () => printing);
+
+const { default: CheckoutPage } = await import("./CheckoutPage");
+
+const order = (fields: Partial<Order> = {}): Order => ({
+  id: "o1", merchant_id: "m1", status: "CONFIRMED", order_number: "VRL-1001", table_number: "7", table_id: "t7",
+  subtotal: 30, tax_amount: 2, total_amount: 32, paid: false,
+  order_items: [
+    { id: "a", order_id: "o1", item_name: "Steak", quantity: 1, unit_price: 20, line_total: 20, submission_round: 1 },
+    { id: "b", order_id: "o1", item_name: "Wine", quantity: 2, unit_price: 5, line_total: 10, submission_round: 2 },
+  ],
+  ...fields,
+} as Order);
+
+const open = () =>
+  render(
+    <MemoryRouter initialEntries={["/checkout/o1"]}>
+      <Routes>
+        <Route path="/checkout/:orderId" element={<CheckoutPage />} />
+        <Route path="/orders" element={<p>orders list</p>} />
+      </Routes>
+    </MemoryRouter>,
+  );
+const payButton = () => screen.getByTestId("pay-button");
+const openSplit = () => fireEvent.click(screen.getByTestId("split-bill"));
+
+beforeAll(() => loadInitialLanguage());
+beforeEach(() => {
+  vi.clearAllMocks();
+  api.getCheckoutOrder.mockResolvedValue({ data: order(), error: null });
+  api.processOrderPayment.mockResolvedValue({ data: { ...order(), paid_base: 10 }, error: null });
+});
+afterEach(cleanup);
+
+describe("checkout page", () => {
+  it("pays an equal share with the method chosen after the split, and cash opens the drawer", async () => {
+    open();
+    await screen.findByTestId("checkout-page");
+    openSplit();
+    fireEvent.click(screen.getByText("Split Equally"));
+    fireEvent.click(screen.getByTestId("split-apply"));
+    fireEvent.click(screen.getByText("Cash").closest("button")!);
+    await waitFor(() => expect(payButton().textContent).toContain("$16"));
+    fireEvent.click(payButton());
+    await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
+    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CASH", expect.objectContaining({ share: 15, amount: 16 }));
+    await waitFor(() => expect(printing.openCashDrawers).toHaveBeenCalledTimes(1));
+  });
+});

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadInitialLanguage } from "../../core/i18n/i18n";
@@ -71,5 +71,17 @@ describe("checkout page", () => {
     await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
     expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CASH", expect.objectContaining({ share: 15, amount: 16 }));
     await waitFor(() => expect(printing.openCashDrawers).toHaveBeenCalledTimes(1));
+  });
+
+  it("toggles a person once from the check box and once from the row", async () => {
+    open();
+    await screen.findByTestId("checkout-page");
+    openSplit();
+    fireEvent.click(screen.getByText("Split by Person"));
+    const person = screen.getByRole("checkbox", { name: "Person 2" });
+    fireEvent.click(person);
+    expect(person.getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(within(person.closest("li")!).getByText("Person 2"));
+    expect(person.getAttribute("aria-checked")).toBe("false");
   });
 });

@@ -63,7 +63,8 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
                   <div role="button" tabIndex={0} onClick={() => toggleRound(round)} onKeyDown={(e) => e.key === "Enter" && toggleRound(round)}
                     className="cursor-pointer rounded-xl border border-slate-200 p-3 dark:border-slate-700">
                     <div className="flex items-center gap-3">
-                      <Checkbox checked={rounds.has(round)} onCheckedChange={() => toggleRound(round)} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
+                      {/* The box only shows the choice: its click reaches the row, which toggles it once. */}
+                      <Checkbox checked={rounds.has(round)} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
                       <span className="flex-1 font-semibold">{t("checkout.person_n").replace("{n}", String(round))}</span>
                       <span className="font-semibold tabular-nums">{money(sum)}</span>
                     </div>

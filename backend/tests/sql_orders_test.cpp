@@ -344,6 +344,52 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
                          "WHERE order_id = $1", {whole}), "1.97 1.79 0.18 0.00 0.00");
 }
 
+TEST_F(SqlOrders, ALineCoveredByAPaymentCannotBePaidAgain) {
+  const std::string id = order(table("6"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
+  auto line_id = [&](const std::string& name) {
+    return admin().text("SELECT id FROM public.order_items WHERE order_id = $1 AND item_name = $2", {id, name});
+  };
+  const std::string pie = line_id("Apple Pie");
+  const std::string coffee = line_id("Hot Coffee");
+  const char* pay = "SELECT public.process_order_payment($1::uuid, 'CASH', NULL, 0, 0, $2::numeric, $3::jsonb)";
+  auto lines = [](const std::string& line, int quantity) { return Json::array({{{"id", line}, {"quantity", quantity}}}).dump(); };
+  const char* marks = "SELECT string_agg(item_name || ':' || paid_quantity, ',' ORDER BY item_name) FROM public.order_items WHERE order_id = $1";
+
+  // One of the two pies: its cost is the share.
+  const Json first = call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)});
+  ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
+  EXPECT_EQ(first["payment"]["share"], 1.99);
+  EXPECT_EQ(admin().text("SELECT lines->0->>'quantity' FROM public.payments WHERE order_id = $1", {id}), "1");
+
+  struct Refused {
+    const char* why;
+    Params args;
+  };
+  for (const auto& c : std::vector<Refused>{
+           {"more pies than are left", {id, std::nullopt, lines(pie, 2)}},
+           {"a share other than what the lines cost", {id, "1.00", lines(coffee, 1)}},
+           {"no lines", {id, std::nullopt, "[]"}},
+           {"a line of another order", {id, std::nullopt, lines("00000000-0000-4000-8000-000000000000", 1)}},
+       }) {
+    const Json refused = call(store_.caller, pay, c.args);
+    EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
+    EXPECT_EQ(admin().text(marks, {id}), "Apple Pie:1,Hot Coffee:0") << c.why;
+  }
+
+  ASSERT_TRUE(call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)})["success"].get<bool>());
+  const Json twice = call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)});
+  EXPECT_FALSE(twice["success"].get<bool>());
+  EXPECT_EQ(twice["message"], "\"Apple Pie\" is already paid");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.payments WHERE order_id = $1", {id}), "2");
+
+  const Json last = call(store_.caller, pay, {id, std::nullopt, lines(coffee, 1)});
+  ASSERT_TRUE(last["success"].get<bool>()) << last.dump();
+  EXPECT_EQ(last["paid"], true);
+  EXPECT_EQ(admin().text(marks, {id}), "Apple Pie:2,Hot Coffee:1");
+  // Paid quantities are the server's alone.
+  EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET paid_quantity = 0 WHERE id = $1", {pie}).ok());
+}
+
 TEST_F(SqlOrders, QuantitiesChangeOnlyOnOpenUnpaidOrders) {
   admin().rows("UPDATE public.merchants SET taxes = '[{\"name\":\"VAT\",\"type\":\"PERCENTAGE\",\"value\":10}]' WHERE id = $1",
                {store_.merchant_id});

@@ -82,12 +82,15 @@ export interface PaymentFigures {
   discount: number;
   amount: number;
   tip: number;
+  /** The lines (and quantities) the payment covers, for a share by person. */
+  lines?: { id: string; quantity: number }[];
 }
 
 export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures) {
   if (!orderId) return missing("Missing orderId");
   const args: Record<string, unknown> = { p_order_id: orderId, p_method: method };
   if (figures) Object.assign(args, { p_share: figures.share, p_discount: figures.discount, p_amount: figures.amount, p_tip: figures.tip });
+  if (figures?.lines) args.p_lines = figures.lines;
   const { data, error } = await backendClient.rpc("process_order_payment", args);
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;

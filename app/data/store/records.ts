@@ -39,6 +39,8 @@ export interface OrderItem extends BaseRecord {
   line_total?: number | string;
   preparation_status?: string | null;
   submission_round?: number | null;
+  /** How many of the line's quantity earlier payments covered (the server keeps it). */
+  paid_quantity?: number | null;
 }
 
 export interface Order extends BaseRecord {

@@ -84,4 +84,25 @@ describe("checkout page", () => {
     fireEvent.click(within(person.closest("li")!).getByText("Person 2"));
     expect(person.getAttribute("aria-checked")).toBe("false");
   });
+
+  it("pays a person's lines once: the backend is told which, and a paid person shows paid and cannot be chosen", async () => {
+    open();
+    await screen.findByTestId("checkout-page");
+    openSplit();
+    fireEvent.click(screen.getByText("Split by Person"));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Person 2" }));
+    fireEvent.click(screen.getByTestId("split-apply"));
+    api.processOrderPayment.mockResolvedValue({
+      data: { ...order(), paid_base: 10, order_items: order().order_items!.map((l) => (l.id === "b" ? { ...l, paid_quantity: 2 } : l)) }, error: null,
+    });
+    fireEvent.click(payButton());
+    await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
+    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CREDIT_CARD", expect.objectContaining({ share: 10, lines: [{ id: "b", quantity: 2 }] }));
+    await waitFor(() => expect(payButton().hasAttribute("disabled")).toBe(true));
+    openSplit();
+    const paid = screen.getByRole("checkbox", { name: "Person 2" }).closest("li")!;
+    expect(within(paid).getByTestId("person-paid").textContent).toBe("Paid");
+    fireEvent.click(within(paid).getByText("Person 2"));
+    expect(payButton().hasAttribute("disabled")).toBe(true);
+  });
 });

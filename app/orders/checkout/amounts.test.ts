@@ -43,6 +43,9 @@ describe("checkout amounts, in cents", () => {
       { base: 1200, total: 1200 }],
     ["two persons together", input({ split: "person", rounds: new Set([1, 2]), lines: [line("a", 1, 12), line("c", 2, 5)] }), { base: 1700 }],
     ["whole pays only what earlier shares left", input({ subtotal: 30, paid_base: 10 }), { base: 2000 }],
+    ["a person pays only what earlier payments left of their lines", input({ split: "person", rounds: new Set([1]),
+      lines: [{ ...line("a", 1, 12), quantity: 3, unit_price: 4, paid_quantity: 1 }, { ...line("b", 1, 3), paid_quantity: 1 }] }),
+      { base: 800, covers: [{ id: "a", quantity: 2 }] }],
   ])("%s", (_case, given, expected) => {
     expect(computeAmounts(given)).toMatchObject(expected);
   });

@@ -36,6 +36,13 @@ export interface Amounts {
   due: number;
   /** The lines this payment covers, for its receipt. */
   lines: OrderItem[];
+  /** The lines (and quantities) the backend marks paid with it; null for a share of the whole bill. */
+  covers: CoveredLine[] | null;
+}
+
+export interface CoveredLine {
+  id: string;
+  quantity: number;
 }
 
 const NO_LINES: OrderItem[] = [];
@@ -62,21 +69,33 @@ export function equalShare(whole: number, remaining: number, guests: number): nu
   return remaining - share < share ? remaining : share;
 }
 
-/** The lines of the chosen persons that still stand (cancelled lines are nobody's to pay). */
+/** What of a line no payment has covered yet: its quantity left and their cost. */
+function unpaidPart(line: OrderItem): OrderItem | null {
+  const quantity = Math.max(1, Number(line.quantity) || 1);
+  const left = quantity - Math.min(quantity, Math.max(0, Number(line.paid_quantity) || 0));
+  if (left <= 0) return null;
+  if (left === quantity) return line;
+  const unit = line.unit_price !== undefined ? toCents(line.unit_price) : Math.round(toCents(line.line_total) / quantity);
+  return { ...line, quantity: left, line_total: fromCents(unit * left) };
+}
+
+/** The unpaid parts of the chosen persons' standing lines (cancelled lines are nobody's to pay). */
 const personLines = (order: CheckoutOrder, rounds: ReadonlySet<number>): OrderItem[] =>
-  standing(order.order_items).filter((line) => rounds.has(lineRound(line)));
+  standing(order.order_items).filter((line) => rounds.has(lineRound(line))).flatMap((line) => unpaidPart(line) ?? []);
 
 interface SplitRule {
   base(order: CheckoutOrder, input: AmountInput): number;
   lines(order: CheckoutOrder, input: AmountInput): OrderItem[];
+  covers(order: CheckoutOrder, input: AmountInput): CoveredLine[] | null;
 }
 
 const SPLITS: Record<SplitMode, SplitRule> = {
-  whole: { base: (order) => remainingBase(order), lines: (order) => order.order_items ?? NO_LINES },
-  equal: { base: (order, input) => equalShare(orderBase(order), remainingBase(order), input.guests), lines: (order) => order.order_items ?? NO_LINES },
+  whole: { base: (order) => remainingBase(order), lines: (order) => order.order_items ?? NO_LINES, covers: () => null },
+  equal: { base: (order, input) => equalShare(orderBase(order), remainingBase(order), input.guests), lines: (order) => order.order_items ?? NO_LINES, covers: () => null },
   person: {
     base: (order, input) => sumOf(personLines(order, input.rounds)),
     lines: (order, input) => personLines(order, input.rounds),
+    covers: (order, input) => personLines(order, input.rounds).map((line) => ({ id: line.id, quantity: Math.max(1, Number(line.quantity) || 1) })),
   },
 };
 
@@ -111,15 +130,21 @@ export function computeAmounts(input: AmountInput): Amounts {
   const discount = Math.min(Math.max(0, asked), base + tax);
   const total = base + tax - discount;
   const tip = roundHalfAway((total * input.tipPercent) / 100);
-  return { base, taxLines, tax, discount, discountCapped: asked > discount, total, tip, due: total + tip, lines: rule.lines(input.order, input) };
+  return { base, taxLines, tax, discount, discountCapped: asked > discount, total, tip, due: total + tip, lines: rule.lines(input.order, input), covers: rule.covers(input.order, input) };
 }
 
 /** Change for the cash handed over, never negative. */
 export const changeDue = (tendered: string, due: number): number => Math.max(0, toCents(tendered) - due);
 
-/** The persons (rounds) of an order in ascending order, with their lines and what their standing lines cost. */
-export function persons(order: CheckoutOrder): { round: number; lines: OrderItem[]; sum: number }[] {
+/**
+ * The persons (rounds) of an order in ascending order, with their lines and what their standing lines
+ * still cost; a person is paid once earlier payments covered all of those lines.
+ */
+export function persons(order: CheckoutOrder): { round: number; lines: OrderItem[]; sum: number; paid: boolean }[] {
   const byRound = new Map<number, OrderItem[]>();
   for (const line of order.order_items ?? NO_LINES) byRound.set(lineRound(line), [...(byRound.get(lineRound(line)) ?? []), line]);
-  return [...byRound.entries()].sort(([a], [b]) => a - b).map(([round, lines]) => ({ round, lines, sum: sumOf(standing(lines)) }));
+  return [...byRound.entries()].sort(([a], [b]) => a - b).map(([round, lines]) => {
+    const left = standing(lines).flatMap((line) => unpaidPart(line) ?? []);
+    return { round, lines, sum: sumOf(left), paid: standing(lines).length > 0 && left.length === 0 };
+  });
 }

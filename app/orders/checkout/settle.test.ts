@@ -3,7 +3,7 @@ import type { Order } from "../../data";
 import type { Amounts } from "./amounts";
 import { settlePayment, type PaymentPath, type SettleDeps } from "./settle";
 
-const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [] };
+const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [], covers: null };
 const order = { id: "o1", merchant_id: "m1", status: "CONFIRMED", table_id: "t1", order_items: [] } as Order;
 
 function fixture(paid: boolean, failing: string[] = [], payError: unknown = null, shutDrawers: string[] = []) {

@@ -1,4 +1,4 @@
-import type { Order } from "../../data";
+import type { Order, PaymentFigures } from "../../data";
 import type { Printer, PrintOrder, ReceiptOptions, SendResult } from "../../printing";
 import { fromCents, type StoreTax } from "../model";
 import type { Amounts } from "./amounts";
@@ -25,7 +25,7 @@ const PATHS: Record<PaymentPath, PathRules> = {
 };
 
 export interface SettleDeps {
-  pay(orderId: string, method: PaymentMethod, figures: { share: number; discount: number; amount: number; tip: number }): Promise<{ data: Order | null; error: unknown }>;
+  pay(orderId: string, method: PaymentMethod, figures: PaymentFigures): Promise<{ data: Order | null; error: unknown }>;
   receiptPrinters(): Promise<Printer[]>;
   /** Prints one receipt; a refused one waits in the print queue. */
   printReceipt(order: PrintOrder, options: ReceiptOptions & { printer: Printer }): Promise<SendResult>;
@@ -95,7 +95,8 @@ export async function settlePayment(request: SettleRequest, deps: SettleDeps): P
     deps.toast(t("checkout.tendered_less_than_total"), "error");
     return null;
   }
-  const figures = { share: fromCents(amounts.base), discount: fromCents(amounts.discount), amount: fromCents(amounts.total), tip: fromCents(amounts.tip) };
+  const figures: PaymentFigures = { share: fromCents(amounts.base), discount: fromCents(amounts.discount), amount: fromCents(amounts.total), tip: fromCents(amounts.tip) };
+  if (amounts.covers) figures.lines = amounts.covers;
   const { data, error } = await deps.pay(order.id, request.method, figures).catch((failure: unknown) => ({ data: null, error: failure }));
   if (error || !data) {
     const message = messageOf(error);

@@ -11,7 +11,10 @@ const TABLE = fileURLToPath(new URL("../../../backend/tests/data/share_cases.jso
 const CASES = 400;
 
 interface CaseLine { price: number; quantity: number; round: number; cancelled: boolean }
-interface Share { mode: SplitMode; guests?: number; rounds?: number[]; base: number; tax: number; discount: number; amount: number; tip: number }
+interface Share {
+  mode: SplitMode; guests?: number; rounds?: number[]; base: number; tax: number; discount: number; amount: number; tip: number;
+  covers: { line: number; quantity: number }[] | null;
+}
 interface ShareCase {
   taxes: StoreTax[];
   lines: CaseLine[];
@@ -66,7 +69,8 @@ function generate(seed: number): ShareCase | null {
   const shares: Share[] = [];
   const record = (paid: number, over: Partial<AmountInput>, extra: Partial<Share>) => {
     const a = computeAmounts(input(paid, over));
-    shares.push({ mode: over.split ?? "whole", ...extra, base: a.base, tax: a.tax, discount: a.discount, amount: a.total, tip: a.tip });
+    const covers = a.covers?.map((c) => ({ line: Number(c.id.slice(1)), quantity: c.quantity })) ?? null;
+    shares.push({ mode: over.split ?? "whole", ...extra, base: a.base, tax: a.tax, discount: a.discount, amount: a.total, tip: a.tip, covers });
     return paid + a.base;
   };
   let paid = 0;

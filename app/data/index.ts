@@ -26,6 +26,6 @@ export type {
 export type { RoundClaim } from "./service/owedPrints";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
-export type { PaymentFigures } from "./service/orders";
+export type { PaymentFigures, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";

@@ -39,6 +39,7 @@ export const api = {
   cancelOrder: orders.cancelOrder,
   processOrderPayment: orders.processOrderPayment,
   getCheckoutOrder: orders.getCheckoutOrder,
+  getOrderPayments: orders.getOrderPayments,
   getSquareDeviceId: orders.getSquareDeviceId,
   updateOrderItemQuantities: orders.updateOrderItemQuantities,
   merchantCreateOrder: orders.merchantCreateOrder,

@@ -111,6 +111,27 @@ export async function getCheckoutOrder(orderOrSessionId: string | null | undefin
   return { data: (bySession.data as Order | null) ?? null, error: bySession.error?.message ?? null };
 }
 
+/** A payment as the backend recorded it: its share, figures, method and the lines it covered. */
+export interface PaymentRecord {
+  id: string;
+  order_id: string;
+  method: string;
+  amount: number | string;
+  share_base: number | string;
+  tax_amount: number | string;
+  discount: number | string;
+  tip: number | string;
+  lines?: { id: string; quantity: number }[] | null;
+  paid_at?: string | null;
+}
+
+/** The payments of one order, oldest first. */
+export async function getOrderPayments(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.from("payments").select("*").eq("order_id", orderId).order("paid_at", { ascending: true });
+  return { data: (data as PaymentRecord[] | null) ?? [], error: error?.message ?? null };
+}
+
 /** The store's Square Terminal device, when one is set up. */
 export async function getSquareDeviceId(merchantId: string | null | undefined) {
   if (!merchantId) return { data: null, error: null };

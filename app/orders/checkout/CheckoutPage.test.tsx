@@ -12,11 +12,13 @@ const api = vi.hoisted(() => ({
   getPrinters: vi.fn(async () => [{ id: "p1", name: "Front", location: "FRONT", is_auto_print: true, is_active: true }]),
   resetTable: vi.fn(async () => ({ data: {}, error: null })),
   pushOrderToSquare: vi.fn(),
+  getOrderPayments: vi.fn(async (): Promise<{ data: unknown[]; error: string | null }> => ({ data: [], error: null })),
 }));
 const printing = vi.hoisted(() => ({
   openCashDrawers: vi.fn(async () => []),
   printReceiptOrQueue: vi.fn(async () => ({ success: true })),
   selectReceiptPrinters: (printers: unknown[]) => printers,
+  reprintReceipt: vi.fn(async () => ({ failures: [], printed: 1 })),
 }));
 
 vi.mock("../../data", () => ({
@@ -104,5 +106,30 @@ describe("checkout page", () => {
     expect(within(paid).getByTestId("person-paid").textContent).toBe("Paid");
     fireEvent.click(within(paid).getByText("Person 2"));
     expect(payButton().hasAttribute("disabled")).toBe(true);
+  });
+
+  it("opens a paid order as paid: what was paid and how, its receipt again, and no pay button", async () => {
+    api.getCheckoutOrder.mockResolvedValue({ data: order({ paid: true, status: "COMPLETED", paid_base: 30, amount_paid: 32 }), error: null });
+    api.getOrderPayments.mockResolvedValue({
+      data: [
+        { id: "p1", order_id: "o1", method: "CASH", amount: "21.00", share_base: "20.00", tax_amount: "1.33", discount: "0.33", tip: "2.00", lines: [{ id: "a", quantity: 1 }] },
+        { id: "p2", order_id: "o1", method: "TERMINAL_PAY", amount: "10.67", share_base: "10.00", tax_amount: "0.67", discount: "0", tip: "0", lines: [] },
+      ],
+      error: null,
+    });
+    open();
+    await screen.findByTestId("checkout-paid");
+    expect(screen.getByTestId("checkout-status").textContent).toBe("Paid");
+    expect(screen.queryByTestId("pay-button")).toBeNull();
+    expect(screen.queryByTestId("terminal-pay")).toBeNull();
+    await waitFor(() => expect(screen.getAllByTestId("paid-amount").map((e) => e.textContent)).toEqual(["$23", "$10.67"]));
+    expect(screen.getByText("Cash")).toBeTruthy();
+    expect(screen.getByText("Terminal")).toBeTruthy();
+    fireEvent.click(screen.getAllByTestId("reprint-receipt")[0]!);
+    await waitFor(() => expect(printing.reprintReceipt).toHaveBeenCalledTimes(1));
+    expect(printing.reprintReceipt).toHaveBeenCalledWith(
+      expect.objectContaining({ total_amount: 23, order_items: [expect.objectContaining({ id: "a" })] }), "m1",
+      expect.objectContaining({ paymentMethod: "CASH", subtotal: 20, tax: 1.33, discount: 0.33, tipAmount: 2 }),
+    );
   });
 });

@@ -4,6 +4,7 @@ import { cx, FullPageLoading, Switch, useHeader, useI18n } from "../../core";
 import { fromCents } from "../model";
 import { formatMoneyCompact, KEYPAD_KEYS, quickCashAmounts } from "./cashInput";
 import { GRID_METHODS } from "./methods";
+import { PaidPanel } from "./PaidPanel";
 import { RoundsColumn } from "./RoundsColumn";
 import { SplitDialog } from "./SplitDialog";
 import { useCheckout, type CheckoutState } from "./useCheckout";
@@ -169,6 +170,11 @@ export default function CheckoutPage() {
       <RoundsColumn order={order} amounts={amounts} remaining={state.remaining} symbol={symbol} discountType={discountType} discountText={discount}
         serverName={merchant?.business_name || t("home.waiter")} t={t} lang={lang} />
       <main className="min-h-0 flex-1 overflow-y-auto p-6">
+        {order.paid ? (
+          <div className="mx-auto max-w-3xl">
+            <PaidPanel state={state} />
+          </div>
+        ) : (
         <div className="mx-auto max-w-3xl space-y-4">
           <div className="flex items-center justify-between">
             <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
@@ -190,8 +196,9 @@ export default function CheckoutPage() {
           </div>
           <Actions state={state} />
         </div>
+        )}
       </main>
-      <SplitDialog state={state} />
+      {!order.paid && <SplitDialog state={state} />}
     </div>
   );
 }

@@ -76,8 +76,9 @@ export function useCheckout(orderId: string | undefined) {
   const [discount, setDiscount] = useState("");
   const [splitOpen, setSplitOpen] = useState(false);
 
+  // A paid order shows what the whole came to.
   const amounts = useMemo(
-    () => computeAmounts({ order: order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent }),
+    () => computeAmounts({ order: order?.paid ? { ...order, paid_base: 0 } : order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent }),
     [order, merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent],
   );
   // What the order still asks for, tax included, before this payment's discount and tip.

@@ -176,6 +176,7 @@ describe("receipt", () => {
       subtotal: 10,
       discount: 0,
       tipAmount: 2.5,
+      tendered: 20,
       printedAt: TIME,
     });
     expect(text).toBe(
@@ -191,7 +192,7 @@ describe("receipt", () => {
         SEP,
         "",
         "[left][bold]Dumplings[bold off]",
-        "[right]2 x $10.00",
+        "[right]2 x $5.00  $10.00",
         "[left]  + Chili oil",
         "  Note: extra sauce",
         "",
@@ -201,13 +202,24 @@ describe("receipt", () => {
         "Tip: $2.50",
         "[bold]TOTAL: $11.30",
         "[bold off]",
-        "Paid via: CASH",
+        "Paid via: Cash",
+        "Cash: $20.00",
+        "Change: $8.70",
         "",
         "[centre]Thank you for your visit!",
         "Please come again.",
         "[feed][cut]",
       ]),
     );
+  });
+
+  it("prints a share as the share it is: its own tax lines, which part, the balance, the method by name, marked as a copy", () => {
+    const share = { ...order, total_amount: 3.55 };
+    const layout = { merchant: { ...merchant, taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }, subtotal: 3, taxLines: [{ label: "Fee", amount: 0.55 }], printedAt: TIME };
+    const text = composeReceipt(share, { ...layout, paymentMethod: "TERMINAL_PAY", equalShare: { index: 1, of: 3 }, balanceDue: 7.1, copy: true });
+    expect(text).toContain(escpos(["[centre][bold]OFFICIAL RECEIPT", "COPY", "[bold off][left]Table: 12"]));
+    expect(text).toContain(escpos(["[left]Equal share 1 of 3", "[right]Subtotal: $3.00", "Fee: $0.55", "[bold]TOTAL: $3.55", "[bold off]", "Paid via: Card (terminal)", "Balance due: $7.10"]));
+    expect(composeReceipt(share, { ...layout, paymentMethod: "SPLIT_BILL", balanceDue: 0 })).toContain(escpos(["Paid via: Split Bill", "Order paid in full"]));
   });
 
   it.each([

@@ -38,6 +38,8 @@ export interface Amounts {
   lines: OrderItem[];
   /** The lines (and quantities) the backend marks paid with it; null for a share of the whole bill. */
   covers: CoveredLine[] | null;
+  /** Which of the guests' equal parts this is. */
+  equalPart: { index: number; of: number } | null;
 }
 
 export interface CoveredLine {
@@ -79,6 +81,9 @@ function unpaidPart(line: OrderItem): OrderItem | null {
   return { ...line, quantity: left, line_total: fromCents(unit * left) };
 }
 
+/** What no payment has covered yet of the order's standing lines. */
+const unpaidLines = (order: CheckoutOrder): OrderItem[] => standing(order.order_items).flatMap((line) => unpaidPart(line) ?? []);
+
 /** The unpaid parts of the chosen persons' standing lines (cancelled lines are nobody's to pay). */
 const personLines = (order: CheckoutOrder, rounds: ReadonlySet<number>): OrderItem[] =>
   standing(order.order_items).filter((line) => rounds.has(lineRound(line))).flatMap((line) => unpaidPart(line) ?? []);
@@ -90,8 +95,9 @@ interface SplitRule {
 }
 
 const SPLITS: Record<SplitMode, SplitRule> = {
-  whole: { base: (order) => remainingBase(order), lines: (order) => order.order_items ?? NO_LINES, covers: () => null },
-  equal: { base: (order, input) => equalShare(orderBase(order), remainingBase(order), input.guests), lines: (order) => order.order_items ?? NO_LINES, covers: () => null },
+  whole: { base: (order) => remainingBase(order), lines: (order) => unpaidLines(order), covers: () => null },
+  // An equal part pays for no line in particular; its receipt says which part it is instead.
+  equal: { base: (order, input) => equalShare(orderBase(order), remainingBase(order), input.guests), lines: () => NO_LINES, covers: () => null },
   person: {
     base: (order, input) => sumOf(personLines(order, input.rounds)),
     lines: (order, input) => personLines(order, input.rounds),
@@ -120,6 +126,13 @@ function shareTaxLines(taxes: readonly StoreTax[] | null | undefined, at: Stretc
   return computeTaxLines(taxes, fromCents(at.whole)).map((line) => ({ ...line, amount: fromCents(allocate(toCents(line.amount), at.whole, at.paid, at.base)) }));
 }
 
+/** The number of an equal part: one more than the parts the earlier shares came to. */
+function equalPart(at: Stretch, guests: number): { index: number; of: number } {
+  const of = Math.max(2, guests);
+  const part = Math.floor(at.whole / of);
+  return { index: Math.min(of, part > 0 ? Math.floor(at.paid / part) + 1 : 1), of };
+}
+
 export function computeAmounts(input: AmountInput): Amounts {
   const rule = SPLITS[input.split];
   const at: Stretch = { whole: orderBase(input.order), paid: toCents(input.order.paid_base), base: rule.base(input.order, input) };
@@ -130,7 +143,8 @@ export function computeAmounts(input: AmountInput): Amounts {
   const discount = Math.min(Math.max(0, asked), base + tax);
   const total = base + tax - discount;
   const tip = roundHalfAway((total * input.tipPercent) / 100);
-  return { base, taxLines, tax, discount, discountCapped: asked > discount, total, tip, due: total + tip, lines: rule.lines(input.order, input), covers: rule.covers(input.order, input) };
+  return { base, taxLines, tax, discount, discountCapped: asked > discount, total, tip, due: total + tip, lines: rule.lines(input.order, input), covers: rule.covers(input.order, input),
+    equalPart: input.split === "equal" ? equalPart(at, input.guests) : null };
 }
 
 /** Change for the cash handed over, never negative. */

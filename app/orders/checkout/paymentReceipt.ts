@@ -22,6 +22,8 @@ export function paymentReceipt(order: Order, payment: PaymentRecord, currencySym
     layout: {
       paymentMethod: payment.method, currencySymbol, subtotal: toAmount(payment.share_base), tax: toAmount(payment.tax_amount),
       discount: toAmount(payment.discount), tipAmount: toAmount(payment.tip),
+      // A share's tax lines are not kept one by one: its receipt shows the tax it carried in one line.
+      taxLines: toAmount(payment.share_base) < toAmount(order.subtotal) ? [{ label: "Tax", amount: toAmount(payment.tax_amount) }] : null,
     },
   };
 }

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Order } from "../../data";
 import type { Amounts } from "./amounts";
-import { settlePayment, type PaymentPath, type SettleDeps } from "./settle";
+import { receiptOf, settlePayment, type PaymentPath, type SettleDeps } from "./settle";
 
-const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [], covers: null };
+const amounts: Amounts = { base: 1000, taxLines: [], tax: 100, discount: 0, discountCapped: false, total: 1100, tip: 200, due: 1300, lines: [], covers: null, equalPart: null };
 const order = { id: "o1", merchant_id: "m1", status: "CONFIRMED", table_id: "t1", order_items: [] } as Order;
 
 function fixture(paid: boolean, failing: string[] = [], payError: unknown = null, shutDrawers: string[] = []) {
@@ -27,7 +27,7 @@ function fixture(paid: boolean, failing: string[] = [], payError: unknown = null
 }
 
 const request = (path: PaymentPath, tenderedCents = 1300) =>
-  ({ path, order, method: "CASH" as const, methodLabel: "Cash", amounts, tenderedCents, merchant: {}, symbol: "$" });
+  ({ path, order, method: "CASH" as const, methodLabel: "Cash", amounts, tenderedCents, merchant: {}, symbol: "$", balanceAfter: null });
 
 describe("settling a payment", () => {
   it.each<[string, PaymentPath, boolean, string[], string[]]>([
@@ -72,5 +72,13 @@ describe("settling a payment", () => {
     expect(await settlePayment(request(path, tendered), f.deps)).toBeNull();
     expect(f.toasts).toEqual([toast]);
     expect(f.calls.filter((c) => !c.startsWith("pay"))).toEqual([]);
+  });
+
+  it("gives a share's receipt its own lines, tax lines, part and balance, and a cash receipt the cash and change", () => {
+    const share = { ...amounts, taxLines: [{ name: "Fee", type: "FIXED", value: 2, amount: 0.66 }], equalPart: { index: 1, of: 3 } };
+    const { order: printed, layout } = receiptOf({ ...request("counter", 2000), amounts: share, balanceAfter: 2134 });
+    expect(printed).toMatchObject({ order_items: [], total_amount: 13 });
+    expect(layout).toMatchObject({ taxLines: [{ label: "Fee", amount: 0.66 }], equalShare: { index: 1, of: 3 }, balanceDue: 21.34, tendered: 20, paymentMethod: "CASH" });
+    expect(receiptOf({ ...request("counter"), method: "CREDIT_CARD" }).layout).toMatchObject({ tendered: null, balanceDue: null });
   });
 });

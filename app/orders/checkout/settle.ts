@@ -1,6 +1,6 @@
 import type { Order, PaymentFigures } from "../../data";
 import type { Printer, PrintOrder, ReceiptOptions, SendResult } from "../../printing";
-import { fromCents, type StoreTax } from "../model";
+import { fromCents, taxLineLabel, type StoreTax } from "../model";
 import type { Amounts } from "./amounts";
 import type { PaymentMethod } from "./methods";
 
@@ -47,22 +47,36 @@ export interface SettleRequest {
   tenderedCents: number;
   merchant: { name?: string | null; address?: string | null; phone?: string | null; taxes?: StoreTax[] | null };
   symbol: string;
+  /** For a share of a split: what the order still asks for once this share is paid, in cents. */
+  balanceAfter: number | null;
 }
 
 const messageOf = (failure: unknown): string =>
   typeof failure === "string" ? failure : String((failure as { message?: unknown } | null)?.message ?? "");
 
-/** This payment's receipt: the lines it covers and what it settled, tip included. Answers what failed. */
-async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<string[]> {
+/** What this payment's receipt prints: the lines it covers, its own figures, tip included. */
+export function receiptOf(request: SettleRequest): { order: PrintOrder; layout: Omit<ReceiptOptions, "printer"> } {
   const { amounts, order } = request;
-  const copy: PrintOrder = { ...order, order_items: amounts.lines, total_amount: fromCents(amounts.due) };
+  return {
+    order: { ...order, order_items: amounts.lines, total_amount: fromCents(amounts.due) },
+    layout: {
+      merchant: request.merchant, paymentMethod: request.method, currencySymbol: request.symbol,
+      subtotal: fromCents(amounts.base), tax: fromCents(amounts.tax), discount: fromCents(amounts.discount), tipAmount: fromCents(amounts.tip),
+      taxLines: amounts.taxLines.map((line) => ({ label: taxLineLabel(line), amount: line.amount })),
+      tendered: request.method === "CASH" && request.path === "counter" ? fromCents(request.tenderedCents) : null,
+      equalShare: amounts.equalPart,
+      balanceDue: request.balanceAfter === null ? null : fromCents(Math.max(0, request.balanceAfter)),
+    },
+  };
+}
+
+/** This payment's receipt on each receipt printer. Answers what failed. */
+async function printReceipts(request: SettleRequest, deps: SettleDeps): Promise<string[]> {
+  const receipt = receiptOf(request);
   const failures: string[] = [];
   for (const printer of await deps.receiptPrinters()) {
     const result = await deps
-      .printReceipt(copy, {
-        printer, merchant: request.merchant, paymentMethod: request.method, currencySymbol: request.symbol,
-        subtotal: fromCents(amounts.base), tax: fromCents(amounts.tax), discount: fromCents(amounts.discount), tipAmount: fromCents(amounts.tip),
-      })
+      .printReceipt(receipt.order, { ...receipt.layout, printer })
       .catch((error: unknown) => ({ success: false, error: messageOf(error) }));
     if (!result.success) {
       console.error("Receipt print failed:", printer.name, result.error);

@@ -120,7 +120,10 @@ export function useCheckout(orderId: string | undefined) {
     setProcessing(true);
     try {
       const settled = await settlePayment(
-        { path, order, method: paidWith, methodLabel: methodLabel(paidWith, t), amounts, tenderedCents: toCents(tendered), merchant: merchant ?? {}, symbol },
+        {
+          path, order, method: paidWith, methodLabel: methodLabel(paidWith, t), amounts, tenderedCents: toCents(tendered), merchant: merchant ?? {}, symbol,
+          balanceAfter: split === "whole" ? null : remaining - amounts.base - amounts.tax,
+        },
         {
           pay: (id, m, figures) => api.processOrderPayment(id, m, figures),
           receiptPrinters: async () => (merchant?.id ? selectReceiptPrinters(await api.getPrinters(merchant.id)) : []),

@@ -49,7 +49,7 @@ async function closeSplitDialog(button: string): Promise<void> {
 }
 
 /** The receipt the console's own builder makes for one payment row, at the time printed on `job`. */
-async function expectedReceipt(job: Buffer, orderId: string, paymentId: string): Promise<string> {
+async function expectedReceipt(job: Buffer, orderId: string, paymentId: string, tendered: number | null = null): Promise<string> {
   const printedAt = job.toString("utf8").match(/\nDate: ([^\n]*)\n/)?.[1] ?? "";
   const merchant = JSON.parse(await sql(`SELECT json_build_object('name', name, 'address', address, 'phone', phone, 'taxes', taxes) FROM merchants WHERE id = '${merchantId}';`));
   const order = JSON.parse(await sql(`SELECT json_build_object('table_number', o.table_number, 'order_number', o.order_number,
@@ -57,7 +57,7 @@ async function expectedReceipt(job: Buffer, orderId: string, paymentId: string):
   const [method, share, tax, discount, tip, amount] = (await row(`SELECT method, share_base, tax_amount, discount, tip, amount FROM payments WHERE id = '${paymentId}';`)).map((v) => v.trim());
   return composeReceipt(
     { ...order, total_amount: Number(amount) + Number(tip) },
-    { merchant, paymentMethod: method, currencySymbol: "$", subtotal: Number(share), tax: Number(tax), discount: Number(discount), tipAmount: Number(tip), printedAt },
+    { merchant, paymentMethod: method, currencySymbol: "$", subtotal: Number(share), tax: Number(tax), discount: Number(discount), tipAmount: Number(tip), tendered, printedAt },
   );
 }
 
@@ -119,7 +119,7 @@ describe("checkout at the counter", () => {
     const job = await printer.waitForJob(1);
     const [paymentId, amount] = await row(`SELECT id, amount FROM payments WHERE order_id = '${orderId}';`);
     expect(Number(amount)).toBe(Number(total));
-    expect(job.equals(Buffer.from(await expectedReceipt(job, orderId, paymentId!), "utf8"))).toBe(true);
+    expect(job.equals(Buffer.from(await expectedReceipt(job, orderId, paymentId!, 50), "utf8"))).toBe(true);
     mkdirSync(artifacts, { recursive: true });
     const picture = join(artifacts, "shell-checkout-receipt.png");
     expect(printer.render(1, picture)).toContain(`TOTAL: $${total}`);
@@ -158,7 +158,7 @@ describe("checkout at the counter", () => {
     expect([count, shares, paid]).toEqual(["3", subtotal, "t"]);
     expect(await sql(`SELECT string_agg(DISTINCT method, ',') FROM payments WHERE order_id = '${orderId}';`)).toBe("CASH");
     const lastJob = await printer.waitForJob(printed + 3);
-    expect(lastJob.toString("utf8")).toContain("Paid via: CASH");
+    expect(lastJob.toString("utf8")).toContain("Paid via: Cash");
   }, 120_000);
 
   it("saves a quantity edit while the backend is out of reach and stores it once it is back", async () => {

@@ -19,13 +19,13 @@ export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/st
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
-export type { PaymentFigures, PaymentRecord } from "./service/orders";
+export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";

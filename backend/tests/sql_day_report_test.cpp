@@ -100,7 +100,7 @@ TEST_F(SqlDayReport, SumsMatchThePaymentRowsAndNeverCountAnotherStore) {
   EXPECT_EQ(report["hours"].size(), 24u);
 
   EXPECT_EQ(report["orders"], Json({{"total", 5}, {"completed", 3}, {"open", 1}, {"cancelled", 1}}));
-  EXPECT_EQ(report["covers"], 1);  // every order went to the same table visit
+  EXPECT_EQ(report["covers"], 4);  // a paid or voided order ends its table visit: each order not voided had its own
   const std::string email = admin().text("SELECT email FROM auth.users WHERE id = $1", {store_.user_id});
   ASSERT_EQ(report["voids"].size(), 1u);
   EXPECT_EQ(report["voids"][0]["order_id"], voided);

@@ -155,9 +155,10 @@ TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
 
   ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {first["order_id"].get<std::string>()})["success"]
                   .get<bool>());
+  // The paid order ended the visit: the next party's order opens a visit of its own.
   const Json third = order(t, Json::array({line("French Fries", 1)}));
   EXPECT_NE(third["order_id"].get<std::string>(), first["order_id"].get<std::string>());
-  EXPECT_EQ(third["session_id"].get<std::string>(), first["session_id"].get<std::string>());
+  EXPECT_NE(third["session_id"].get<std::string>(), first["session_id"].get<std::string>());
   EXPECT_EQ(third["submission_round"], 1);
 }
 
@@ -388,6 +389,38 @@ TEST_F(SqlOrders, ALineCoveredByAPaymentCannotBePaidAgain) {
   EXPECT_EQ(admin().text(marks, {id}), "Apple Pie:2,Hot Coffee:1");
   // Paid quantities are the server's alone.
   EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET paid_quantity = 0 WHERE id = $1", {pie}).ok());
+}
+
+TEST_F(SqlOrders, APaidOrCancelledOrderEndsItsVisitAndFreesTheTable) {
+  auto table_state = [&](const std::string& table_id) {
+    return admin().text("SELECT status || ' ' || coalesce(current_session_id::text, 'none') FROM public.tables WHERE id = $1", {table_id});
+  };
+  auto session_of = [&](const std::string& order_id) { return field(order_id, "session_id"); };
+  auto session_ended = [&](const std::string& session) {
+    return admin().text("SELECT (ended_at IS NOT NULL)::text FROM public.table_sessions WHERE id = $1", {session});
+  };
+  const std::string paid_table = table("1");
+  const std::string paid = order(paid_table, Json::array({line("Apple Pie", 1)}))["order_id"];
+  ASSERT_EQ(table_state(paid_table), "ACTIVE " + session_of(paid));
+  ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid})["success"].get<bool>());
+  EXPECT_EQ(table_state(paid_table), "AVAILABLE none");
+  EXPECT_EQ(session_ended(session_of(paid)), "true");
+  // The next party opens a visit of its own.
+  const std::string next = order(paid_table, Json::array({line("Hot Coffee", 1)}))["order_id"];
+  EXPECT_NE(session_of(next), session_of(paid));
+
+  const std::string cancelled_table = table("2");
+  const std::string cancelled = order(cancelled_table, Json::array({line("Apple Pie", 1)}))["order_id"];
+  call(store_.caller, "SELECT public.cancel_order($1::uuid, NULL)", {cancelled});
+  EXPECT_EQ(table_state(cancelled_table), "AVAILABLE none");
+
+  // A share leaves the table to its guests until the order is paid.
+  const std::string shared_table = table("3");
+  const std::string shared = order(shared_table, Json::array({line("Apple Pie", 2)}))["order_id"];
+  call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH', NULL, 0, 0, 1.99)", {shared});
+  EXPECT_EQ(table_state(shared_table), "ACTIVE " + session_of(shared));
+  call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {shared});
+  EXPECT_EQ(table_state(shared_table), "AVAILABLE none");
 }
 
 TEST_F(SqlOrders, QuantitiesChangeOnlyOnOpenUnpaidOrders) {

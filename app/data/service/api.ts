@@ -5,6 +5,7 @@ import { getActiveLanguages } from "./languages";
 import * as failedReceipts from "./failedReceipts";
 import * as menu from "./menu";
 import * as orders from "./orders";
+import * as owedPayments from "./owedPayments";
 import * as owedPrints from "./owedPrints";
 import * as pos from "./pos";
 import * as printers from "./printers";
@@ -40,6 +41,10 @@ export const api = {
   processOrderPayment: orders.processOrderPayment,
   getCheckoutOrder: orders.getCheckoutOrder,
   getOrderPayments: orders.getOrderPayments,
+  confirmOwedPayment: orders.confirmOwedPayment,
+  getOwedPayments: owedPayments.getOwedPayments,
+  markOwedDrawerOpened: owedPayments.markOwedDrawerOpened,
+  clearOwedPayment: owedPayments.clearOwedPayment,
   getSquareDeviceId: orders.getSquareDeviceId,
   updateOrderItemQuantities: orders.updateOrderItemQuantities,
   merchantCreateOrder: orders.merchantCreateOrder,

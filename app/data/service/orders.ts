@@ -2,7 +2,7 @@ import { standingAlerts } from "../live/alerts";
 import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
-import type { Order } from "../store/records";
+import type { Order, OwedPayment } from "../store/records";
 import { applyRemoteOrder, queueRpcCall, type LocalWrite } from "../sync";
 import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
@@ -86,18 +86,61 @@ export interface PaymentFigures {
   lines?: { id: string; quantity: number }[];
 }
 
-export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures) {
+/** What a payment taken at the counter owes once recorded: its receipt and, for cash, the drawer. */
+export interface PaymentFollowUp {
+  merchantId: string;
+  receipt: { order: unknown; layout: unknown } | null;
+  drawer: boolean;
+}
+
+type PaymentAnswer = { data: Order | null; error: string | null; owedId?: string | null };
+
+/**
+ * Sends a payment call (again, with its key, for one a crash interrupted) and stores the paid order
+ * together with the confirmation of what it owes, in one local transaction. A refusal drops the debt.
+ */
+async function sendPayment(args: Record<string, unknown>, owedId: string | null, keepUnanswered = false): Promise<PaymentAnswer & { unanswered?: boolean }> {
+  const db = getDb();
+  const { data, error } = await backendClient.rpc("process_order_payment", args, owedId ? { idempotencyKey: owedId } : undefined);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (error && keepUnanswered) return { ...missing(error.message), unanswered: true };
+  if (error || !answer?.success) {
+    // Staff are told it failed, so nothing it would have owed may come out later.
+    if (owedId) await db.owedPayments.delete(owedId);
+    return missing(error?.message || answer?.message || "Payment processing failed");
+  }
+  await db.transaction("rw", [db.orders, db.owedPayments], async () => {
+    if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
+    if (owedId) await db.owedPayments.update(owedId, { state: "RECORDED" });
+  });
+  return { data: answer.order ?? null, error: null, owedId };
+}
+
+export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures, followUp?: PaymentFollowUp): Promise<PaymentAnswer> {
   if (!orderId) return missing("Missing orderId");
   const args: Record<string, unknown> = { p_order_id: orderId, p_method: method };
   if (figures) Object.assign(args, { p_share: figures.share, p_discount: figures.discount, p_amount: figures.amount, p_tip: figures.tip });
   if (figures?.lines) args.p_lines = figures.lines;
-  const { data, error } = await backendClient.rpc("process_order_payment", args);
-  if (error) return missing(error.message);
-  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success) return missing(answer?.message || "Payment processing failed");
-  const db = getDb();
-  if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
-  return { data: answer.order ?? null, error: null };
+  const owedId = followUp ? newUuid() : null;
+  if (followUp && owedId) {
+    await getDb().owedPayments.add({
+      id: owedId, merchant_id: followUp.merchantId, order_id: orderId, created_at: Date.now(), state: "SENT", method, args,
+      receipt: followUp.receipt, drawer: followUp.drawer,
+    });
+  }
+  return sendPayment(args, owedId);
+}
+
+/**
+ * A payment a crash interrupted: one sent without a stored answer is sent again under its key (the
+ * backend runs it once). "recorded": its receipt and drawer are owed; "refused": it was dropped;
+ * "unanswered": it waits for the backend.
+ */
+export async function confirmOwedPayment(owed: OwedPayment): Promise<"recorded" | "refused" | "unanswered"> {
+  if (owed.state === "RECORDED") return "recorded";
+  const answer = await sendPayment(owed.args, owed.id, true);
+  if (answer.unanswered) return "unanswered";
+  return answer.error ? "refused" : "recorded";
 }
 
 /** The order to settle, by its id or else as the newest order of the table session with that id. */

@@ -12,6 +12,8 @@ const api = vi.hoisted(() => ({
   getPrinters: vi.fn(async () => [{ id: "p1", name: "Front", location: "FRONT", is_auto_print: true, is_active: true }]),
   resetTable: vi.fn(async () => ({ data: {}, error: null })),
   pushOrderToSquare: vi.fn(),
+  markOwedDrawerOpened: vi.fn(async () => {}),
+  clearOwedPayment: vi.fn(async () => {}),
   getOrderPayments: vi.fn(async (): Promise<{ data: unknown[]; error: string | null }> => ({ data: [], error: null })),
 }));
 const printing = vi.hoisted(() => ({
@@ -71,7 +73,7 @@ describe("checkout page", () => {
     await waitFor(() => expect(payButton().textContent).toContain("$16"));
     fireEvent.click(payButton());
     await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
-    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CASH", expect.objectContaining({ share: 15, amount: 16 }));
+    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CASH", expect.objectContaining({ share: 15, amount: 16 }), expect.objectContaining({ drawer: true }));
     await waitFor(() => expect(printing.openCashDrawers).toHaveBeenCalledTimes(1));
   });
 
@@ -99,7 +101,7 @@ describe("checkout page", () => {
     });
     fireEvent.click(payButton());
     await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
-    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CREDIT_CARD", expect.objectContaining({ share: 10, lines: [{ id: "b", quantity: 2 }] }));
+    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CREDIT_CARD", expect.objectContaining({ share: 10, lines: [{ id: "b", quantity: 2 }] }), expect.anything());
     await waitFor(() => expect(payButton().hasAttribute("disabled")).toBe(true));
     openSplit();
     const paid = screen.getByRole("checkbox", { name: "Person 2" }).closest("li")!;

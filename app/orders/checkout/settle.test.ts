@@ -10,7 +10,11 @@ function fixture(paid: boolean, failing: string[] = [], payError: unknown = null
   const calls: string[] = [];
   const toasts: string[] = [];
   const deps: SettleDeps = {
-    pay: vi.fn(async (id, method, figures) => (calls.push(`pay ${id} ${method} ${JSON.stringify(figures)}`), payError ? { data: null, error: payError } : { data: { ...order, paid }, error: null })),
+    pay: vi.fn(async (id, method, figures, owed) => (
+      calls.push(`pay ${id} ${method} ${JSON.stringify(figures)}`),
+      payError ? { data: null, error: payError } : { data: { ...order, paid }, error: null, owedId: owed ? "w1" : null })),
+    drawerOpened: async (id) => void calls.push(`drawer done ${id}`),
+    owedDone: async (id) => void calls.push(`owed done ${id}`),
     receiptPrinters: async () => [{ id: "p1", name: "Front" }, { id: "p2", name: "Bar desk" }],
     printReceipt: vi.fn(async (copy, options) => {
       calls.push(`receipt ${options.printer.name} ${copy.total_amount} tip ${options.tipAmount}`);
@@ -32,10 +36,10 @@ const request = (path: PaymentPath, tenderedCents = 1300) =>
 describe("settling a payment", () => {
   it.each<[string, PaymentPath, boolean, string[], string[]]>([
     ["the last share: receipts, table reset, leave", "counter", true,
-      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "reset t1", "go /orders"],
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "drawer done w1", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "owed done w1", "reset t1", "go /orders"],
       ["success: Payment successful via Cash"]],
     ["a share that leaves some unpaid: its receipt, and the page stays", "counter", false,
-      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2"],
+      ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "drawer", "drawer done w1", "receipt Front 13 tip 2", "receipt Bar desk 13 tip 2", "owed done w1"],
       ["success: Share paid via Cash"]],
     ["the terminal without a device: no receipt, no reset", "terminal", true,
       ['pay o1 CASH {"share":10,"discount":0,"amount":11,"tip":2}', "go /orders"],
@@ -45,6 +49,15 @@ describe("settling a payment", () => {
     await settlePayment(request(path), f.deps);
     expect(f.calls).toEqual(calls);
     expect(f.toasts).toEqual(toasts);
+  });
+
+  it("hands the payment call what it will owe, to be kept until done: the receipt and, for cash, the drawer", async () => {
+    const f = fixture(true);
+    await settlePayment(request("counter"), f.deps);
+    expect(vi.mocked(f.deps.pay).mock.calls[0]![3]).toMatchObject({ merchantId: "m1", drawer: true, receipt: { order: { total_amount: 13 }, layout: { tipAmount: 2 } } });
+    const terminal = fixture(true);
+    await settlePayment(request("terminal"), terminal.deps);
+    expect(vi.mocked(terminal.deps.pay).mock.calls[0]![3]).toBeUndefined();
   });
 
   it("names the printer a receipt failed on after the payment's toast, and the payment stands", async () => {

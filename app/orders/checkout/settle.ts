@@ -1,4 +1,4 @@
-import type { Order, PaymentFigures } from "../../data";
+import type { Order, PaymentFigures, PaymentFollowUp } from "../../data";
 import type { Printer, PrintOrder, ReceiptOptions, SendResult } from "../../printing";
 import { fromCents, taxLineLabel, type StoreTax } from "../model";
 import type { Amounts } from "./amounts";
@@ -25,7 +25,10 @@ const PATHS: Record<PaymentPath, PathRules> = {
 };
 
 export interface SettleDeps {
-  pay(orderId: string, method: PaymentMethod, figures: PaymentFigures): Promise<{ data: Order | null; error: unknown }>;
+  /** Records the payment; what it owes (`followUp`) is kept durably until `owedDone`. */
+  pay(orderId: string, method: PaymentMethod, figures: PaymentFigures, followUp: PaymentFollowUp | undefined): Promise<{ data: Order | null; error: unknown; owedId?: string | null }>;
+  drawerOpened(owedId: string): Promise<void>;
+  owedDone(owedId: string): Promise<void>;
   receiptPrinters(): Promise<Printer[]>;
   /** Prints one receipt; a refused one waits in the print queue. */
   printReceipt(order: PrintOrder, options: ReceiptOptions & { printer: Printer }): Promise<SendResult>;
@@ -92,10 +95,22 @@ async function openDrawers(deps: SettleDeps): Promise<string[]> {
   return failures.length > 0 ? [deps.t("drawer.failed").replace("{error}", failures.join("; "))] : [];
 }
 
+const opensDrawer = (request: SettleRequest, rules: PathRules) => rules.drawer && request.method === "CASH";
+
+/** What the payment will owe once recorded, kept so a crash cannot lose it; nothing on the terminal path. */
+function owedBy(request: SettleRequest, rules: PathRules): PaymentFollowUp | undefined {
+  if (!rules.receipts && !opensDrawer(request, rules)) return undefined;
+  const receipt = rules.receipts ? receiptOf(request) : null;
+  return { merchantId: request.order.merchant_id, receipt: receipt && { order: receipt.order, layout: receipt.layout }, drawer: opensDrawer(request, rules) };
+}
+
 /** The drawer and the receipts after a recorded payment; answers the problems to tell staff. */
-async function followUp(request: SettleRequest, rules: PathRules, deps: SettleDeps): Promise<string[]> {
-  const problems = rules.drawer && request.method === "CASH" ? await openDrawers(deps) : [];
-  return rules.receipts ? [...problems, ...(await printReceipts(request, deps))] : problems;
+async function followUp(request: SettleRequest, rules: PathRules, deps: SettleDeps, owedId: string | null): Promise<string[]> {
+  const problems = opensDrawer(request, rules) ? await openDrawers(deps) : [];
+  if (owedId && opensDrawer(request, rules)) await deps.drawerOpened(owedId);
+  const all = rules.receipts ? [...problems, ...(await printReceipts(request, deps))] : problems;
+  if (owedId) await deps.owedDone(owedId);
+  return all;
 }
 
 /**
@@ -111,14 +126,16 @@ export async function settlePayment(request: SettleRequest, deps: SettleDeps): P
   }
   const figures: PaymentFigures = { share: fromCents(amounts.base), discount: fromCents(amounts.discount), amount: fromCents(amounts.total), tip: fromCents(amounts.tip) };
   if (amounts.covers) figures.lines = amounts.covers;
-  const { data, error } = await deps.pay(order.id, request.method, figures).catch((failure: unknown) => ({ data: null, error: failure }));
+  const { data, error, owedId } = await deps
+    .pay(order.id, request.method, figures, owedBy(request, rules))
+    .catch((failure: unknown) => ({ data: null, error: failure, owedId: null }));
   if (error || !data) {
     const message = messageOf(error);
     console.error("Payment failed:", message);
     deps.toast((rules.failure.useMessage && message) || t(rules.failure.key), "error");
     return null;
   }
-  const problems = await followUp(request, rules, deps);
+  const problems = await followUp(request, rules, deps, owedId ?? null);
   deps.invalidate("orders");
   deps.invalidate("home-stats");
   if (data.paid && rules.resetTable && order.table_id) await deps.resetTable(order.table_id);

@@ -125,7 +125,9 @@ export function useCheckout(orderId: string | undefined) {
           balanceAfter: split === "whole" ? null : remaining - amounts.base - amounts.tax,
         },
         {
-          pay: (id, m, figures) => api.processOrderPayment(id, m, figures),
+          pay: (id, m, figures, owed) => api.processOrderPayment(id, m, figures, owed),
+          drawerOpened: api.markOwedDrawerOpened,
+          owedDone: api.clearOwedPayment,
           receiptPrinters: async () => (merchant?.id ? selectReceiptPrinters(await api.getPrinters(merchant.id)) : []),
           printReceipt: printReceiptOrQueue,
           openCashDrawers: async () => (merchant?.id ? openCashDrawers(merchant.id) : []),

@@ -2,6 +2,8 @@
 // state, sealed and renewed tokens, the catalogue import, failures of Square, terminal checkouts and
 // their signed notifications.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sodium.h>
 
 #include "db/pool.hpp"
@@ -248,6 +250,56 @@ TEST_F(Square, TerminalNotificationsPayOnceAndOnlyWhenSigned) {
   EXPECT_EQ(admin.exec("SELECT paid::text || method FROM public.orders o JOIN public.payments p ON p.order_id = o.id WHERE o.id = $1",
                        {order}).get(0, 0), "trueTERMINAL_PAY");
   EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "This order is already paid");
+}
+
+TEST_F(Square, TheCounterWaitsForAPendingTerminalAndALateCardIsAnOverpaymentToRefund) {
+  standin("auto-complete", {{"enabled", false}});
+  Account a = linked_store("sq-hold");
+  api.query(a.token(), {{"op", "update"}, {"table", "merchant_pos_integrations"}, {"values", {{"device_id", "device:995CS397A6475287"}}},
+                        {"where", {{{"col", "provider"}, {"op", "eq"}, {"value", "SQUARE"}}}}});
+  const json table = api.query(a.token(), {{"op", "select"}, {"table", "tables"}, {"limit", 1}}).json()["data"][0];
+  const std::string order = api.rpc(a.token(), "merchant_create_order",
+                                    {{"p_table_id", table["id"]}, {"p_items", {{{"item_id", api.plain_item(a.token())["id"]}, {"quantity", 2}}}}})
+                                .json()["order_id"];
+  const auto order_field = [&](const std::string& column) {
+    const auto r = admin.exec("SELECT " + column + "::text FROM public.orders WHERE id = $1", {order});
+    return r.is_null(0, 0) ? std::string("null") : r.get(0, 0);
+  };
+  const long long total = std::llround(std::stod(order_field("total_amount")) * 100);
+
+  // The terminal is asked for what the page shows: 0.10 off and a 0.50 tip.
+  const json pushed = call(a, "push-order-to-square", {{"order_id", order}, {"discount", 0.1}, {"tip", 0.5}});
+  ASSERT_EQ(pushed["success"], true) << pushed.dump();
+  const json checkout = standin("state")["checkouts"][0];
+  EXPECT_EQ(checkout["amount_money"]["amount"].get<long long>(), total - 10 + 50);
+  EXPECT_EQ(std::llround(std::stod(order_field("terminal_due")) * 100), total + 40);
+  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "A terminal checkout is already waiting for the card on this order");
+
+  const auto cash = [&] { return api.rpc(a.token(), "process_order_payment", {{"p_order_id", order}, {"p_method", "CASH"}}).json(); };
+  const json held = cash();
+  EXPECT_EQ(held["success"], false);
+  EXPECT_EQ(held["message"], "A terminal checkout is waiting for the card: cancel it before taking payment another way");
+
+  const json cancelled = call(a, "cancel-terminal-checkout", {{"order_id", order}});
+  ASSERT_EQ(cancelled["success"], true) << cancelled.dump();
+  EXPECT_EQ(order_field("terminal_due"), "null");
+  EXPECT_EQ(call(a, "cancel-terminal-checkout", {{"order_id", order}})["error"], "No terminal checkout is waiting on this order");
+  ASSERT_EQ(cash()["success"], true);
+
+  // The guest's card went through on the device all the same: staff are shown what to refund, once.
+  const json event = {{"type", "terminal.checkout.updated"}, {"event_id", "evt-late-" + order},
+                      {"data", {{"object", {{"checkout", {{"id", pushed["checkout_id"]}, {"status", "COMPLETED"},
+                                                          {"amount_money", checkout["amount_money"]}}}}}}}};
+  const std::string body = event.dump();
+  const auto post = [&] { return api.call("POST", "/functions/v1/square-webhook", json::parse(body), "", {{"x-square-hmacsha256-signature", signature(body)}}); };
+  EXPECT_EQ(post().json()["outcome"], "overpaid");
+  EXPECT_EQ(post().json()["outcome"], "replayed");
+  const json refunds = api.query(a.token(), {{"op", "select"}, {"table", "overpayments"}}).json()["data"];
+  ASSERT_EQ(refunds.size(), 1u) << refunds.dump();
+  EXPECT_EQ(refunds[0]["order_id"], order);
+  EXPECT_EQ(std::llround(std::stod(refunds[0]["amount"].dump().find('"') == 0 ? refunds[0]["amount"].get<std::string>() : refunds[0]["amount"].dump()) * 100), total + 40);
+  EXPECT_EQ(refunds[0]["reason"], "This order is already paid");
+  EXPECT_EQ(count("SELECT count(*) FROM public.payments WHERE order_id = $1", order), 1);
 }
 
 }  // namespace

@@ -199,6 +199,19 @@ function createCheckout(body, res) {
   send(res, 200, { checkout });
 }
 
+// Square cancels a checkout still waiting on the device; one already paid cannot be cancelled.
+function cancelCheckout(id, res) {
+  const known = state.checkouts.get(id);
+  if (!known) return send(res, 404, squareError("INVALID_REQUEST_ERROR", "NOT_FOUND", `No checkout ${id}`));
+  if (known.checkout.status === "COMPLETED") {
+    return send(res, 400, squareError("INVALID_REQUEST_ERROR", "BAD_REQUEST", "The checkout is already COMPLETED and cannot be canceled"));
+  }
+  known.checkout.status = "CANCELED";
+  known.checkout.updated_at = new Date().toISOString();
+  void notify(known.checkout);
+  send(res, 200, { checkout: known.checkout });
+}
+
 async function control(path, req, res) {
   const body = (await readBody(req)) ?? {};
   if (path === "/__standin/reset") state = fresh();
@@ -236,6 +249,8 @@ async function route(req, res) {
     return send(res, 200, { locations: [{ id: LOCATION, name: "Stand-in Bistro", status: "ACTIVE", merchant_id: SELLER, capabilities: ["CREDIT_CARD_PROCESSING"] }] });
   }
   if (req.method === "POST" && path === "/v2/terminals/checkouts") return createCheckout(await readBody(req), res);
+  const cancel = req.method === "POST" && path.match(/^\/v2\/terminals\/checkouts\/([^/]+)\/cancel$/);
+  if (cancel) return cancelCheckout(decodeURIComponent(cancel[1]), res);
   send(res, 404, squareError("INVALID_REQUEST_ERROR", "NOT_FOUND", `No endpoint ${req.method} ${path}`));
 }
 

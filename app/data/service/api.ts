@@ -49,6 +49,8 @@ export const api = {
   updateOrderItemQuantities: orders.updateOrderItemQuantities,
   merchantCreateOrder: orders.merchantCreateOrder,
   pushOrderToSquare: orders.pushOrderToSquare,
+  cancelTerminalCheckout: orders.cancelTerminalCheckout,
+  getOverpayments: orders.getOverpayments,
   updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,

@@ -237,10 +237,25 @@ export async function merchantCreateOrder(params: {
   return { data: data ?? { success: false, error: "No data" }, error: null };
 }
 
-export async function pushOrderToSquare(orderId: string | null | undefined) {
+/** A terminal checkout for the amount due the page shows: its discount and tip go with it. */
+export async function pushOrderToSquare(orderId: string | null | undefined, figures: { discount: number; tip: number } = { discount: 0, tip: 0 }) {
   if (!orderId) return missing("Missing orderId");
-  const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId } });
+  const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId, ...figures } });
   return error ? missing(error.message) : { data, error: null };
+}
+
+/** Cancels the order's checkout waiting on the terminal (at Square, through the backend). */
+export async function cancelTerminalCheckout(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.functions.invoke("cancel-terminal-checkout", { body: { order_id: orderId } });
+  return error ? missing(error.message) : { data, error: null };
+}
+
+/** Card payments the terminal took after the order was settled, to refund. */
+export async function getOverpayments(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.from("overpayments").select("*").eq("order_id", orderId).order("created_at", { ascending: true });
+  return { data: (data as { id: string; amount: number | string; reason: string }[] | null) ?? [], error: error?.message ?? null };
 }
 
 export async function updateOrderItemPreparationStatus(lineId: string | null | undefined, status: string) {

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadInitialLanguage } from "../../core/i18n/i18n";
@@ -14,6 +14,9 @@ const api = vi.hoisted(() => ({
   pushOrderToSquare: vi.fn(),
   markOwedDrawerOpened: vi.fn(async () => {}),
   clearOwedPayment: vi.fn(async () => {}),
+  cancelTerminalCheckout: vi.fn(async () => ({ data: { success: true }, error: null })),
+  getOverpayments: vi.fn(async (): Promise<{ data: unknown[]; error: string | null }> => ({ data: [], error: null })),
+  getLocalOrder: vi.fn(async () => undefined),
   getOrderPayments: vi.fn(async (): Promise<{ data: unknown[]; error: string | null }> => ({ data: [], error: null })),
 }));
 const printing = vi.hoisted(() => ({
@@ -23,11 +26,22 @@ const printing = vi.hoisted(() => ({
   reprintReceipt: vi.fn(async () => ({ failures: [], printed: 1 })),
 }));
 
-vi.mock("../../data", () => ({
+// The local copy of the order as live updates leave it; a test sets it to play an update.
+const live = vi.hoisted(() => ({ set: (_order: unknown) => {} }));
+
+vi.mock("../../data", async () => {
+  const { useState } = await import("react");
+  return {
   api,
   invalidate: vi.fn(),
+  useLocalLiveQuery: () => {
+    const [data, set] = useState<unknown>(undefined);
+    live.set = set;
+    return { data };
+  },
   useMerchant: () => ({ merchant: { id: "m1", business_name: "Vorel Diner", taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }, isLoading: false }),
-}));
+  };
+});
 vi.mock("../../printing", () => printing);
 
 const { default: CheckoutPage } = await import("./CheckoutPage");
@@ -59,6 +73,9 @@ beforeEach(() => {
   vi.clearAllMocks();
   api.getCheckoutOrder.mockResolvedValue({ data: order(), error: null });
   api.processOrderPayment.mockResolvedValue({ data: { ...order(), paid_base: 10 }, error: null });
+  api.getSquareDeviceId.mockResolvedValue({ data: null, error: null });
+  api.getOrderPayments.mockResolvedValue({ data: [], error: null });
+  api.getOverpayments.mockResolvedValue({ data: [], error: null });
 });
 afterEach(cleanup);
 
@@ -133,5 +150,50 @@ describe("checkout page", () => {
       expect.objectContaining({ total_amount: 23, order_items: [expect.objectContaining({ id: "a" })] }), "m1",
       expect.objectContaining({ paymentMethod: "CASH", subtotal: 20, tax: 1.33, discount: 0.33, tipAmount: 2 }),
     );
+  });
+
+  it("asks the terminal for the amount due shown, discount and tip included", async () => {
+    api.getSquareDeviceId.mockResolvedValue({ data: "device-1", error: null } as never);
+    api.pushOrderToSquare.mockResolvedValue({ data: { success: true }, error: null });
+    open();
+    await screen.findByTestId("checkout-page");
+    fireEvent.change(screen.getByTestId("discount-input"), { target: { value: "10" } });
+    fireEvent.click(screen.getByText("10%"));
+    await waitFor(() => expect(screen.getByTestId("terminal-pay").textContent).toContain("Square"));
+    fireEvent.click(screen.getByTestId("terminal-pay"));
+    // 30 + 2 fee - 10 % of 30 = 29, and a 10 % tip on it
+    await waitFor(() => expect(api.pushOrderToSquare).toHaveBeenCalledWith("o1", { discount: 3, tip: 2.9 }));
+    expect((await screen.findByTestId("terminal-waiting")).textContent).toContain("$31.90");
+  });
+
+  it("holds the counter while the terminal waits, until staff cancel it", async () => {
+    api.getCheckoutOrder.mockResolvedValue({ data: order({ terminal_due: 32 }), error: null });
+    open();
+    expect((await screen.findByTestId("terminal-waiting")).textContent).toContain("Waiting for the terminal: $32");
+    expect(payButton().hasAttribute("disabled")).toBe(true);
+    fireEvent.click(screen.getByTestId("cancel-terminal"));
+    await waitFor(() => expect(api.cancelTerminalCheckout).toHaveBeenCalledWith("o1"));
+    await waitFor(() => expect(screen.queryByTestId("terminal-waiting")).toBeNull());
+    expect(payButton().hasAttribute("disabled")).toBe(false);
+  });
+
+  it("follows a terminal payment live: its receipt, then back to the orders", async () => {
+    api.getCheckoutOrder.mockResolvedValue({ data: order({ terminal_due: 32, updated_at: "t1" }), error: null });
+    open();
+    await screen.findByTestId("terminal-waiting");
+    api.getCheckoutOrder.mockResolvedValue({ data: order({ paid: true, status: "COMPLETED", terminal_due: null, updated_at: "t2" }), error: null });
+    api.getOrderPayments.mockResolvedValue({
+      data: [{ id: "p1", order_id: "o1", method: "TERMINAL_PAY", amount: "32.00", share_base: "30.00", tax_amount: "2.00", discount: "0", tip: "0", lines: [] }], error: null,
+    });
+    act(() => live.set({ id: "o1", updated_at: "t2" }));
+    await screen.findByText("orders list");
+    expect(printing.printReceiptOrQueue).toHaveBeenCalledWith(expect.objectContaining({ total_amount: 32 }), expect.objectContaining({ paymentMethod: "TERMINAL_PAY" }));
+  });
+
+  it("shows a card payment taken after the order was settled, with the amount to refund", async () => {
+    api.getCheckoutOrder.mockResolvedValue({ data: order({ paid: true, status: "COMPLETED" }), error: null });
+    api.getOverpayments.mockResolvedValue({ data: [{ id: "r1", amount: "32.00", reason: "This order is already paid" }], error: null });
+    open();
+    expect((await screen.findByTestId("overpayment")).textContent).toContain("$32");
   });
 });

@@ -121,13 +121,33 @@ function Keypad({ state }: { state: CheckoutState }) {
   );
 }
 
+/** A checkout waiting on the terminal holds the counter until the card goes through or staff cancel it. */
+function TerminalWaiting({ state }: { state: CheckoutState }) {
+  const { t, symbol, terminalDue, processing } = state;
+  if (terminalDue === null) return null;
+  return (
+    <div data-testid="terminal-waiting" className="flex items-center justify-between gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-4 dark:border-amber-500/40 dark:bg-amber-500/10">
+      <span className="flex items-center gap-2 font-semibold text-amber-900 dark:text-amber-200">
+        <Loader2 className="size-5 animate-spin" />
+        {t("checkout.terminal_waiting").replace("{total}", symbol + formatMoneyCompact(fromCents(terminalDue)))}
+      </span>
+      <button type="button" data-testid="cancel-terminal" disabled={processing} onClick={() => void state.cancelTerminal()}
+        className="rounded-xl border border-amber-400 px-3 py-2 text-sm font-semibold text-amber-900 disabled:opacity-50 dark:text-amber-200">
+        {t("checkout.cancel_terminal")}
+      </button>
+    </div>
+  );
+}
+
 function Actions({ state }: { state: CheckoutState }) {
-  const { t, method, deviceId, processing, tapToPay, symbol, amounts, canPay } = state;
+  const { t, method, deviceId, processing, tapToPay, symbol, amounts, canPay, split, terminalDue } = state;
   return (
     <div className="space-y-2">
+      <TerminalWaiting state={state} />
       {method === "CREDIT_CARD" && (
         <>
-          <button type="button" data-testid="terminal-pay" disabled={processing} onClick={() => void state.payAtTerminal()}
+          {/* The terminal is asked for the whole of what remains, so it waits while the bill is split. */}
+          <button type="button" data-testid="terminal-pay" disabled={processing || terminalDue !== null || (!!deviceId && split !== "whole")} onClick={() => void state.payAtTerminal()}
             className="flex h-12 w-full items-center justify-center gap-2 rounded-xl border border-slate-300 font-semibold disabled:opacity-50 dark:border-slate-700">
             {deviceId ? <SquareIcon className="size-5" /> : <TabletSmartphone className="size-5" />}
             {deviceId ? t("checkout.square_terminal_pay") : t("checkout.terminal_pay")}

@@ -9,27 +9,33 @@ import { methodLabel, type PaymentMethod } from "./methods";
 import { paymentReceipt } from "./paymentReceipt";
 import type { CheckoutState } from "./useCheckout";
 
+type Overpayment = { id: string; amount: number | string; reason: string };
+
+/** The order's payments and the card payments to refund, read when the page opens. */
 function useOrderPayments(orderId: string) {
   const [payments, setPayments] = useState<PaymentRecord[] | null>(null);
+  const [refunds, setRefunds] = useState<Overpayment[]>([]);
   useEffect(() => {
     let live = true;
-    void api.getOrderPayments(orderId).then(({ data, error }) => {
+    void Promise.all([api.getOrderPayments(orderId), api.getOverpayments(orderId)]).then(([paid, over]) => {
       if (!live) return;
+      const error = paid.error ?? over.error;
       if (error) toastStore.show(error, "error");
-      setPayments(data ?? []);
+      setPayments(paid.data ?? []);
+      setRefunds(over.data ?? []);
     });
     return () => {
       live = false;
     };
   }, [orderId]);
-  return payments;
+  return { payments, refunds };
 }
 
 /** A paid order: what was paid, how, and its receipts again; nothing here takes money. */
 export function PaidPanel({ state }: { state: CheckoutState }) {
   const { t, order, symbol, merchant } = state;
   const { lang } = useI18n();
-  const payments = useOrderPayments(order!.id);
+  const { payments, refunds } = useOrderPayments(order!.id);
   const [printing, setPrinting] = useState(false);
   const reprint = async (payment: PaymentRecord) => {
     if (!merchant?.id) return;
@@ -49,6 +55,12 @@ export function PaidPanel({ state }: { state: CheckoutState }) {
         <CheckCircle2 className="size-7 text-emerald-600 dark:text-emerald-400" />
         <h1 className="text-xl font-bold text-emerald-800 dark:text-emerald-200">{t("checkout.order_paid")}</h1>
       </div>
+      {refunds.map((refund) => (
+        <p key={refund.id} data-testid="overpayment" role="alert"
+          className="rounded-2xl border border-red-300 bg-red-50 p-4 font-semibold text-red-800 dark:border-red-500/40 dark:bg-red-500/10 dark:text-red-200">
+          {t("checkout.overpaid").replace("{total}", symbol + formatMoneyCompact(toAmount(refund.amount)))}
+        </p>
+      ))}
       <ul className="space-y-2">
         {(payments ?? []).map((payment) => (
           <li key={payment.id} data-payment={payment.method}

@@ -78,7 +78,8 @@ describe("settling a payment", () => {
 
   it.each<[string, PaymentPath, number, unknown, string]>([
     ["too little cash", "counter", 1299, null, "error: checkout.tendered_less_than_total"],
-    ["a refused payment", "counter", 1300, "The amount 11 does not match the 12 due", "error: checkout.payment_failed"],
+    ["a refused payment shows why", "counter", 1300, "The amount 11 does not match the 12 due", "error: The amount 11 does not match the 12 due"],
+    ["a payment refused without a reason", "counter", 1300, { message: "" }, "error: checkout.payment_failed"],
     ["a refused terminal payment shows why", "terminal", 0, { message: "Order not found" }, "error: Order not found"],
   ])("%s records nothing else", async (_case, path, tendered, payError, toast) => {
     const f = fixture(true, [], payError);

@@ -20,7 +20,7 @@ interface PathRules {
 
 // The counter's pay button and the terminal button without a device differ only in these ways.
 const PATHS: Record<PaymentPath, PathRules> = {
-  counter: { checkTendered: true, receipts: true, drawer: true, resetTable: true, successKey: "checkout.payment_successful", failure: { key: "checkout.payment_failed", useMessage: false } },
+  counter: { checkTendered: true, receipts: true, drawer: true, resetTable: true, successKey: "checkout.payment_successful", failure: { key: "checkout.payment_failed", useMessage: true } },
   terminal: { checkTendered: false, receipts: false, drawer: false, resetTable: false, successKey: "checkout.terminal_marked_paid", failure: { key: "checkout.terminal_pay_failed", useMessage: true } },
 };
 

@@ -1,8 +1,9 @@
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { getCurrencySymbol, toastStore, useI18n } from "../../core";
-import { api, invalidate, useMerchant, type Order } from "../../data";
+import { api, invalidate, useLocalLiveQuery, useMerchant, type Order } from "../../data";
 import { openCashDrawers, printReceiptOrQueue, selectReceiptPrinters } from "../../printing";
+import { paymentReceipt } from "./paymentReceipt";
 import { fromCents, toCents } from "../model";
 import { computeAmounts, type DiscountType, type SplitMode } from "./amounts";
 import { formatMoneyCompact, pressKey, sanitizeAmountInput, type KeypadKey } from "./cashInput";
@@ -41,6 +42,29 @@ function useCheckoutOrder(orderId: string | undefined) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [orderId]);
   return { order, setOrder, loading };
+}
+
+/**
+ * Follows the order as live updates bring it: a changed local copy is read again from the backend
+ * (the page needs its lines and figures whole), and `onTerminalPaid` runs when a checkout waiting on
+ * the terminal paid the order.
+ */
+function useFollowOrder(order: Order | null, setOrder: (order: Order) => void, onTerminalPaid: (order: Order) => void) {
+  const local = useLocalLiveQuery(() => (order ? api.getLocalOrder(order.id) : Promise.resolve(undefined)), [order?.id], { enabled: !!order });
+  const changed = local.data?.updated_at;
+  const shown = useRef(order);
+  shown.current = order;
+  useEffect(() => {
+    const before = shown.current;
+    if (!before || !changed || changed === before.updated_at) return;
+    void api.getCheckoutOrder(before.id).then(({ data }) => {
+      if (!data || shown.current?.id !== data.id) return;
+      setOrder(data);
+      if (data.paid && !before.paid && before.terminal_due != null) onTerminalPaid(data);
+    });
+    // Runs once per change of the local copy; the callbacks are the page's own.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [changed]);
 }
 
 function useTerminalDevice(merchantId: string | undefined) {
@@ -152,9 +176,11 @@ export function useCheckout(orderId: string | undefined) {
     if (!deviceId) return settle("terminal", "TERMINAL_PAY");
     setProcessing(true);
     try {
-      const { data, error } = await api.pushOrderToSquare(order.id);
+      // The terminal asks for the amount due shown here, discount and tip included.
+      const { data, error } = await api.pushOrderToSquare(order.id, { discount: fromCents(amounts.discount), tip: fromCents(amounts.tip) });
       const answer = data as { success?: boolean; error?: string } | null;
       if (error || !answer?.success) throw new Error((typeof error === "string" ? error : answer?.error) || t("checkout.terminal_push_failed"));
+      setOrder({ ...order, terminal_due: fromCents(amounts.due) });
       toastStore.show(t("checkout.terminal_push_info"), "info");
     } catch (failure) {
       toastStore.show((failure instanceof Error && failure.message) || t("checkout.terminal_pay_failed"), "error");
@@ -163,14 +189,49 @@ export function useCheckout(orderId: string | undefined) {
     }
   };
 
+  const cancelTerminal = async () => {
+    if (!order) return;
+    setProcessing(true);
+    try {
+      const { data, error } = await api.cancelTerminalCheckout(order.id);
+      const answer = data as { success?: boolean; error?: string } | null;
+      if (error || !answer?.success) {
+        toastStore.show((typeof error === "string" ? error : answer?.error) || t("checkout.terminal_pay_failed"), "error");
+        return;
+      }
+      setOrder({ ...order, terminal_due: null });
+      toastStore.show(t("checkout.terminal_cancelled"), "success");
+    } finally {
+      setProcessing(false);
+    }
+  };
+
+  // The card went through on the terminal: its receipt, then back to the orders.
+  const terminalPaid = async (paid: Order) => {
+    const payments = (await api.getOrderPayments(paid.id)).data ?? [];
+    const last = payments.at(-1);
+    if (last && merchant?.id) {
+      const receipt = paymentReceipt(paid, last, symbol);
+      for (const printer of selectReceiptPrinters(await api.getPrinters(merchant.id))) {
+        await printReceiptOrQueue(receipt.order, { ...receipt.layout, merchant, printer });
+      }
+    }
+    invalidate("orders");
+    invalidate("home-stats");
+    toastStore.show(t("checkout.payment_successful").replace("{method}", methodLabel("TERMINAL_PAY", t)), "success");
+    navigate("/orders");
+  };
+  useFollowOrder(order, setOrder, (paid) => void terminalPaid(paid));
+  const terminalDue = order?.terminal_due == null ? null : toCents(order.terminal_due);
+
   return {
     t, merchant, order, loading, processing, symbol, tapToPay, deviceId, amounts, remaining, method, chooseMethod, applySplit, payInOne,
     tendered, setTendered, tipPercent, setTipPercent, split, setSplit, guests, setGuests, rounds, toggleRound,
     target, setTarget, discountType, chooseDiscountType, discount, typeDiscount, splitOpen, setSplitOpen, press,
     pay: () => settle("counter", method),
-    payAtTerminal,
-    // A split with nobody chosen settles nothing: there is nothing to pay yet.
-    canPay: !processing && !!order && toCents(tendered) >= amounts.due && (amounts.base > 0 || remaining === 0),
+    payAtTerminal, cancelTerminal, terminalDue,
+    // A split with nobody chosen settles nothing; a checkout waiting on the terminal holds the counter.
+    canPay: !processing && !!order && terminalDue === null && toCents(tendered) >= amounts.due && (amounts.base > 0 || remaining === 0),
     cancel: () => navigate("/orders"),
   };
 }

@@ -241,3 +241,20 @@ describe("receipt", () => {
     expect(text).not.toContain("Paid via");
   });
 });
+
+describe("kitchen change ticket", () => {
+  it("is marked CHANGE and lists only what was added or taken off", async () => {
+    const { changeLines } = await import("./kitchenChange");
+    const { composeKitchenTicket } = await import("./kitchenTicket");
+    const lines = changeLines([
+      { line: { item_name: "Burger", quantity: 1, submission_round: 1 }, delta: 2 },
+      { line: { item_name: "Fries", quantity: 3, submission_round: 1 }, delta: -1 },
+      { line: { item_name: "Soda", quantity: 1, submission_round: 1 }, delta: 0 },
+    ]);
+    const text = composeKitchenTicket({ table_number: 4, order_number: "VRL-1", order_items: lines }, { printerName: "Grill", targetRound: null, printedAt: "12:00", change: true })!;
+    expect(text).toContain("CHANGE\n");
+    expect(text).toContain("+2 x Burger\n");
+    expect(text).toContain("-1 x Fries\n");
+    expect(text).not.toContain("Soda");
+  });
+});

@@ -1,6 +1,7 @@
 // Settling orders at the counter in the real desktop shell: a confirmed diner order paid in cash from the
 // order page with the keypad, its receipt printed on the front desk's network printer (the fake printer)
-// and the table freed; a bill split equally between three guests paid share by share; and a quantity edit
+// and the table freed; a bill split equally between three guests paid share by share, its receipts adding up
+// to the order, after which the order's checkout opens as paid; and a quantity edit
 // saved while the backend is out of reach, which reaches the server once it is back.
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -132,8 +133,10 @@ describe("checkout at the counter", () => {
     await find(session, { css: listed, text: "COMPLETED" }, 20_000);
   }, 120_000);
 
-  it("splits a bill equally between three guests, each share its own payment, the order paid by the last", async () => {
+  it("splits a bill equally between three guests, each share its own payment and receipt, adding up to the order with a fixed tax", async () => {
     const orderId = orders.split;
+    // A fixed fee besides the percentage: each share carries its part of it, never the whole fee.
+    await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10},{"name":"Fee","type":"FIXED","value":2}]' WHERE id = '${merchantId}';`);
     await goTo(session, `/checkout/${orderId}`);
     await find(session, checkout);
     await openSplitDialog();
@@ -157,9 +160,31 @@ describe("checkout at the counter", () => {
                                                       JOIN payments p ON p.order_id = o.id WHERE o.id = '${orderId}' GROUP BY o.id;`);
     expect([count, shares, paid]).toEqual(["3", subtotal, "t"]);
     expect(await sql(`SELECT string_agg(DISTINCT method, ',') FROM payments WHERE order_id = '${orderId}';`)).toBe("CASH");
-    const lastJob = await printer.waitForJob(printed + 3);
-    expect(lastJob.toString("utf8")).toContain("Paid via: Cash");
+    const receipts = await Promise.all([1, 2, 3].map(async (n) => (await printer.waitForJob(printed + n)).toString("utf8")));
+    const totals = receipts.map((r) => Math.round(Number(r.match(/TOTAL: \$([0-9.]+)/)?.[1]) * 100));
+    const whole = Math.round(Number(subtotal) * 100) + Math.round(Number(subtotal) * 10) + 200;
+    expect(totals.reduce((a, b) => a + b, 0)).toBe(whole);
+    expect(Math.round(Number(await sql(`SELECT sum(amount) FROM payments WHERE order_id = '${orderId}';`)) * 100)).toBe(whole);
+    receipts.forEach((r, i) => {
+      expect(r).toContain(`Equal share ${i + 1} of 3`);
+      expect(r).toContain("Paid via: Cash");
+    });
+    expect(receipts[2]).toContain("Order paid in full");
+    await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10}]' WHERE id = '${merchantId}';`);
+    expect(await row(`SELECT t.status, coalesce(t.current_session_id::text, 'none') FROM tables t JOIN orders o ON o.table_id = t.id WHERE o.id = '${orderId}';`))
+      .toEqual(["AVAILABLE", "none"]);
   }, 120_000);
+
+  it("opens a paid order's checkout as paid: its payments and receipts again, and no pay button", async () => {
+    await goTo(session, `/checkout/${orders.split}`);
+    await find(session, "[data-testid=checkout-paid]");
+    expect(await text("[data-testid=checkout-status]")).toBe("Paid");
+    expect(await isShown(session, "[data-testid=pay-button]")).toBe(false);
+    expect(await session.execute<number>("return document.querySelectorAll('[data-testid=paid-amount]').length")).toBe(3);
+    const before = printer.jobCount();
+    await click(session, "[data-testid=reprint-receipt]");
+    expect((await printer.waitForJob(before + 1)).toString("utf8")).toContain("REPRINT");
+  }, 60_000);
 
   it("saves a quantity edit while the backend is out of reach and stores it once it is back", async () => {
     const orderId = orders.quantity;
@@ -206,6 +231,15 @@ describe("screens for review", () => {
       await keys("1", "0");
       await find(session, { css: "[data-testid=checkout-rounds]", text: "Discount (10%)" });
       await screenshot(session, `shell-checkout-discount-${theme}`);
+      // The state a checkout waiting on the terminal leaves the order in, as the live update brings it.
+      await sql(`UPDATE orders SET terminal_due = total_amount WHERE id = '${orderId}';`);
+      await goTo(session, `/checkout/${orderId}`);
+      await find(session, "[data-testid=terminal-waiting]", 20_000);
+      await screenshot(session, `shell-checkout-terminal-${theme}`);
+      await sql(`UPDATE orders SET terminal_due = NULL WHERE id = '${orderId}';`);
+      await goTo(session, `/checkout/${orders.split}`);
+      await find(session, "[data-testid=checkout-paid]");
+      await screenshot(session, `shell-checkout-paid-${theme}`);
     }
-  }, 120_000);
+  }, 180_000);
 });

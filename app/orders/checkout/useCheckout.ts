@@ -100,9 +100,19 @@ export function useCheckout(orderId: string | undefined) {
   const [discount, setDiscount] = useState("");
   const [splitOpen, setSplitOpen] = useState(false);
 
-  // A paid order shows what the whole came to.
+  // Another order starts with a clean page.
+  useEffect(() => {
+    setSplit("whole");
+    setRounds(new Set());
+    setDiscount("");
+    setTipPercent(0);
+    setTarget("tendered");
+  }, [orderId]);
+  // A paid order shows what the whole came to; nothing typed here applies to it.
   const amounts = useMemo(
-    () => computeAmounts({ order: order?.paid ? { ...order, paid_base: 0 } : order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent }),
+    () => order?.paid
+      ? computeAmounts({ order: { ...order, paid_base: 0 }, taxes: merchant?.taxes, split: "whole", guests, rounds, discountType, discount: "", tipPercent: 0 })
+      : computeAmounts({ order: order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent }),
     [order, merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent],
   );
   // What the order still asks for, tax included, before this payment's discount and tip.

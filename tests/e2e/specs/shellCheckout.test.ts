@@ -69,7 +69,8 @@ beforeAll(async () => {
   merchantId = store.merchantId;
   const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number;`)).split("\n").map((t) => t.trim());
   const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
-  await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10}]' WHERE id = '${merchantId}';`);
+  // A fixed fee besides the percentage: each share of a split carries its part of it, never the whole fee.
+  await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10},{"name":"Fee","type":"FIXED","value":2}]' WHERE id = '${merchantId}';`);
   const quantities = { cash: 2, split: 3, quantity: 1, screens: 2 };
   for (const [i, name] of (["cash", "split", "quantity", "screens"] as const).entries()) {
     orders[name] = await submitDinerRound(env, tokens[i]!, itemId, quantities[name]);
@@ -135,8 +136,6 @@ describe("checkout at the counter", () => {
 
   it("splits a bill equally between three guests, each share its own payment and receipt, adding up to the order with a fixed tax", async () => {
     const orderId = orders.split;
-    // A fixed fee besides the percentage: each share carries its part of it, never the whole fee.
-    await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10},{"name":"Fee","type":"FIXED","value":2}]' WHERE id = '${merchantId}';`);
     await goTo(session, `/checkout/${orderId}`);
     await find(session, checkout);
     await openSplitDialog();
@@ -170,7 +169,6 @@ describe("checkout at the counter", () => {
       expect(r).toContain("Paid via: Cash");
     });
     expect(receipts[2]).toContain("Order paid in full");
-    await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10}]' WHERE id = '${merchantId}';`);
     expect(await row(`SELECT t.status, coalesce(t.current_session_id::text, 'none') FROM tables t JOIN orders o ON o.table_id = t.id WHERE o.id = '${orderId}';`))
       .toEqual(["AVAILABLE", "none"]);
   }, 120_000);
@@ -207,7 +205,7 @@ describe("checkout at the counter", () => {
     expect(lineTotal).toBeCloseTo(unit! * 2, 2);
     expect(subtotal).toBe(lineTotal);
     expect(total).toBeCloseTo(subtotal! + tax!, 2);
-    expect(tax).toBeCloseTo(Math.round(subtotal! * 10) / 100, 2);
+    expect(tax).toBeCloseTo(Math.round(subtotal! * 10) / 100 + 2, 2);
   }, 150_000);
 });
 
@@ -225,7 +223,7 @@ describe("screens for review", () => {
       await click(session, { css: "[role=dialog] button", text: "Split by Person" });
       await find(session, "[role=dialog] [data-person]");
       await screenshot(session, `shell-checkout-split-${theme}`);
-      await closeSplitDialog("Cancel");
+      await closeSplitDialog("One payment");
       await click(session, "[data-method=CASH]");
       await click(session, "[data-testid=discount-input]");
       await keys("1", "0");

@@ -196,4 +196,20 @@ describe("checkout page", () => {
     open();
     expect((await screen.findByTestId("overpayment")).textContent).toContain("$32");
   });
+
+  it("pays part of a line split by items: one of the two glasses of wine", async () => {
+    open();
+    await screen.findByTestId("checkout-page");
+    openSplit();
+    fireEvent.click(screen.getByText("Split by Items"));
+    const wine = document.querySelector('[data-item-line="b"]') as HTMLElement;
+    fireEvent.click(within(wine).getByRole("button", { name: "Increase" }));
+    fireEvent.click(within(wine).getByRole("button", { name: "Increase" }));
+    expect(within(wine).getByRole("button", { name: "Increase" }).hasAttribute("disabled")).toBe(true);
+    fireEvent.click(within(wine).getByRole("button", { name: "Decrease" }));
+    fireEvent.click(screen.getByTestId("split-apply"));
+    fireEvent.click(payButton());
+    await waitFor(() => expect(api.processOrderPayment).toHaveBeenCalledTimes(1));
+    expect(api.processOrderPayment).toHaveBeenCalledWith("o1", "CREDIT_CARD", expect.objectContaining({ share: 5, lines: [{ id: "b", quantity: 1 }] }), expect.anything());
+  });
 });

@@ -1,6 +1,6 @@
-import { Minus, Plus, Split, Users } from "lucide-react";
+import { ListChecks, Minus, Plus, Split, Users } from "lucide-react";
 import { Button, Checkbox, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../core";
-import { computeAmounts, persons, type SplitMode } from "./amounts";
+import { computeAmounts, persons, unpaidLines, type SplitMode } from "./amounts";
 import { formatMoneyCompact } from "./cashInput";
 import type { CheckoutState } from "./useCheckout";
 import { fromCents, isLineCancelled, toAmount } from "../model";
@@ -24,7 +24,36 @@ function Panel({ active, ring, onClick, icon, title, text, children }: {
   );
 }
 
-/** Equal parts between guests, or the rounds (persons) paid now. */
+/** Each line still unpaid with how many of it this guest pays, from none to all that is left. */
+function ItemPicker({ state }: { state: CheckoutState }) {
+  const { t, order, symbol, items, setItemQuantity } = state;
+  const stepper = "grid size-8 place-items-center rounded-lg border border-slate-200 disabled:opacity-40 dark:border-slate-700";
+  return (
+    <ul className="mt-3 space-y-2">
+      {unpaidLines(order!).map((line) => {
+        const left = Math.max(1, Number(line.quantity) || 1);
+        const chosen = items.get(line.id) ?? 0;
+        return (
+          <li key={line.id} data-item-line={line.id} className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+            <span className="flex-1">
+              <span className="block font-semibold">{line.item_name}</span>
+              <span className="text-sm text-slate-500 dark:text-slate-400">{left}x {symbol + formatMoneyCompact(toAmount(line.line_total))}</span>
+            </span>
+            <button type="button" aria-label={t("common.decrease")} disabled={chosen <= 0} onClick={() => setItemQuantity(line.id, chosen - 1)} className={stepper}>
+              <Minus className="size-4" />
+            </button>
+            <span data-item-chosen className="min-w-6 text-center font-bold tabular-nums">{chosen}</span>
+            <button type="button" aria-label={t("common.increase")} disabled={chosen >= left} onClick={() => setItemQuantity(line.id, chosen + 1)} className={stepper}>
+              <Plus className="size-4" />
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+/** Equal parts between guests, the rounds (persons) paid now, or the dishes one guest pays. */
 export function SplitDialog({ state }: { state: CheckoutState }) {
   const { t, order, symbol, split, setSplit, guests, setGuests, rounds, toggleRound, splitOpen, setSplitOpen } = state;
   if (!order) return null;
@@ -83,6 +112,10 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
                 </li>
               ))}
             </ul>
+          </Panel>
+          <Panel active={split === "items"} ring="border-sky-500 ring-2 ring-sky-500" onClick={() => choose("items")}
+            icon={<ListChecks className="size-5 text-sky-600" />} title={t("checkout.split_by_items")} text={t("checkout.select_items")}>
+            <ItemPicker state={state} />
           </Panel>
         </DialogBody>
         <DialogFooter>

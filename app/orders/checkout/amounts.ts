@@ -2,7 +2,7 @@ import { allocate } from "../../../shared/shares";
 import type { OrderItem } from "../../data";
 import { computeTaxLines, fromCents, isLineCancelled, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../model";
 
-export type SplitMode = "whole" | "equal" | "person";
+export type SplitMode = "whole" | "equal" | "person" | "items";
 export type DiscountType = "percent" | "fixed";
 
 export interface CheckoutOrder {
@@ -18,6 +18,8 @@ export interface AmountInput {
   split: SplitMode;
   guests: number;
   rounds: ReadonlySet<number>;
+  /** For a split by items: how many of each line (by id) this share pays. */
+  items?: ReadonlyMap<string, number>;
   discountType: DiscountType;
   discount: string;
   tipPercent: number;
@@ -82,11 +84,23 @@ function unpaidPart(line: OrderItem): OrderItem | null {
 }
 
 /** What no payment has covered yet of the order's standing lines. */
-const unpaidLines = (order: CheckoutOrder): OrderItem[] => standing(order.order_items).flatMap((line) => unpaidPart(line) ?? []);
+export const unpaidLines = (order: CheckoutOrder): OrderItem[] => standing(order.order_items).flatMap((line) => unpaidPart(line) ?? []);
 
 /** The unpaid parts of the chosen persons' standing lines (cancelled lines are nobody's to pay). */
 const personLines = (order: CheckoutOrder, rounds: ReadonlySet<number>): OrderItem[] =>
   standing(order.order_items).filter((line) => rounds.has(lineRound(line))).flatMap((line) => unpaidPart(line) ?? []);
+
+/** The chosen quantities of the order's unpaid standing lines, each at most what is left of it. */
+function itemLines(order: CheckoutOrder, items: ReadonlyMap<string, number> | undefined): OrderItem[] {
+  if (!items?.size) return NO_LINES;
+  return unpaidLines(order).flatMap((line) => {
+    const chosen = Math.min(items.get(line.id) ?? 0, Math.max(1, Number(line.quantity) || 1));
+    if (chosen <= 0) return [];
+    return [chosen === line.quantity ? line : unpaidPart({ ...line, paid_quantity: Number(line.quantity) - chosen, quantity: Number(line.quantity) })!];
+  });
+}
+
+const coversOf = (lines: readonly OrderItem[]): CoveredLine[] => lines.map((line) => ({ id: line.id, quantity: Math.max(1, Number(line.quantity) || 1) }));
 
 interface SplitRule {
   base(order: CheckoutOrder, input: AmountInput): number;
@@ -101,7 +115,12 @@ const SPLITS: Record<SplitMode, SplitRule> = {
   person: {
     base: (order, input) => sumOf(personLines(order, input.rounds)),
     lines: (order, input) => personLines(order, input.rounds),
-    covers: (order, input) => personLines(order, input.rounds).map((line) => ({ id: line.id, quantity: Math.max(1, Number(line.quantity) || 1) })),
+    covers: (order, input) => coversOf(personLines(order, input.rounds)),
+  },
+  items: {
+    base: (order, input) => sumOf(itemLines(order, input.items)),
+    lines: (order, input) => itemLines(order, input.items),
+    covers: (order, input) => coversOf(itemLines(order, input.items)),
   },
 };
 

@@ -74,9 +74,25 @@ function generate(seed: number): ShareCase | null {
     return paid + a.base;
   };
   let paid = 0;
-  if (r.next() < 0.6) {
+  const kind = r.next();
+  if (kind < 0.5) {
     const guests = r.int(2, 7);
     while (paid < whole.base) paid = record(paid, { split: "equal", guests }, { guests });
+  } else if (kind < 0.7) {
+    // Guests pay dishes, or part of a line, until nothing is left; the rest of a line stays on the order.
+    const left = new Map(lines.map((l, i) => [i, l.cancelled ? 0 : l.quantity]));
+    let order = orderOf(lines, 0);
+    while ([...left.values()].some((q) => q > 0)) {
+      const open = [...left.entries()].filter(([, q]) => q > 0);
+      const [index, quantity] = r.pick(open);
+      const take = r.int(1, quantity);
+      const a = computeAmounts({ ...input(paid, { split: "items", items: new Map([[`l${index}`, take]]) }), order });
+      shares.push({ mode: "items", base: a.base, tax: a.tax, discount: a.discount, amount: a.total, tip: a.tip,
+        covers: a.covers!.map((c) => ({ line: Number(c.id.slice(1)), quantity: c.quantity })) });
+      paid += a.base;
+      left.set(index, quantity - take);
+      order = { ...order, paid_base: paid / 100, order_items: order.order_items.map((l) => (l.id === `l${index}` ? { ...l, paid_quantity: (Number(l.paid_quantity) || 0) + take } : l)) };
+    }
   } else {
     const people = persons(orderOf(lines, 0)).filter((p) => p.sum > 0).map((p) => p.round).sort(() => r.next() - 0.5);
     const settleRest = r.next() < 0.4 && people.length > 1 ? people.pop() : undefined;
@@ -113,6 +129,7 @@ describe("shares of an order", () => {
     expect([...kinds].sort()).toEqual(["FIXED:false", "FIXED:true", "PERCENTAGE:false", "PERCENTAGE:true"]);
     expect(new Set(cases.flatMap((c) => c.shares.map((s) => s.guests ?? 0)))).toEqual(new Set([0, 2, 3, 4, 5, 6, 7]));
     expect(cases.some((c) => c.lines.some((l) => l.cancelled))).toBe(true);
+    expect(cases.some((c) => c.shares.some((s) => s.mode === "items" && s.covers!.some((cover) => cover.quantity < c.lines[cover.line]!.quantity)))).toBe(true);
   });
 
   it("is the table the database test pays through the payment procedure", () => {

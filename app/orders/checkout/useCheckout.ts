@@ -95,6 +95,7 @@ export function useCheckout(orderId: string | undefined) {
   const [split, setSplit] = useState<SplitMode>("whole");
   const [guests, setGuests] = useState(2);
   const [rounds, setRounds] = useState<ReadonlySet<number>>(new Set());
+  const [items, setItems] = useState<ReadonlyMap<string, number>>(new Map());
   const [target, setTarget] = useState<KeypadTarget>("tendered");
   const [discountType, setDiscountType] = useState<DiscountType>("percent");
   const [discount, setDiscount] = useState("");
@@ -104,6 +105,7 @@ export function useCheckout(orderId: string | undefined) {
   useEffect(() => {
     setSplit("whole");
     setRounds(new Set());
+    setItems(new Map());
     setDiscount("");
     setTipPercent(0);
     setTarget("tendered");
@@ -112,8 +114,8 @@ export function useCheckout(orderId: string | undefined) {
   const amounts = useMemo(
     () => order?.paid
       ? computeAmounts({ order: { ...order, paid_base: 0 }, taxes: merchant?.taxes, split: "whole", guests, rounds, discountType, discount: "", tipPercent: 0 })
-      : computeAmounts({ order: order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent }),
-    [order, merchant?.taxes, split, guests, rounds, discountType, discount, tipPercent],
+      : computeAmounts({ order: order ?? { order_items: [] }, taxes: merchant?.taxes, split, guests, rounds, items, discountType, discount, tipPercent }),
+    [order, merchant?.taxes, split, guests, rounds, items, discountType, discount, tipPercent],
   );
   // What the order still asks for, tax included, before this payment's discount and tip.
   const remaining = useMemo(
@@ -135,6 +137,13 @@ export function useCheckout(orderId: string | undefined) {
     setTarget("discount");
   };
   const typeDiscount = (text: string) => setDiscount(sanitizeAmountInput(text));
+  const setItemQuantity = (lineId: string, quantity: number) =>
+    setItems((chosen) => {
+      const next = new Map(chosen);
+      if (quantity > 0) next.set(lineId, quantity);
+      else next.delete(lineId);
+      return next;
+    });
   const toggleRound = (round: number) =>
     setRounds((chosen) => {
       const next = new Set(chosen);
@@ -175,6 +184,7 @@ export function useCheckout(orderId: string | undefined) {
       if (settled && !settled.paid) {
         setOrder(settled);
         setRounds(new Set());
+        setItems(new Map());
       }
     } finally {
       setProcessing(false);
@@ -236,7 +246,7 @@ export function useCheckout(orderId: string | undefined) {
 
   return {
     t, merchant, order, loading, processing, symbol, tapToPay, deviceId, amounts, remaining, method, chooseMethod, applySplit, payInOne,
-    tendered, setTendered, tipPercent, setTipPercent, split, setSplit, guests, setGuests, rounds, toggleRound,
+    tendered, setTendered, tipPercent, setTipPercent, split, setSplit, guests, setGuests, rounds, toggleRound, items, setItemQuantity,
     target, setTarget, discountType, chooseDiscountType, discount, typeDiscount, splitOpen, setSplitOpen, press,
     pay: () => settle("counter", method),
     payAtTerminal, cancelTerminal, terminalDue,

@@ -23,7 +23,7 @@ let env: Record<string, string>;
 let session: Session;
 let merchantId: string;
 // One diner order per test, each at a table of its own, placed before sign-in so the boot sync brings them.
-const orders = { cash: "", split: "", quantity: "", screens: "" };
+const orders = { cash: "", split: "", quantity: "", screens: "", items: "" };
 const row = async (statement: string): Promise<string[]> => (await sql(statement)).split("|");
 const checkout = "[data-testid=checkout-page]";
 /** Money as the checkout shows it: whole amounts without decimals. */
@@ -71,8 +71,8 @@ beforeAll(async () => {
   const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
   // A fixed fee besides the percentage: each share of a split carries its part of it, never the whole fee.
   await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10},{"name":"Fee","type":"FIXED","value":2}]' WHERE id = '${merchantId}';`);
-  const quantities = { cash: 2, split: 3, quantity: 1, screens: 2 };
-  for (const [i, name] of (["cash", "split", "quantity", "screens"] as const).entries()) {
+  const quantities = { cash: 2, split: 3, quantity: 1, screens: 2, items: 2 };
+  for (const [i, name] of (["cash", "split", "quantity", "screens", "items"] as const).entries()) {
     orders[name] = await submitDinerRound(env, tokens[i]!, itemId, quantities[name]);
   }
 
@@ -173,6 +173,35 @@ describe("checkout at the counter", () => {
       .toEqual(["AVAILABLE", "none"]);
   }, 120_000);
 
+  it("splits by items: one guest pays one of the two dishes of a line, its receipt lists just that, the rest pays the order", async () => {
+    const orderId = orders.items;
+    await goTo(session, `/checkout/${orderId}`);
+    await find(session, checkout);
+    await openSplitDialog();
+    await click(session, { css: "[role=dialog] button", text: "Split by Items" });
+    await click(session, "[role=dialog] [data-item-line] button[aria-label=Increase]");
+    await find(session, { css: "[role=dialog] [data-item-chosen]", text: "1", exact: true });
+    await closeSplitDialog("Split Bill");
+    await click(session, `${checkout} [data-method=CASH]`);
+    const printed = printer.jobCount();
+    await click(session, "[data-testid=pay-button]");
+    expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe("success: Share paid via Cash");
+    const share = (await printer.waitForJob(printed + 1)).toString("utf8");
+    expect(share).toMatch(/\n\S*1 x \$/);
+    expect(share).toContain("Balance due:");
+    expect(await sql(`SELECT string_agg(paid_quantity::text || '/' || quantity, ',') FROM order_items WHERE order_id = '${orderId}';`)).toBe("1/2");
+
+    // What is left is paid as one.
+    await openSplitDialog();
+    await closeSplitDialog("One payment");
+    await click(session, "[data-testid=pay-button]");
+    expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe("success: Payment successful via Cash");
+    await waitForRoute(session, "/orders");
+    const [paid, sum, total] = await row(`SELECT o.paid, sum(p.amount), o.subtotal FROM orders o JOIN payments p ON p.order_id = o.id WHERE o.id = '${orderId}' GROUP BY o.id;`);
+    expect(paid).toBe("t");
+    expect(Math.round(Number(sum) * 100)).toBe(Math.round(Number(total) * 100) + Math.round(Number(total) * 10) + 200);
+  }, 120_000);
+
   it("opens a paid order's checkout as paid: its payments and receipts again, and no pay button", async () => {
     await goTo(session, `/checkout/${orders.split}`);
     await find(session, "[data-testid=checkout-paid]");
@@ -223,6 +252,9 @@ describe("screens for review", () => {
       await click(session, { css: "[role=dialog] button", text: "Split by Person" });
       await find(session, "[role=dialog] [data-person]");
       await screenshot(session, `shell-checkout-split-${theme}`);
+      await click(session, { css: "[role=dialog] button", text: "Split by Items" });
+      await find(session, "[role=dialog] [data-item-line]");
+      await screenshot(session, `shell-checkout-items-${theme}`);
       await closeSplitDialog("One payment");
       await click(session, "[data-method=CASH]");
       await click(session, "[data-testid=discount-input]");

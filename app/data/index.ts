@@ -20,7 +20,7 @@ export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/st
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest,
   SyncStatus,
 } from "./store/records";
@@ -28,5 +28,6 @@ export type { RoundClaim } from "./service/owedPrints";
 export type { DetailGroup, ItemDetail } from "./service/itemDetail";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
+export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";

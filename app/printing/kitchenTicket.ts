@@ -12,6 +12,8 @@ export interface KitchenTicketOptions {
   resumed?: boolean;
   /** Printed again on staff's request: the kitchen has had it before. */
   reprint?: boolean;
+  /** What changed on rounds the kitchen already has: each line's quantity is what was added or removed. */
+  change?: boolean;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
@@ -41,6 +43,7 @@ export interface KitchenTicketLayout {
   printedAt: string;
   resumed?: boolean;
   reprint?: boolean;
+  change?: boolean;
 }
 
 /** The ticket text, or null when the order has no line in the requested round. */
@@ -51,6 +54,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
     `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${paperText(order.table_number)}\n${P.normalSize}${P.boldOff}` +
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
+    (layout.change ? `${P.boldOn}CHANGE\n${P.boldOff}` : "") +
     `Printer: ${paperText(layout.printerName)}\n` +
     `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
     `Time: ${paperText(layout.printedAt)}\n` +
@@ -83,6 +87,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       printedAt: printTimestamp(),
       resumed: options.resumed,
       reprint: options.reprint,
+      change: options.change,
     });
     if (text === null) {
       console.log("No rounds to print");

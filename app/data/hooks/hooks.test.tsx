@@ -5,9 +5,9 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
-import { useCategories } from "./listHooks";
+import { useCategories, usePrinters } from "./listHooks";
 import { ListsShown } from "./listsShown";
-import { useFirstLoadGate, useOrders } from "./reloadHooks";
+import { useFirstLoadGate, useOrders, useTables } from "./reloadHooks";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
@@ -101,6 +101,21 @@ describe("orders hook", () => {
     shown = true;
     rerender();
     await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["late"]));
+  });
+});
+
+describe("forced refreshes", () => {
+  it.each<[string, () => { refetch: (force?: boolean) => Promise<unknown> }]>([
+    ["the floor's tables", () => useTables("m")],
+    ["the orders", () => useOrders("m")],
+    ["the printers", () => usePrinters("m")],
+    ["the categories", () => useCategories("m")],
+  ])("of %s fail when the pull fails, so no success is claimed", async (_case, hook) => {
+    const { result } = renderHook(hook);
+    backend.failWhen = () => 503;
+    await expect(act(() => result.current.refetch(true))).rejects.toThrow();
+    backend.failWhen = null;
+    await expect(act(() => result.current.refetch(true))).resolves.not.toThrow();
   });
 });
 

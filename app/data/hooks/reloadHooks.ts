@@ -99,6 +99,8 @@ export function useTables(merchantId: string | null | undefined) {
       if (current()) setTables(rows.map((t) => ({ ...t, detailedStatus: t.status || "AVAILABLE" })));
     } catch (err) {
       if (current()) setError(err);
+      // A refresh staff asked for reports its failure to them; background loads only keep it.
+      if (force) throw err;
     } finally {
       if (current()) setLoading(false);
     }

@@ -35,7 +35,11 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
       </div>
       <div className="flex gap-2 px-5 pt-3">
         <span className="rounded-full bg-blue-100 px-2.5 py-0.5 text-xs font-semibold text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{t("checkout.dine_in")}</span>
-        <span className="rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">{t("checkout.pending_payment")}</span>
+        {order.paid ? (
+          <span data-testid="checkout-status" className="rounded-full bg-emerald-100 px-2.5 py-0.5 text-xs font-semibold text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300">{t("home.paid")}</span>
+        ) : (
+          <span data-testid="checkout-status" className="rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">{t("checkout.pending_payment")}</span>
+        )}
       </div>
       <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-5">
         {persons(order).map(({ round, lines }) => (

@@ -473,6 +473,8 @@ TEST_F(Square, DisconnectingRevokesTheAuthorisationAtSquare) {
   EXPECT_EQ(api.rpc(a.token(), "get_my_pos_integration_status", {{"p_provider", "SQUARE"}}).json()["connected"], false);
   EXPECT_EQ(count("SELECT count(*) FROM private.pos_credentials c JOIN public.merchant_pos_integrations l ON l.id = c.link_id "
                   "WHERE l.merchant_id = $1", a.merchant_id()), 0);
+}
+
 TEST_F(Square, TheCounterWaitsForAPendingTerminalAndALateCardIsAnOverpaymentToRefund) {
   standin("auto-complete", {{"enabled", false}});
   Account a = linked_store("sq-hold");

@@ -4,6 +4,7 @@ export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./u
 export type { LocalWrite } from "./queue";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
+export { clearLocalDomains } from "./completeness";
 export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
 export { onChangeRefused, type RefusedChange } from "./notices";
 export { PULL_OVERLAP_MS } from "./constants";

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { inDesktopShell, interpolate, openInSystemBrowser, toastStore, useI18n } from "../../core";
-import { api, fetchRemoteChanges } from "../../data";
+import { api, catchUpRemoteChanges, fetchRemoteChanges } from "../../data";
 import { connectOutcome, EMPTY_STATS, errorText, importCounts, importedParts, readStats, STATS_KEY, type SyncStats } from "./squareModel";
 
 export interface SquareLink {
@@ -14,6 +14,13 @@ const NOT_CONNECTED: SquareLink = { connected: false, sellerId: "", deviceId: ""
 async function refreshMerchantData(): Promise<void> {
   const merchant = await api.reloadMerchantProfile();
   if (merchant?.id) await fetchRemoteChanges(merchant.id, { fullRefresh: true });
+}
+
+/** After the local menu was emptied the pull must run now, not be skipped by the throttle or a pull in flight. */
+async function refillMenu(): Promise<void> {
+  await api.invalidateMenuCache();
+  const merchant = await api.reloadMerchantProfile();
+  if (merchant?.id) await catchUpRemoteChanges(merchant.id);
 }
 
 /** Reads what the authorisation callback left in the address, then drops it from history. */
@@ -93,8 +100,7 @@ export function useSquare() {
       if (parts) toastStore.show(interpolate(t("square.imported_msg"), { parts }), "success");
       else toastStore.show(t("square.no_data_imported"), "warning");
       try {
-        await api.invalidateMenuCache();
-        await refreshMerchantData();
+        await refillMenu();
       } catch (error) {
         console.error("Menu refresh after import failed:", error);
       }

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { RefreshCw, SearchX } from "lucide-react";
 import { useLocation, useNavigate } from "react-router";
-import { cx, getCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
+import { cx, useCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Item } from "../../data";
 import { checkoutOffered, checkoutPath } from "../../orders";
 import { printOwedKitchenOrder } from "../../printing";
@@ -76,7 +76,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   const { tables } = useTables(merchantId);
   const cart = useOrderCart();
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading: categoriesLoading || itemsLoading, resetKey: merchantId });
-  const [symbol] = useState(() => getCurrencySymbol() || "$");
+  const symbol = useCurrencySymbol();
   const [category, setCategory] = useState(ALL);
   const [page, setPage] = useState(1);
   const [customizing, setCustomizing] = useState<Customizing | null>(null);

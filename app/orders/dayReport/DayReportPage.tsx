@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Download, Printer, RotateCw } from "lucide-react";
-import { Button, cx, getCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
+import { Button, cx, useCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { api, useMerchant, usePrinters, type DayReport } from "../../data";
 import { printDayReport, selectReportPrinter } from "../../printing";
 import { methodLabel, type PaymentMethod } from "../checkout/methods";
@@ -55,7 +55,7 @@ export default function DayReportPage({ embedded, isActive = true }: Partial<Emb
   const [loading, setLoading] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const { printers } = usePrinters(merchant?.id ?? null);
-  const symbol = getCurrencySymbol();
+  const symbol = useCurrencySymbol();
   const money = useCallback((value: number) => formatMoney(value, symbol), [symbol]);
   const label = useCallback((method: string) => methodLabel(method as PaymentMethod, t), [t]);
 

@@ -1,0 +1,124 @@
+// A new owner's first day in the real desktop shell, against the local stack: a Square import that keeps
+// the template's dishes on the menu page, a currency and tax change that every page shows at once (and a
+// second console live), and the header's Save that outlives another click on its settings entry.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser, type Browser } from "../lib/browser";
+import { openConsole, signIn as signInBrowser, waitForLive as waitForBrowserLive } from "../lib/console";
+import { click, find, goTo, isShown, openConsoleInShell, seeToast, signIn, type, waitFor, waitForLive } from "../lib/shellConsole";
+import { readStack } from "../lib/stack";
+import type { Session } from "../lib/webdriver";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
+import { DesktopHarness } from "./shellDesktop";
+
+const harness = new DesktopHarness();
+let session: Session;
+let browser: Browser;
+let second: Page;
+let store: { email: string; password: string; merchantId: string };
+
+const liveItems = async () =>
+  Number((await sql(`SELECT count(*) FROM items WHERE merchant_id = '${store.merchantId}' AND is_active AND deleted_at IS NULL;`)).trim());
+
+async function choose(select: string, option: string): Promise<void> {
+  await find(session, `#${select}`, 20_000);
+  await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'start' })", select);
+  await click(session, `#${select}`);
+  await click(session, { css: "[role=option]", text: option, exact: true });
+}
+
+/** What the seller's browser does on the stand-in: allow access, and follow Square back to the backend. */
+async function authoriseInBrowser(url: string): Promise<void> {
+  const page = await (await fetch(url)).text();
+  const allow = new URL(page.match(/id="allow" href="([^"]+)"/)![1]!.replaceAll("&amp;", "&").replaceAll("&#38;", "&"), url);
+  const toBackend = (await fetch(allow, { redirect: "manual" })).headers.get("location")!;
+  expect(await (await fetch(toBackend, { redirect: "manual" })).text()).toContain("Square is connected");
+}
+
+async function addFirstItemToCart(): Promise<void> {
+  await click(session, { testId: "menu-item" }, 30_000);
+  await waitFor("the cart line or the item's options", async () =>
+    (await isShown(session, { testId: "cart-lines" })) || (await isShown(session, { testId: "customize-dialog" })) || undefined);
+  if (await isShown(session, { testId: "customize-dialog" })) await click(session, { testId: "customize-add" });
+  await find(session, { testId: "cart-lines" });
+}
+
+beforeAll(async () => {
+  const stack = readStack();
+  const env = stackEnv();
+  store = await createStore(env, "e2e-first-day");
+  // An order gives the dashboard an amount to show in the store's currency.
+  const token = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
+  await submitDinerRound(env, token, findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token })), 1);
+  await harness.start();
+  ({ session } = await openConsoleInShell(harness, stack));
+  await signIn(session, store.email, store.password);
+  await find(session, { testId: "merchant-layout" }, 30_000);
+  browser = await launchBrowser();
+  ({ page: second } = await openConsole(browser.context, stack));
+  await signInBrowser(second, store.email, store.password);
+  await second.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await session?.delete();
+  await harness.stop();
+});
+
+describe("an owner's first day", () => {
+  it("keeps every existing item on the menu page through a Square import", async () => {
+    const before = await liveItems();
+    await goTo(session, "/menu");
+    await find(session, { text: `All Items(${before})`, exact: true }, 30_000);
+
+    await goTo(session, "/square");
+    await click(session, "[data-square-connect]", 20_000);
+    await authoriseInBrowser(await waitFor("the authorisation address", () => harness.opened().find((u) => u.includes("/oauth2/authorize?")), 20_000));
+    await goTo(session, "/settings");
+    await goTo(session, "/square");
+    await click(session, "[data-square-import]", 20_000);
+    expect(await seeToast(session, /Imported from Square|Import failed/, 60_000)).toMatch(/^success: /);
+
+    const after = await liveItems();
+    expect(after).toBeGreaterThan(before);
+    await goTo(session, "/menu");
+    await find(session, { text: `All Items(${after})`, exact: true }, 30_000);
+  });
+
+  it("shows a new currency and tax on the menu, cart and dashboard at once, here and on a second console", async () => {
+    await waitForLive(session);
+    await waitForBrowserLive(second);
+    await second.goto(second.url().replace(/#.*$/, "#/menu"));
+    await second.getByTestId("menu-item").first().waitFor({ timeout: 30_000 });
+    await goTo(session, "/menu");
+    await addFirstItemToCart();
+    expect(await isShown(session, { testId: "cart-tax" })).toBe(false);
+
+    await goTo(session, "/profile");
+    await find(session, "[data-profile-page]", 20_000);
+    await choose("currency", "Euro");
+    await click(session, "[data-add-tax]");
+    await type(session, "[data-tax-name]", "VAT");
+    await type(session, "[data-tax-value]", "10");
+    await click(session, "[data-profile-save]");
+    expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+
+    await goTo(session, "/menu");
+    await find(session, { css: "[data-testid=menu-item]", text: "€" });
+    await find(session, { css: "[data-testid=cart-tax]", text: "VAT" });
+    await find(session, { css: "[data-testid=cart-total]", text: "€" });
+    await goTo(session, "/home");
+    await find(session, { css: "[data-testid=home-page]", text: "€" }, 20_000);
+    await second.getByTestId("menu-item").filter({ hasText: "€" }).first().waitFor({ timeout: 20_000 });
+  });
+
+  it("keeps the header's Save through further clicks on the open settings entry", async () => {
+    await goTo(session, "/settings");
+    await click(session, "[data-settings-entry=profile]");
+    await find(session, "[data-profile-save]", 20_000);
+    for (let i = 0; i < 3; i++) await click(session, "[data-settings-entry=profile]");
+    await click(session, "[data-profile-save]");
+    expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+  });
+});

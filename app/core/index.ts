@@ -1,6 +1,7 @@
 // Public surface of the front-end core for the pages of other subsystems.
 export { getBackendUrl, getFrontUrl, getGatewayUrl, getMerchantUrl, getPublishableKey, type RuntimeConfig } from "./config/runtimeConfig";
 export { getCurrencySymbol, MERCHANT_CHANGED_EVENT, useCurrencySymbol } from "./config/currency";
+export { accountRegion, readStoredRegion, regionStoreDefaults, type StoreDefaults } from "./config/regions";
 export { interpolate, translate, useI18n } from "./i18n/i18n";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";

@@ -53,6 +53,7 @@ BEGIN
   $query$,
     gateway.wire_columns('public.orders', 'o'), gateway.wire_columns('public.order_items', 'i'),
     gateway.wire_columns('public.service_requests', 's'), gateway.wire_columns('public.tables', 't'),
-    gateway.wire_columns('public.merchants', 'm'))
+    -- The owner's account id stays on the server, as in every other answer about the store.
+    replace(gateway.wire_columns('public.merchants', 'm'), 'm.owner_id, ', ''))
   USING p_events;
 END $$;

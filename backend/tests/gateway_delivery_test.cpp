@@ -115,6 +115,7 @@ TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
   const Json settings = expect_event(*a1, a, "MERCHANT_UPDATED", a.merchant_id)["record"];
   EXPECT_EQ(settings.value("currency_code", ""), "EUR");
   EXPECT_EQ(settings["taxes"][0].value("value", 0), 10);
+  EXPECT_FALSE(settings.contains("owner_id"));
 
   // The other store's socket saw none of that: its first message is its own.
   const std::string own_table = new_table(b);

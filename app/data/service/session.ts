@@ -134,12 +134,15 @@ export async function logout(): Promise<void> {
  */
 export async function applyStoreTemplate(options: {
   templateId: string; restaurantType: string; languageCode: string; supportedLanguages: string[];
+  currencyCode: string; timezone: string;
 }): Promise<{ data: unknown; error: { message: string } | null }> {
   const { data, error } = await backendClient.rpc("apply_merchant_template", {
     p_template_id: options.templateId,
     p_restaurant_type: options.restaurantType,
     p_language_code: options.languageCode,
     p_supported_languages: options.supportedLanguages,
+    p_currency_code: options.currencyCode,
+    p_timezone: options.timezone,
   });
   if (error) return { data: null, error };
   const answer = data as { success?: boolean; message?: string } | null;

@@ -5,11 +5,11 @@ import { backendClient } from "../../core/backend";
 import { api, fetchRemoteChanges } from "../../data";
 import { errorText } from "../../core/auth/session";
 import { useI18n } from "../../core/i18n/i18n";
-import { landingPath } from "../../core";
+import { accountRegion, landingPath, readStoredRegion, regionStoreDefaults } from "../../core";
 import { Button } from "../../core/ui/Button";
 import { LoadingBlock, Spinner } from "../../core/ui/Loading";
 import { TemplateCard } from "./TemplateCard";
-import { EMPTY_STORE, TEMPLATE_LANGUAGE, TEMPLATE_LANGUAGES, type StoreTemplate } from "./templates";
+import { EMPTY_STORE, type StoreTemplate } from "./templates";
 
 type Phase = "loading" | "choosing" | "starting";
 
@@ -57,11 +57,11 @@ export default function InitializePage() {
     try {
       const { data: sessionData } = await backendClient.auth.getSession();
       if (!sessionData?.session) return navigate("/login", { replace: true });
+      const region = accountRegion(sessionData.session) ?? readStoredRegion();
       const { error: applyError } = await api.applyStoreTemplate({
         templateId: template.id,
         restaurantType: template.name || EMPTY_STORE.restaurantType,
-        languageCode: TEMPLATE_LANGUAGE,
-        supportedLanguages: TEMPLATE_LANGUAGES,
+        ...regionStoreDefaults(region, Intl.DateTimeFormat().resolvedOptions().timeZone),
       });
       if (applyError) throw applyError;
       // The new merchant id travels in the refreshed token; the merchant lookup reads it from there.

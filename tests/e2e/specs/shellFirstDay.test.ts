@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, signIn as signInBrowser, waitForLive as waitForBrowserLive } from "../lib/console";
-import { click, find, goTo, isShown, openConsoleInShell, seeToast, signIn, type, waitFor, waitForLive } from "../lib/shellConsole";
+import { click, find, goTo, inputValue, isShown, openConsoleInShell, PASSWORD, seeToast, signIn, signOut, type, waitFor, waitForLive, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -120,5 +120,27 @@ describe("an owner's first day", () => {
     for (let i = 0; i < 3; i++) await click(session, "[data-settings-entry=profile]");
     await click(session, "[data-profile-save]");
     expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+  });
+
+  it("starts a store registered in Europe with the euro, a European zone and French, and remembers the region", async () => {
+    await signOut(session);
+    await goTo(session, "/register");
+    await click(session, "#region", 20_000);
+    await click(session, { css: "[role=option]", text: "Europe" });
+    const email = `e2e-europe-${Date.now()}@example.test`;
+    await type(session, "#restaurant-name", "Bistrot Lumière");
+    await type(session, "#email", email);
+    await type(session, "#password", PASSWORD);
+    await click(session, { css: "button", text: "Create account" });
+    await waitForRoute(session, "/initialize", 30_000);
+    await find(session, "[data-template-id]", 30_000);
+    await click(session, { css: "button", text: "Start My Restaurant" });
+    await find(session, { testId: "merchant-layout" }, 60_000);
+
+    const store = (await sql(`SELECT m.currency_code || ' ' || m.timezone || ' ' || m.default_language_code FROM merchants m JOIN auth.users u ON u.merchant_id = m.id WHERE u.email = '${email}';`)).trim();
+    expect(store).toMatch(/^EUR Europe\/\S+ fr-FR$/);
+    await signOut(session);
+    await find(session, "#region", 20_000);
+    expect(await session.execute<string>("return document.getElementById('region').textContent")).toContain("Europe");
   });
 });

@@ -2,6 +2,7 @@
 export { getBackendUrl, getFrontUrl, getGatewayUrl, getMerchantUrl, getPublishableKey, type RuntimeConfig } from "./config/runtimeConfig";
 export { getCurrencySymbol, MERCHANT_CHANGED_EVENT, useCurrencySymbol } from "./config/currency";
 export { accountRegion, readStoredRegion, regionStoreDefaults, type StoreDefaults } from "./config/regions";
+export { formatStoreTime, storeZone, useStoreZone, validZone, type TimeStyle } from "./config/storeTime";
 export { interpolate, translate, useI18n } from "./i18n/i18n";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";

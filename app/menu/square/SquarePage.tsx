@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Check, Smartphone } from "lucide-react";
-import { Button, ConfirmDialog, cx, LoadingBlock, Spinner, SquareGlyph, useHeader, useI18n } from "../../core";
+import { Button, ConfirmDialog, cx, formatStoreTime, LoadingBlock, Spinner, SquareGlyph, useHeader, useI18n, useStoreZone } from "../../core";
 import { TerminalCard } from "./TerminalCard";
 import type { SyncStats } from "./squareModel";
 import { useSquare } from "./useSquare";
@@ -52,7 +52,8 @@ function Tile({ label, value, name }: { label: string; value: string; name: stri
 function AccountCard(props: { sellerId: string; stats: SyncStats; importing: boolean; onImport: () => void; onDisconnect: () => void }) {
   const { t, lang } = useI18n();
   const { sellerId, stats, importing, onImport, onDisconnect } = props;
-  const last = stats.lastSyncTime ? new Date(stats.lastSyncTime).toLocaleString(lang) : "Never";
+  const zone = useStoreZone();
+  const last = stats.lastSyncTime ? formatStoreTime(stats.lastSyncTime, "datetime", lang, zone) : "Never";
   return (
     <section data-square-state="connected" className={cx(card, "space-y-4")}>
       <div className="flex items-center gap-4">

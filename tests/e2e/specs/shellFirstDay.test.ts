@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { openConsole, signIn as signInBrowser, waitForLive as waitForBrowserLive } from "../lib/console";
-import { click, find, goTo, inputValue, isShown, openConsoleInShell, PASSWORD, seeToast, signIn, signOut, type, waitFor, waitForLive, waitForRoute } from "../lib/shellConsole";
+import { click, find, goTo, isShown, openConsoleInShell, PASSWORD, reload, screenshot, seeToast, signIn, signOut, type, waitFor, waitForLive, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -120,6 +120,26 @@ describe("an owner's first day", () => {
     for (let i = 0; i < 3; i++) await click(session, "[data-settings-entry=profile]");
     await click(session, "[data-profile-save]");
     expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+  });
+
+  it("offers every time zone in a searchable list", async () => {
+    for (const theme of ["light", "dark"]) {
+      await session.execute("localStorage.setItem('theme', arguments[0])", theme);
+      await reload(session);
+      await goTo(session, "/profile");
+      await find(session, "[data-profile-page]", 20_000);
+      await session.execute("document.getElementById('timezone').scrollIntoView({ block: 'center' })");
+      await click(session, "#timezone");
+      expect(await session.execute<number>("return document.querySelectorAll('[role=option]').length")).toBeGreaterThan(300);
+      await type(session, "input[type=search]", "paris");
+      await find(session, { css: "[role=option]", text: "Europe/Paris" });
+      await screenshot(session, `shell-zone-picker-${theme}`);
+      await session.sendKeys(await find(session, "input[type=search]"), "\uE007");
+    }
+    await session.execute("localStorage.setItem('theme', 'light')");
+    await click(session, "[data-profile-save]");
+    expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+    expect((await sql(`SELECT timezone FROM merchants WHERE id = '${store.merchantId}';`)).trim()).toBe("Europe/Paris");
   });
 
   it("starts a store registered in Europe with the euro, a European zone and French, and remembers the region", async () => {

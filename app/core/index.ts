@@ -8,6 +8,6 @@ export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";
 export * from "./ui";
-export { saveDownload } from "./download";
+export { saveAndAnnounce, saveDownload } from "./download";
 export { inDesktopShell, openInSystemBrowser } from "./shell/external";
 export { SquareGlyph } from "./settings/settingsMenu";

@@ -9,7 +9,11 @@ export interface DesktopShell {
   onResized?(handler: () => void): Unsubscribe | Promise<Unsubscribe>;
   onFocusChanged?(handler: (focused: boolean) => void): Unsubscribe | Promise<Unsubscribe>;
   openUrl?(url: string): Promise<unknown> | void;
+  onDownload?(handler: (outcome: DownloadOutcome) => void): Unsubscribe;
 }
+
+/** Where a file the page saved landed, or why it did not. */
+export type DownloadOutcome = { ok: true; path: string } | { ok: false; message: string };
 
 declare global {
   interface Window {

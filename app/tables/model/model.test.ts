@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { phonesMayNotReach } from "./dinerReach";
+import { tableLabel } from "./tableLabel";
 import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
@@ -176,5 +178,36 @@ describe("sheet file names", () => {
   ])("%j gives %s", (number, name) => {
     expect(sheetFileName(number)).toBe(name);
     expect(sheetFileName(number)).not.toMatch(/[/\\\u0000]|\.\./);
+  });
+});
+
+describe("diner addresses phones may not reach", () => {
+  it.each([
+    ["http://127.0.0.1:54321/diner/", true],
+    ["http://localhost/diner/", true],
+    ["http://192.168.1.20:8080/", true],
+    ["http://10.0.0.5/", true],
+    ["http://172.20.1.1/", true],
+    ["http://[::1]:8080/", true],
+    ["http://counter-pc/", true],
+    ["http://bistro.local/", true],
+    ["", true],
+    ["https://order.example.com/", false],
+    ["http://172.32.0.1/", false],
+    ["https://203.0.113.9/diner/", false],
+  ])("%s: %s", (address, expected) => {
+    expect(phonesMayNotReach(address)).toBe(expected);
+  });
+});
+
+describe("table labels", () => {
+  it.each([
+    ["Table {number}", "12", "Table 12"],
+    ["Table {number}", "Table 5", "Table 5"],
+    ["Table {number}", " table 7 ", "table 7"],
+    ["{number} 号桌", "3", "3 号桌"],
+    ["{number} 号桌", "8号桌", "8号桌"],
+  ])("%s with %s", (template, number, expected) => {
+    expect(tableLabel(template, number)).toBe(expected);
   });
 });

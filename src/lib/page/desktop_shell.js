@@ -3,6 +3,8 @@
 //   isMaximized()               -> Promise<boolean>
 //   onResized(handler)          -> unsubscribe function; handler() after every size or maximise change
 //   onFocusChanged(handler)     -> unsubscribe function; handler(true) on gaining focus, false on losing it
+//   onDownload(handler)         -> unsubscribe function; handler({ok, path} or {ok: false, message}) as a
+//                                  file the page saved lands (or fails to)
 //   openUrl(url)                -> Promise<null>; http, https, mailto and tel open in the desktop's handler
 //   startDragging()             -> Promise<null>; moves the window with the pressed mouse button
 // Elements marked as a window-drag region (attribute data-window-drag, or the style
@@ -17,7 +19,7 @@
       throw reply.value;
     });
 
-  const listeners = { resized: new Set(), focus: new Set() };
+  const listeners = { resized: new Set(), focus: new Set(), download: new Set() };
   const subscribe = (kind, handler) => {
     listeners[kind].add(handler);
     return () => listeners[kind].delete(handler);
@@ -37,6 +39,7 @@
     isMaximized: () => invoke("is_maximized"),
     onResized: (handler) => subscribe("resized", handler),
     onFocusChanged: (handler) => subscribe("focus", handler),
+    onDownload: (handler) => subscribe("download", handler),
     openUrl: (url) => invoke("open_url", { url: String(url) }),
     startDragging: () => invoke("start_window_drag"),
   };

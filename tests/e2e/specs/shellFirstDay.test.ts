@@ -1,10 +1,14 @@
 // A new owner's first day in the real desktop shell, against the local stack: a Square import that keeps
 // the template's dishes on the menu page, a currency and tax change that every page shows at once (and a
 // second console live), and the header's Save that outlives another click on its settings entry.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "../lib/browser";
-import { openConsole, signIn as signInBrowser, waitForLive as waitForBrowserLive } from "../lib/console";
+import { artifacts, openConsole, signIn as signInBrowser, waitForLive as waitForBrowserLive } from "../lib/console";
+import { bandedPicture } from "../lib/pictures";
 import { click, find, goTo, isShown, openConsoleInShell, PASSWORD, reload, screenshot, seeToast, signIn, signOut, type, waitFor, waitForLive, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
@@ -12,6 +16,8 @@ import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } fro
 import { DesktopHarness } from "./shellDesktop";
 
 const harness = new DesktopHarness();
+const downloads = join(harness.home, "downloads");
+const logo = join(harness.home, "logo.png");
 let session: Session;
 let browser: Browser;
 let second: Page;
@@ -50,6 +56,11 @@ beforeAll(async () => {
   // An order gives the dashboard an amount to show in the store's currency.
   const token = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
   await submitDinerRound(env, token, findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token })), 1);
+  // Downloads land where the desktop's user directories say, as for any desktop user.
+  mkdirSync(join(harness.home, "config"), { recursive: true });
+  mkdirSync(downloads, { recursive: true });
+  writeFileSync(join(harness.home, "config", "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  bandedPicture(logo, 1200, 800);
   await harness.start();
   ({ session } = await openConsoleInShell(harness, stack));
   await signIn(session, store.email, store.password);
@@ -120,6 +131,49 @@ describe("an owner's first day", () => {
     for (let i = 0; i < 3; i++) await click(session, "[data-settings-entry=profile]");
     await click(session, "[data-profile-save]");
     expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+  });
+
+  it("saves every table's QR sheet in one small PDF with the store's name, logo and languages, and says where", async () => {
+    await sql(`UPDATE merchants SET supported_languages = '["en-US", "fr-FR", "zh-CN"]' WHERE id = '${store.merchantId}';`);
+    // Only this profile page on screen: the settings tab keeps the one embedded there by an earlier test.
+    await reload(session);
+    await goTo(session, "/profile");
+    await find(session, "[data-profile-page]", 20_000);
+    await session.sendKeys(await session.findElement("[data-image-input]"), logo);
+    await find(session, "[data-crop-dialog] .ReactCrop__crop-selection", 30_000);
+    await click(session, "[data-apply-crop]");
+    expect(await seeToast(session, /uploaded|Upload failed/)).toBe("success: Logo uploaded!");
+    await click(session, "[data-profile-save]");
+    expect(await seeToast(session, /Profile updated|Save failed/)).toBe("success: Profile updated!");
+    expect((await sql(`SELECT logo_url <> '' FROM merchants WHERE id = '${store.merchantId}';`)).trim()).toBe("t");
+
+    for (const theme of ["light", "dark"]) {
+      await session.execute("localStorage.setItem('theme', arguments[0])", theme);
+      await reload(session);
+      await goTo(session, "/table-manage");
+      await find(session, { css: "[data-diner-address-warning]", text: "frontUrl" }, 20_000);
+      await find(session, "[data-manage-card]", 20_000);
+      await screenshot(session, `shell-table-manage-warning-${theme}`);
+    }
+    await session.execute("localStorage.setItem('theme', 'light')");
+    await click(session, "[data-download-all-sheets]");
+    const pdf = join(downloads, "Tables_QRCodes.pdf");
+    expect(await seeToast(session, /Saved to|not saved|Failed/, 30_000)).toBe(`success: Saved to ${pdf}`);
+
+    expect(statSync(pdf).size).toBeLessThan(100_000);
+    const rendered = join(harness.home, "sheets");
+    mkdirSync(rendered, { recursive: true });
+    execFileSync("pdftoppm", ["-r", "72", "-png", pdf, join(rendered, "page")]);
+    const pages = readdirSync(rendered).filter((f) => f.endsWith(".png")).sort();
+    const codes = pages.map((page) => execFileSync("zbarimg", ["--raw", "-q", join(rendered, page)], { encoding: "utf8" }).trim());
+    const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active AND deleted_at IS NULL;`)).split("\n").filter(Boolean);
+    expect(codes.map((code) => code.slice(code.lastIndexOf("/") + 1)).sort()).toEqual(tokens.sort());
+    const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+    for (const line of ["e2e-first-day bistro", "Scan to view menu and order", "Scannez pour voir le menu et commander"]) expect(text).toContain(line);
+    // The logo and the Chinese call are pictures on every page.
+    const images = execFileSync("pdfimages", ["-f", "1", "-l", "1", "-list", pdf], { encoding: "utf8" }).trim().split("\n").slice(2);
+    expect(images.filter((line) => line.trim().split(/\s+/)[2] === "image")).toHaveLength(2);
+    execFileSync("pdftoppm", ["-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, join(artifacts, "shell-qr-sheet")]);
   });
 
   it("offers every time zone in a searchable list", async () => {

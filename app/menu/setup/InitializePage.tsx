@@ -9,7 +9,7 @@ import { accountRegion, landingPath, readStoredRegion, regionStoreDefaults } fro
 import { Button } from "../../core/ui/Button";
 import { LoadingBlock, Spinner } from "../../core/ui/Loading";
 import { TemplateCard } from "./TemplateCard";
-import { EMPTY_STORE, type StoreTemplate } from "./templates";
+import { emptyStoreChoice, restaurantTypeOf, type StoreTemplate } from "./templates";
 
 type Phase = "loading" | "choosing" | "starting";
 
@@ -49,8 +49,10 @@ export default function InitializePage() {
     };
   }, [navigate, t]);
 
+  const choices = [...templates, emptyStoreChoice(t("init.empty_menu"), t("init.empty_menu_desc"))];
+
   const start = async () => {
-    const template = templates.find((tpl) => tpl.id === chosen);
+    const template = choices.find((tpl) => tpl.id === chosen);
     if (!template || phase !== "choosing") return;
     setPhase("starting");
     setError("");
@@ -60,7 +62,7 @@ export default function InitializePage() {
       const region = accountRegion(sessionData.session) ?? readStoredRegion();
       const { error: applyError } = await api.applyStoreTemplate({
         templateId: template.id,
-        restaurantType: template.name || EMPTY_STORE.restaurantType,
+        restaurantType: restaurantTypeOf(template),
         ...regionStoreDefaults(region, Intl.DateTimeFormat().resolvedOptions().timeZone),
       });
       if (applyError) throw applyError;
@@ -86,7 +88,7 @@ export default function InitializePage() {
         <LoadingBlock />
       ) : (
         <div role="radiogroup" className="-mx-1 mt-6 max-h-[46vh] space-y-2.5 overflow-y-auto px-1 py-1">
-          {templates.map((template) => (
+          {choices.map((template) => (
             <TemplateCard key={template.id} template={template} selected={template.id === chosen} onSelect={() => setChosen(template.id)} />
           ))}
         </div>

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router";
-import { RefreshCw, ScanLine, Table2 } from "lucide-react";
+import { Plus, RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables } from "../../data";
 import { sessionDuration } from "../model/duration";
@@ -140,6 +140,10 @@ export default function FloorPage({ isActive }: TabPageProps) {
         </div>
         <h2 className="text-lg font-semibold">{t("tables.no_tables")}</h2>
         <p className="max-w-xs text-sm text-slate-500 dark:text-slate-400">{t("tables.no_tables_desc")}</p>
+        <Link to="/table-manage" data-add-first-tables className="inline-flex h-10 items-center gap-2 rounded-xl bg-blue-600 px-4 text-sm font-semibold text-white hover:bg-blue-700">
+          <Plus className="size-4" />
+          {t("tables.add_first_tables")}
+        </Link>
       </div>
     );
   }

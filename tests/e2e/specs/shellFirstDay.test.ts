@@ -196,7 +196,7 @@ describe("an owner's first day", () => {
     expect((await sql(`SELECT timezone FROM merchants WHERE id = '${store.merchantId}';`)).trim()).toBe("Europe/Paris");
   });
 
-  it("starts a store registered in Europe with the euro, a European zone and French, and remembers the region", async () => {
+  it("starts an empty store registered in Europe with the euro, a European zone and French, and remembers the region", async () => {
     await signOut(session);
     await goTo(session, "/register");
     await click(session, "#region", 20_000);
@@ -207,12 +207,31 @@ describe("an owner's first day", () => {
     await type(session, "#password", PASSWORD);
     await click(session, { css: "button", text: "Create account" });
     await waitForRoute(session, "/initialize", 30_000);
-    await find(session, "[data-template-id]", 30_000);
+    for (const theme of ["dark", "light"]) {
+      await session.execute("localStorage.setItem('theme', arguments[0])", theme);
+      await reload(session);
+      await click(session, { css: "[data-template-id]", text: "Start from an empty menu" }, 30_000);
+      await screenshot(session, `shell-empty-store-start-${theme}`);
+    }
     await click(session, { css: "button", text: "Start My Restaurant" });
     await find(session, { testId: "merchant-layout" }, 60_000);
+    await goTo(session, "/menu");
+    for (const theme of ["light", "dark"]) {
+      await session.execute("localStorage.setItem('theme', arguments[0])", theme);
+      await reload(session);
+      await find(session, "[data-add-first-items]", 30_000);
+      await screenshot(session, `shell-empty-menu-${theme}`);
+    }
+    await session.execute("localStorage.setItem('theme', 'light')");
+    await click(session, "[data-add-first-items]");
+    await waitForRoute(session, "/item-manage");
+    await goTo(session, "/tables");
+    await click(session, "[data-add-first-tables]", 20_000);
+    await waitForRoute(session, "/table-manage");
 
     const store = (await sql(`SELECT m.currency_code || ' ' || m.timezone || ' ' || m.default_language_code FROM merchants m JOIN auth.users u ON u.merchant_id = m.id WHERE u.email = '${email}';`)).trim();
     expect(store).toMatch(/^EUR Europe\/\S+ fr-FR$/);
+    expect((await sql(`SELECT count(*) FROM items i JOIN auth.users u ON u.merchant_id = i.merchant_id WHERE u.email = '${email}';`)).trim()).toBe("0");
     await signOut(session);
     await find(session, "#region", 20_000);
     expect(await session.execute<string>("return document.getElementById('region').textContent")).toContain("Europe");

@@ -4,7 +4,7 @@ import { Plus, RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables } from "../../data";
 import { sessionDuration } from "../model/duration";
-import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
 import { shownStatus } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
 import { FloorTile, type FloorTable } from "./FloorTile";
@@ -77,17 +77,34 @@ function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; cho
   );
 }
 
+/** The width of the element, followed as the window or the side panel changes it. */
+function useWidth(): [React.RefObject<HTMLDivElement | null>, number] {
+  const view = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = view.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    setWidth(element.clientWidth);
+    return () => observer.disconnect();
+  }, []);
+  return [view, width];
+}
+
 function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedId?: string; onOpen: (t: FloorTable) => void }) {
-  const size = floorSize(tables.length);
+  const [view, viewWidth] = useWidth();
+  const columns = floorColumns(viewWidth);
+  const size = floorSize(tables.length, columns, viewWidth);
   return (
-    <div className="min-h-0 flex-1 overflow-auto">
+    <div ref={view} className="min-h-0 flex-1 overflow-auto">
       <div
         data-floor
         className="relative bg-[radial-gradient(circle,rgb(148_163_184/0.35)_1px,transparent_1px)] [background-size:24px_24px]"
         style={{ width: size.width, height: size.height }}
       >
         {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen({ ...table })} />
+          <FloorTile key={table.id} table={table} position={cellPosition(i, columns, viewWidth)} selected={table.id === selectedId} onOpen={() => onOpen({ ...table })} />
         ))}
       </div>
     </div>

@@ -4,7 +4,7 @@ import { tableLabel } from "./tableLabel";
 import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
-import { cellPosition, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "./floorLayout";
 import { chairsFor, tableShape, type TableShape } from "./shapes";
 import { sheetFileName } from "./sheetName";
 import { canReserve, panelChipTone, shownStatus, tableStatusStyle } from "./status";
@@ -83,6 +83,18 @@ describe("floor", () => {
   it("is at least 800 x 600 and grows with its rows", () => {
     expect(floorSize(3)).toEqual({ width: 1040, height: 600 });
     expect(floorSize(200).height).toBe(80 + 50 * 220);
+  });
+
+  it.each([
+    [1208, 4, 1040, 40],
+    [888, 3, 800, 40],
+    [992, 4, 992, 16],
+    [520, 2, 512, 16],
+    [200, 1, 272, 16],
+  ])("in a view %i wide has %i columns and is %i wide, so no column is cut off", (view, columns, width, margin) => {
+    expect(floorColumns(view)).toBe(columns);
+    expect(floorSize(8, columns, view).width).toBe(width);
+    expect(cellPosition(columns, columns, view)).toEqual({ left: margin, top: margin + 220 });
   });
 
   it("lists named sections and counts the legend over the shown tables", () => {

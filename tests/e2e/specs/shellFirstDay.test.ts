@@ -176,6 +176,25 @@ describe("an owner's first day", () => {
     execFileSync("pdftoppm", ["-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, join(artifacts, "shell-qr-sheet")]);
   });
 
+  it("fits every column of the floor into a 960 x 680 window, tables in counting order", async () => {
+    await sql(`INSERT INTO tables (merchant_id, table_number, qr_code_token) VALUES ('${store.merchantId}', '10', 'VRfloor${Date.now() % 1_000_000}');`);
+    await session.setWindowSize(960, 680);
+    await reload(session);
+    await goTo(session, "/tables");
+    await find(session, "[data-table-tile='10']", 20_000);
+    const layout = await session.execute<{ cutOff: number; order: string[] }>(`
+      const view = document.querySelector("[data-floor]").parentElement.getBoundingClientRect();
+      const tiles = [...document.querySelectorAll("[data-table-tile]")];
+      return {
+        cutOff: tiles.filter((t) => t.getBoundingClientRect().right > view.right).length,
+        order: tiles.map((t) => t.dataset.tableTile),
+      };`);
+    expect(layout.cutOff).toBe(0);
+    expect(layout.order.indexOf("10")).toBe(layout.order.indexOf("6") + 1);
+    await screenshot(session, "shell-floor-960x680");
+    await session.setWindowSize(1280, 800);
+  });
+
   it("offers every time zone in a searchable list", async () => {
     for (const theme of ["light", "dark"]) {
       await session.execute("localStorage.setItem('theme', arguments[0])", theme);

@@ -41,6 +41,7 @@ export function useSquare() {
   const [stats, setStats] = useState<SyncStats>(EMPTY_STATS);
   const [connecting, setConnecting] = useState(false);
   const [importing, setImporting] = useState(false);
+  const [authorisationUrl, setAuthorisationUrl] = useState("");
 
   useEffect(() => {
     let live = true;
@@ -73,7 +74,9 @@ export function useSquare() {
       if (!answer?.url) {
         toastStore.show(errorText(answer?.error) || t("square.connection_failed"), "error");
       } else if (inDesktopShell()) {
-        await openInSystemBrowser(answer.url);
+        // Shown whatever the opener says: on a counter PC without a browser nothing else would happen.
+        setAuthorisationUrl(answer.url);
+        await openInSystemBrowser(answer.url).catch((error) => console.warn("No browser took the Square address:", error));
       } else {
         window.location.assign(answer.url);
       }
@@ -130,5 +133,5 @@ export function useSquare() {
 
   const deviceSaved = useCallback((deviceId: string) => setLink((prev) => ({ ...prev, deviceId })), []);
 
-  return { loading, link, stats, connecting, importing, connect, runImport, disconnect, deviceSaved };
+  return { loading, link, stats, connecting, importing, authorisationUrl, connect, runImport, disconnect, deviceSaved };
 }

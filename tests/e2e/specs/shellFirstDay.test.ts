@@ -85,7 +85,11 @@ describe("an owner's first day", () => {
 
     await goTo(session, "/square");
     await click(session, "[data-square-connect]", 20_000);
-    await authoriseInBrowser(await waitFor("the authorisation address", () => harness.opened().find((u) => u.includes("/oauth2/authorize?")), 20_000));
+    const url = await waitFor("the authorisation address", () => harness.opened().find((u) => u.includes("/oauth2/authorize?")), 20_000);
+    // Also shown, for a counter PC on which no browser opens.
+    await find(session, "[data-square-address] [data-copy-square-address]");
+    expect(await session.execute<string>("return document.querySelector('[data-square-address] input').value")).toBe(url);
+    await authoriseInBrowser(url);
     await goTo(session, "/settings");
     await goTo(session, "/square");
     await click(session, "[data-square-import]", 20_000);

@@ -91,6 +91,16 @@ describe("down-sync against the stack", SLOW, () => {
     expect(await db.orders.get(orderId)).toMatchObject({ status: "PENDING", sync_status: "SYNCED" });
   });
 
+  it("an incremental pull into a store that lost rows brings back every live row", async () => {
+    await forceSyncBaseData(store.merchantId);
+    const all = await db.items.count();
+    await db.items.bulkDelete((await db.items.limit(3).toArray()).map((row) => row.id));
+
+    await forceSyncBaseData(store.merchantId);
+
+    expect(await db.items.count()).toBe(all);
+  });
+
   it("a row committed after a pull with an older updated_at still arrives with the next pull", async () => {
     const [first, second] = (await store.client.from("categories").select("id").eq("merchant_id", store.merchantId).limit(2)).data as { id: string }[];
     await forceSyncBaseData(store.merchantId);

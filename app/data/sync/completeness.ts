@@ -16,7 +16,7 @@ export const COUNTED_DOMAINS: Partial<Record<SyncDomain, LocalTableName>> = {
 async function serverLiveCount(table: string, merchantId: string): Promise<number> {
   const { count, error } = await backendClient
     .from(table)
-    .select("id", { count: "exact", head: true })
+    .select("*", { count: "exact", head: true })
     .eq("merchant_id", merchantId)
     .eq("is_active", true)
     .is("deleted_at", null);

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { Dialog, DialogContent } from "./Dialog";
 import { Input } from "./Input";
 import { listPlacement, SelectBox } from "./SelectBox";
 
@@ -94,6 +95,30 @@ describe("number Input", () => {
   it("shows a value without onChange read-only", () => {
     render(<Input value="fixed" />);
     expect((screen.getByDisplayValue("fixed") as HTMLInputElement).readOnly).toBe(true);
+  });
+});
+
+describe("Dialog focus", () => {
+  function Opener({ open }: { open: boolean }) {
+    return (
+      <>
+        <button type="button">choose a file</button>
+        <Dialog open={open}>
+          <DialogContent><p>crop</p></DialogContent>
+        </Dialog>
+      </>
+    );
+  }
+
+  it("takes the focus from the control that opened it, so its keys stay in the dialog, and gives it back", async () => {
+    const { rerender } = render(<Opener open={false} />);
+    const opener = screen.getByText("choose a file");
+    opener.focus();
+    rerender(<Opener open />);
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true);
+    rerender(<Opener open={false} />);
+    expect(document.activeElement).toBe(opener);
   });
 });
 

@@ -69,7 +69,7 @@ function TableCard({ table, onEdit, onQr }: { table: TableView; onEdit: () => vo
     >
       <TablePreview shape={table.table_shape} capacity={table.capacity} size={72} occupied={table.detailedStatus === "ACTIVE"} />
       <p className="w-full truncate font-semibold" title={String(table.table_number ?? "")}>{tableLabel(t("table_manage.table_display"), String(table.table_number ?? ""))}</p>
-      <p className="text-xs text-slate-500 dark:text-slate-400">{t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</p>
+      <p className="text-xs text-slate-500 dark:text-slate-400">{Number(table.capacity) === 1 ? t("table_manage.seat_one") : t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</p>
       <Button variant="secondary" className="h-8 w-full text-xs" onClick={(event) => (event.stopPropagation(), onQr())}>
         <QrCode className="size-3.5" />
         {t("table_manage.qr_code_button")}

@@ -10,6 +10,7 @@ export interface DesktopShell {
   onFocusChanged?(handler: (focused: boolean) => void): Unsubscribe | Promise<Unsubscribe>;
   openUrl?(url: string): Promise<unknown> | void;
   onDownload?(handler: (outcome: DownloadOutcome) => void): Unsubscribe;
+  onCloseRequested?(handler: () => void): Unsubscribe;
 }
 
 /** Where a file the page saved landed, or why it did not. */

@@ -3,6 +3,8 @@
 //   isMaximized()               -> Promise<boolean>
 //   onResized(handler)          -> unsubscribe function; handler() after every size or maximise change
 //   onFocusChanged(handler)     -> unsubscribe function; handler(true) on gaining focus, false on losing it
+//   onCloseRequested(handler)   -> unsubscribe function; handler() when the desktop's close button is pressed
+//                                  on a window whose page guards its closing (command set_close_guard)
 //   onDownload(handler)         -> unsubscribe function; handler({ok, path} or {ok: false, message}) as a
 //                                  file the page saved lands (or fails to)
 //   openUrl(url)                -> Promise<null>; http, https, mailto and tel open in the desktop's handler
@@ -19,7 +21,7 @@
       throw reply.value;
     });
 
-  const listeners = { resized: new Set(), focus: new Set(), download: new Set() };
+  const listeners = { resized: new Set(), focus: new Set(), download: new Set(), "close-requested": new Set() };
   const subscribe = (kind, handler) => {
     listeners[kind].add(handler);
     return () => listeners[kind].delete(handler);
@@ -40,6 +42,7 @@
     onResized: (handler) => subscribe("resized", handler),
     onFocusChanged: (handler) => subscribe("focus", handler),
     onDownload: (handler) => subscribe("download", handler),
+    onCloseRequested: (handler) => subscribe("close-requested", handler),
     openUrl: (url) => invoke("open_url", { url: String(url) }),
     startDragging: () => invoke("start_window_drag"),
   };

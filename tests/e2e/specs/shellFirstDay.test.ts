@@ -19,6 +19,7 @@ const harness = new DesktopHarness();
 const downloads = join(harness.home, "downloads");
 const logo = join(harness.home, "logo.png");
 let session: Session;
+let trace: string;
 let browser: Browser;
 let second: Page;
 let store: { email: string; password: string; merchantId: string };
@@ -62,7 +63,7 @@ beforeAll(async () => {
   writeFileSync(join(harness.home, "config", "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   bandedPicture(logo, 1200, 800);
   await harness.start();
-  ({ session } = await openConsoleInShell(harness, stack));
+  ({ session, trace } = await openConsoleInShell(harness, stack));
   await signIn(session, store.email, store.password);
   await find(session, { testId: "merchant-layout" }, 30_000);
   browser = await launchBrowser();
@@ -197,6 +198,17 @@ describe("an owner's first day", () => {
     expect(layout.order.indexOf("10")).toBe(layout.order.indexOf("6") + 1);
     await screenshot(session, "shell-floor-960x680");
     await session.setWindowSize(1280, 800);
+  });
+
+  it("asks before the window of a console that receives orders closes, and stays open when told to", async () => {
+    await goTo(session, "/home");
+    await click(session, '[data-testid=merchant-layout] button[aria-label="Close"]');
+    await find(session, { css: "[role=dialog]", text: "not heard" });
+    await screenshot(session, "shell-close-confirm-light");
+    await click(session, { css: "[role=dialog] button", text: "Keep open", exact: true });
+    await waitFor("the question to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
+    expect(harness.readTrace(trace).some((e) => e.event === "command set_close_guard")).toBe(true);
+    expect(await session.execute<boolean>("return !!document.querySelector('[data-testid=merchant-layout]')")).toBe(true);
   });
 
   it("offers every time zone in a searchable list", async () => {

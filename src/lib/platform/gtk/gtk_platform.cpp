@@ -39,6 +39,9 @@ struct Window {
   int width = 0;
   int height = 0;
   bool maximized = false;
+  bool close_guarded = false;
+  // Set when the page itself closes the window, which the guard then lets through.
+  bool closing = false;
 };
 
 void make_private_dir(const std::filesystem::path& dir) {
@@ -233,7 +236,13 @@ class GtkPlatform final : public ShellPlatform {
     });
   }
   void close(std::string_view label) override {
-    on_window(label, [](Window& w) { gtk_window_close(w.window); });
+    on_window(label, [](Window& w) {
+      w.closing = true;
+      gtk_window_close(w.window);
+    });
+  }
+  void set_close_guard(std::string_view label, bool guarded) override {
+    on_window(label, [guarded](Window& w) { w.close_guarded = guarded; });
   }
   void minimize(std::string_view label) override {
     on_window(label, [](Window& w) { gtk_window_iconify(w.window); });
@@ -330,6 +339,7 @@ class GtkPlatform final : public ShellPlatform {
 
   void connect_window_signals(Window& w) {
     g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
     g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active_changed), &w);
     g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
     g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_state), &w);
@@ -371,6 +381,13 @@ class GtkPlatform final : public ShellPlatform {
 
   static void emit(Window& w, const char* script) {
     webkit_web_view_evaluate_javascript(w.view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& w = *static_cast<Window*>(data);
+    if (!w.close_guarded || w.closing) return FALSE;
+    emit(w, "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('close-requested')");
+    return TRUE;
   }
 
   static void notify_resized(Window& w) {

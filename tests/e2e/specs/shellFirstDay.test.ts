@@ -271,4 +271,18 @@ describe("an owner's first day", () => {
     await find(session, "#region", 20_000);
     expect(await session.execute<string>("return document.getElementById('region').textContent")).toContain("Europe");
   });
+
+  it("opens again at the size and place the window had when it closed", async () => {
+    await session.setWindowSize(1100, 720);
+    await waitFor("the new size", async () => (await session.execute<number>("return window.innerWidth")) === 1100 || undefined);
+    const before = await session.execute<{ x: number; y: number }>("return { x: window.screenX, y: window.screenY }");
+    await session.executeAsync(`await window.__DESKTOP_SHELL__.invoke("close_window").catch(() => null);`).catch(() => undefined);
+    await waitFor("the shell to close", () => harness.readTrace(trace).some((e) => e.event === "main-closed") || undefined, 20_000);
+    await session.delete().catch(() => undefined);
+
+    ({ session, trace } = await openConsoleInShell(harness, readStack()));
+    const size = await session.execute<{ width: number; height: number; x: number; y: number }>(
+      "return { width: window.innerWidth, height: window.innerHeight, x: window.screenX, y: window.screenY }");
+    expect(size).toEqual({ width: 1100, height: 720, ...before });
+  });
 });

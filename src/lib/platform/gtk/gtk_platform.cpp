@@ -14,6 +14,7 @@
 #include "platform/gtk/ui_thread.hpp"
 #include "platform/media_permission.hpp"
 #include "platform/shell_platform.hpp"
+#include "window/saved_geometry.hpp"
 
 namespace vorel::platform {
 
@@ -40,6 +41,9 @@ struct Window {
   int height = 0;
   bool maximized = false;
   bool close_guarded = false;
+  // A resizable window remembers where it was: kept here while it moves, written when it closes.
+  std::filesystem::path geometry_file;
+  window::Geometry geometry;
   // Set when the page itself closes the window, which the guard then lets through.
   bool closing = false;
 };
@@ -184,7 +188,7 @@ class GtkPlatform final : public ShellPlatform {
     }
     gtk_window_set_resizable(w.window, spec.resizable);
     gtk_window_set_decorated(w.window, FALSE);
-    gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+    place(w, spec);
     gtk_window_set_keep_above(w.window, spec.always_on_top);
     gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
     gtk_widget_show(GTK_WIDGET(w.view));
@@ -401,8 +405,33 @@ class GtkPlatform final : public ShellPlatform {
              : "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', false)");
   }
 
+  void place(Window& w, const WindowSpec& spec) {
+    if (!spec.resizable) {
+      gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+      return;
+    }
+    w.geometry_file = settings_.data_dir / ("window-" + spec.label + ".json");
+    const auto minimum = spec.minimum_size.value_or(std::pair{1, 1});
+    const auto saved = window::load_geometry(w.geometry_file, minimum.first, minimum.second);
+    if (!saved) {
+      gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+      return;
+    }
+    w.geometry = *saved;
+    gtk_window_set_default_size(w.window, saved->width, saved->height);
+    gtk_window_move(w.window, saved->x, saved->y);
+    if (saved->maximized) gtk_window_maximize(w.window);
+  }
+
+  static void remember_place(Window& w) {
+    if (w.geometry_file.empty() || w.maximized || gtk_window_is_maximized(w.window)) return;
+    gtk_window_get_position(w.window, &w.geometry.x, &w.geometry.y);
+    gtk_window_get_size(w.window, &w.geometry.width, &w.geometry.height);
+  }
+
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto& w = *static_cast<Window*>(data);
+    remember_place(w);
     if (event->width != w.width || event->height != w.height) {
       w.width = event->width;
       w.height = event->height;
@@ -458,6 +487,10 @@ class GtkPlatform final : public ShellPlatform {
     for (auto it = self.windows_.begin(); it != self.windows_.end(); ++it) {
       if (GTK_WIDGET(it->second->window) == widget) {
         self.parts_.trace.mark(it->first + "-closed");
+        if (!it->second->geometry_file.empty()) {
+          it->second->geometry.maximized = it->second->maximized;
+          window::save_geometry(it->second->geometry_file, it->second->geometry);
+        }
         {
           std::lock_guard lock(self.labels_mutex_);
           self.labels_.erase(it->first);

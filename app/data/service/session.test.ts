@@ -4,7 +4,7 @@ import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import { getHomeStats, dateInZone } from "./homeStats";
 import { MERCHANT_CACHED_AT_KEY, MERCHANT_KEY } from "./keys";
-import { ensureMerchantProfile } from "./session";
+import { ensureMerchantProfile, refreshCachedMerchant } from "./session";
 
 let backend: FakeBackend;
 
@@ -80,5 +80,20 @@ describe("home statistics", () => {
       totalTables: 2, activeTables: 1, todayIncompleteOrders: 1, todayCompletedOrders: 1, activeOrders: 2, pendingServiceRequests: 1,
     });
     expect(dateInZone(new Date(), "UTC")).toBe("2026-03-14");
+  });
+});
+
+describe("refreshCachedMerchant", () => {
+  it("keeps the store's settings as read, and the cached ones when the read fails", async () => {
+    backend = new FakeBackend(localStorage).install();
+    localStorage.setItem(MERCHANT_KEY, JSON.stringify({ id: "m1", currency_code: "USD", updated_at: "2026-03-14T10:00:00.000000Z" }));
+    backend.tables.merchants = [{ id: "m1", currency_code: "EUR", timezone: "Europe/Paris", updated_at: "2026-03-14T11:00:00.000000Z" }];
+    await refreshCachedMerchant("m1");
+    expect(JSON.parse(localStorage.getItem(MERCHANT_KEY)!)).toMatchObject({ currency_code: "EUR", timezone: "Europe/Paris" });
+
+    backend.tables.merchants = [{ id: "m1", currency_code: "GBP", updated_at: "2026-03-14T12:00:00.000000Z" }];
+    backend.failWhen = () => 503;
+    await refreshCachedMerchant("m1");
+    expect(JSON.parse(localStorage.getItem(MERCHANT_KEY)!)).toMatchObject({ currency_code: "EUR" });
   });
 });

@@ -1,7 +1,7 @@
 import { backendClient, decodeJwtPayload, isSessionUnusable, type Session } from "../../core/backend";
 import type { Merchant } from "../store/records";
 import { fetchRemoteChanges, resetSyncMetadata } from "../sync";
-import { clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
+import { applyRemoteMerchant, clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
 import { syncPrinters } from "./printers";
 
 const PUBLIC_ROUTES = new Set(["/", "/login", "/register", "/reset-password", "/initialize"]);
@@ -74,6 +74,12 @@ export async function ensureMerchantProfile(): Promise<Merchant | null> {
     }
   }
   return readCachedMerchant();
+}
+
+/** Reads the store's record again and keeps it when the read succeeds; a failure keeps the cached one. */
+export async function refreshCachedMerchant(merchantId: string): Promise<void> {
+  const { data, error } = await backendClient.from("merchants").select("*").eq("id", merchantId).maybeSingle();
+  if (!error && data) applyRemoteMerchant(data as Merchant);
 }
 
 /** The merchant read afresh from the backend, past the cache. */

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Download } from "lucide-react";
-import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, saveAndAnnounce, Spinner, toastStore, useI18n } from "../../core";
+import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, saveAndAnnounce, Spinner, tableLabel, toastStore, useI18n } from "../../core";
 import type { Merchant, PosTable } from "../../data";
 import { dinerLink } from "../model/dinerLink";
 import { qrDataUrl } from "../qr/qrImage";
@@ -57,7 +57,7 @@ export function QrDialog({ table, merchant, onClose }: { table: PosTable | null;
         {table && (
           <>
             <DialogHeader>
-              <DialogTitle>{t("table_manage.qr_code_title").replace("{number}", String(table.table_number ?? ""))}</DialogTitle>
+              <DialogTitle>{tableLabel(t("table_manage.qr_code_title"), String(table.table_number ?? ""))}</DialogTitle>
             </DialogHeader>
             <DialogBody className="flex flex-col items-center gap-3">
               {table.qr_code_token ? <QrImage token={table.qr_code_token} /> : <div className="size-40" />}

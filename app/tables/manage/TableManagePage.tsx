@@ -1,10 +1,9 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { AlertTriangle, FileDown, QrCode, Table2 } from "lucide-react";
-import { Button, cx, getFrontUrl, interpolate, LoadingBlock, Spinner, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
+import { Button, cx, getFrontUrl, interpolate, LoadingBlock, Spinner, tableLabel, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables, type TableView } from "../../data";
 import { TablePreview } from "../drawing/TablePreview";
 import { phonesMayNotReach } from "../model/dinerReach";
-import { tableLabel } from "../model/tableLabel";
 import { sectionsOf } from "../model/floorLayout";
 import { compareTableNumbers, EMPTY_FORM, formOf, type TableForm } from "../model/tableForm";
 import { QrDialog } from "./QrDialog";

@@ -1,7 +1,7 @@
 import { jsPDF } from "jspdf";
 import QRCode from "qrcode";
 import { sheetFileName } from "../model/sheetName";
-import { tableHeading } from "../model/tableLabel";
+import { tableLabel } from "../../core";
 
 export interface SheetTable {
   table_number: string;
@@ -86,7 +86,7 @@ function drawSheet(doc: jsPDF, store: SheetStore, table: SheetTable): void {
   else drawLine(doc, store.name, 30, 12);
   doc.setFontSize(36);
   doc.setTextColor(0, 122, 255);
-  doc.text(tableHeading(table.table_number), CENTRE, 62, { align: "center" });
+  doc.text(tableLabel("Table {number}", table.table_number), CENTRE, 62, { align: "center" });
   drawQr(doc, table.link, (PAGE_WIDTH - QR_SIZE_MM) / 2, 76, QR_SIZE_MM);
   doc.setFont("helvetica", "normal");
   doc.setFontSize(16);

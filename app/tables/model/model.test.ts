@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { phonesMayNotReach } from "./dinerReach";
-import { tableLabel } from "./tableLabel";
 import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
@@ -209,17 +208,5 @@ describe("diner addresses phones may not reach", () => {
     ["https://203.0.113.9/diner/", false],
   ])("%s: %s", (address, expected) => {
     expect(phonesMayNotReach(address)).toBe(expected);
-  });
-});
-
-describe("table labels", () => {
-  it.each([
-    ["Table {number}", "12", "Table 12"],
-    ["Table {number}", "Table 5", "Table 5"],
-    ["Table {number}", " table 7 ", "table 7"],
-    ["{number} 号桌", "3", "3 号桌"],
-    ["{number} 号桌", "8号桌", "8号桌"],
-  ])("%s with %s", (template, number, expected) => {
-    expect(tableLabel(template, number)).toBe(expected);
   });
 });

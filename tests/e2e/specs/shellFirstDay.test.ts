@@ -208,6 +208,13 @@ describe("an owner's first day", () => {
     await click(session, { css: "[role=dialog] button", text: "Keep open", exact: true });
     await waitFor("the question to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
     expect(harness.readTrace(trace).some((e) => e.event === "command set_close_guard")).toBe(true);
+
+    // The desktop's own close button (the window manager's close request) asks the same.
+    harness.closeFromDesktop();
+    await find(session, { css: "[role=dialog]", text: "not heard" });
+    await click(session, { css: "[role=dialog] button", text: "Keep open", exact: true });
+    await waitFor("the question to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
+    expect(harness.readTrace(trace).some((e) => e.event === "main-closed")).toBe(false);
     expect(await session.execute<boolean>("return !!document.querySelector('[data-testid=merchant-layout]')")).toBe(true);
   });
 

@@ -1,32 +1,25 @@
-import { interpolate, translate } from "./i18n/i18n";
+import { translate } from "./i18n/i18n";
 import { toastStore } from "./layout/toastStore";
-import { desktopShell, type DownloadOutcome } from "./shell/bridge";
+import { desktopShell } from "./shell/bridge";
 
-const SHELL_ANSWER_MS = 60_000;
-
-/** The shell's word on the next file saved, or null when it says nothing (a browser, an older shell). */
-function nextShellDownload(): Promise<DownloadOutcome | null> {
+/**
+ * Inside the shell a download saves where the desktop keeps downloads, without asking: staff are told
+ * where the file went, or why it was not saved.
+ */
+function sayWhereItWent(fileName: string): void {
   const shell = desktopShell();
-  if (!shell?.onDownload) return Promise.resolve(null);
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => done(null), SHELL_ANSWER_MS);
-    const stop = shell.onDownload!((outcome) => done(outcome));
-    function done(outcome: DownloadOutcome | null) {
-      clearTimeout(timer);
-      stop();
-      resolve(outcome);
-    }
+  if (!shell?.onDownloadFinished) return;
+  const stop = shell.onDownloadFinished((result) => {
+    stop();
+    if (result.ok) toastStore.show(translate("download.saved").replace("{name}", result.path), "success");
+    else toastStore.show(translate("download.failed").replace("{name}", fileName).replace("{error}", result.message), "error");
   });
 }
 
-/**
- * Hands a file to the browser's (or the shell's) download under the given name. Answers the folder
- * path the shell saved it to, or null where the browser shows its own downloads; rejects when the
- * shell could not save it.
- */
-export async function saveDownload(blob: Blob, fileName: string): Promise<string | null> {
-  const landed = nextShellDownload();
+/** Hands a file to the browser's (or the shell's) download under the given name. */
+export function saveDownload(blob: Blob, fileName: string): void {
   const url = URL.createObjectURL(blob);
+  sayWhereItWent(fileName);
   const anchor = document.createElement("a");
   anchor.href = url;
   anchor.download = fileName;
@@ -34,17 +27,4 @@ export async function saveDownload(blob: Blob, fileName: string): Promise<string
   anchor.click();
   anchor.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
-  const outcome = await landed;
-  if (outcome && !outcome.ok) throw new Error(outcome.message);
-  return outcome?.path ?? null;
-}
-
-/** Saves the file and tells staff where it went, or that it was not saved. */
-export async function saveAndAnnounce(blob: Blob, fileName: string): Promise<void> {
-  try {
-    const path = await saveDownload(blob, fileName);
-    if (path) toastStore.show(interpolate(translate("common.file_saved_to"), { name: path }), "success");
-  } catch (error) {
-    toastStore.show(interpolate(translate("common.file_not_saved"), { message: error instanceof Error ? error.message : String(error) }), "error");
-  }
 }

@@ -9,6 +9,6 @@ export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";
 export * from "./ui";
-export { saveAndAnnounce, saveDownload } from "./download";
+export { saveDownload } from "./download";
 export { inDesktopShell, openInSystemBrowser } from "./shell/external";
 export { SquareGlyph } from "./settings/settingsMenu";

@@ -11,7 +11,7 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
     <section aria-labelledby="order-title" className="mx-3 my-4 rounded-2xl bg-white p-4 shadow-sm dark:bg-stone-900">
       <div className="flex flex-wrap items-baseline justify-between gap-x-2">
         <h2 id="order-title" className="text-lg font-semibold">{t("your_order")}</h2>
-        <span className="min-w-0 break-all text-sm text-stone-500">{t("order_number", { number: order.order_number })}</span>
+        <span className="min-w-0 break-all text-sm text-stone-500 dark:text-stone-400">{t("order_number", { number: order.order_number })}</span>
       </div>
       <p data-testid="order-status" data-status={order.status} className="mt-1 text-base font-semibold text-orange-700 dark:text-orange-400">
         {t(`status_${order.status}` as TextKey)}
@@ -23,7 +23,7 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
       </ol>
       {rounds.map((round) => (
         <div key={round} className="mb-2">
-          {rounds.length > 1 && <h3 className="text-xs font-semibold uppercase text-stone-500">{t("round", { n: round })}</h3>}
+          {rounds.length > 1 && <h3 className="text-xs font-semibold uppercase text-stone-500 dark:text-stone-400">{t("round", { n: round })}</h3>}
           <ul>
             {order.lines.filter((l) => l.submission_round === round).map((line, i) => (
               <li key={i} className="flex justify-between gap-2 py-0.5 text-sm">

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formOf, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, timeZoneOptions, toggleLanguage, withDefaultLanguage, zoneNames } from "./profileForm";
+import { formOf, fractionRatesLabel, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, rateReadAsFraction, timeZoneOptions, toggleLanguage, withDefaultLanguage, zoneNames } from "./profileForm";
 
 describe("profile form", () => {
   it("loads a stored merchant with page ids on its taxes and saves it without them", () => {
@@ -50,5 +50,17 @@ describe("time zone list", () => {
 
   it("still offers UTC when the platform cannot list its zones", () => {
     expect(zoneNames(() => { throw new RangeError("unsupported"); })[0]).toBe("UTC");
+  });
+});
+
+describe("a tax value below 1", () => {
+  const tax = (value: number, type: "PERCENTAGE" | "FIXED" = "PERCENTAGE", name = "VAT") => ({ id: name, name, type, value });
+  it.each([[0.5, 50], [0.08, 8], [0.13, 13], [1, null], [8, null], [0, null]])("%s %% is charged as %s %%", (value, charged) => {
+    expect(rateReadAsFraction(tax(value))).toBe(charged);
+  });
+
+  it("names only the percentages charged as fractions when asking before saving", () => {
+    expect(fractionRatesLabel([tax(0.5), tax(0.5, "FIXED", "Fee"), tax(8, "PERCENTAGE", "GST"), tax(0.02, "PERCENTAGE", "")])).toBe("VAT 50%, Tax 2%");
+    expect(fractionRatesLabel([tax(8)])).toBe("");
   });
 });

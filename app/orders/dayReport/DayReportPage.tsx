@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Download, Printer, RotateCw } from "lucide-react";
-import { Button, cx, formatStoreTime, useCurrencySymbol, LoadingBlock, saveAndAnnounce, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
+import { Button, cx, formatStoreTime, useCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { api, useMerchant, usePrinters, type DayReport } from "../../data";
 import { printDayReport, selectReportPrinter } from "../../printing";
 import { methodLabel, type PaymentMethod } from "../checkout/methods";
@@ -88,7 +88,7 @@ export default function DayReportPage({ embedded, isActive = true }: Partial<Emb
       else toastStore.show(t("day_report.print_failed").replace("{name}", name).replace("{message}", result.error ?? ""), "error");
     };
     const exportCsv = () => {
-      if (report) void saveAndAnnounce(new Blob([dayReportCsv(report, label)], { type: "text/csv;charset=utf-8" }), dayReportFileName(report));
+      if (report) saveDownload(new Blob([dayReportCsv(report, label)], { type: "text/csv;charset=utf-8" }), dayReportFileName(report));
     };
     return (
       <div className="flex items-center gap-2">

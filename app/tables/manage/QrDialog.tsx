@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Download } from "lucide-react";
-import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, saveAndAnnounce, Spinner, tableLabel, toastStore, useI18n } from "../../core";
+import { Button, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, saveDownload, Spinner, tableLabel, toastStore, useI18n } from "../../core";
 import type { Merchant, PosTable } from "../../data";
 import { dinerLink } from "../model/dinerLink";
 import { qrDataUrl } from "../qr/qrImage";
@@ -22,7 +22,7 @@ export async function saveTableSheets(merchant: Merchant | null, tables: readonl
     toastStore.show(failureText, "error");
     return;
   }
-  await saveAndAnnounce(file.blob, file.fileName);
+  saveDownload(file.blob, file.fileName);
 }
 
 function QrImage({ token }: { token: string }) {

@@ -3,10 +3,9 @@
 //   isMaximized()               -> Promise<boolean>
 //   onResized(handler)          -> unsubscribe function; handler() after every size or maximise change
 //   onFocusChanged(handler)     -> unsubscribe function; handler(true) on gaining focus, false on losing it
+//   onDownloadFinished(handler) -> unsubscribe function; handler({ok: true, path}) or ({ok: false, message})
 //   onCloseRequested(handler)   -> unsubscribe function; handler() when the desktop's close button is pressed
 //                                  on a window whose page guards its closing (command set_close_guard)
-//   onDownload(handler)         -> unsubscribe function; handler({ok, path} or {ok: false, message}) as a
-//                                  file the page saved lands (or fails to)
 //   openUrl(url)                -> Promise<null>; http, https, mailto and tel open in the desktop's handler
 //   startDragging()             -> Promise<null>; moves the window with the pressed mouse button
 // Elements marked as a window-drag region (attribute data-window-drag, or the style
@@ -41,7 +40,7 @@
     isMaximized: () => invoke("is_maximized"),
     onResized: (handler) => subscribe("resized", handler),
     onFocusChanged: (handler) => subscribe("focus", handler),
-    onDownload: (handler) => subscribe("download", handler),
+    onDownloadFinished: (handler) => subscribe("download", handler),
     onCloseRequested: (handler) => subscribe("close-requested", handler),
     openUrl: (url) => invoke("open_url", { url: String(url) }),
     startDragging: () => invoke("start_window_drag"),

@@ -7,7 +7,7 @@ export { useOfflineReady } from "./hooks/useOfflineReady";
 export { invalidate, INVALIDATION_LISTS, type InvalidationList } from "./hooks/events";
 export { ListsShown } from "./hooks/listsShown";
 export {
-  fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
+  catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
   queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,
   type RefusedChange,
 } from "./sync";

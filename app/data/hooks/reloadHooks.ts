@@ -1,4 +1,5 @@
 import { useCallback, useContext, useEffect, useRef, useState } from "react";
+import { MERCHANT_CHANGED_EVENT } from "../../core/config/currency";
 import type { Merchant, Order } from "../store/records";
 import { forceSyncBaseData, forceSyncOperationalData } from "../sync";
 import { getHomeStats, type HomeStats } from "../service/homeStats";
@@ -77,6 +78,13 @@ export function useMerchant() {
     }
   }, [begin]);
   useEffect(() => void refetch(), [refetch]);
+  // A saved or live settings change shows at once, without a loading state in between.
+  const follow = useCallback(async () => {
+    const current = begin();
+    const found = await ensureMerchantProfile();
+    if (current() && found) setMerchant(found);
+  }, [begin]);
+  useReloadOn([MERCHANT_CHANGED_EVENT], follow);
   return { merchant, isLoading, error, refetch };
 }
 

@@ -1,4 +1,5 @@
-import type { Order, PosTable, ServiceRequest } from "../store/records";
+import { applyRemoteMerchant } from "../service/merchantCache";
+import type { Merchant, Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow, highestRound, invalidateDomains, wasPlacedHere, type OrderMergeOutcome } from "../sync";
 import { alertArrival, standingAlerts } from "./alerts";
 import { orderAlert } from "./orderAlertPolicy";
@@ -77,6 +78,9 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("posTables", record as PosTable));
       invalidateDomains(["tables"]);
+      return;
+    case "MERCHANT_UPDATED":
+      if (record?.id) applyRemoteMerchant(record as Merchant);
       return;
     case "CONNECTED":
       console.log("[GatewayWS] authenticated, merchant=", message.merchant_id, message.events_missed ? "(events missed)" : "");

@@ -23,12 +23,16 @@ async function sessionStarts(sessionIds: string[]): Promise<ReadonlyMap<string, 
   return knownStarts;
 }
 
+/** Table numbers as people count them: 2 before 10, "B2" before "B10". */
+export const compareTableNumbers = (a: unknown, b: unknown): number =>
+  String(a ?? "").localeCompare(String(b ?? ""), undefined, { numeric: true, sensitivity: "base" });
+
 export async function getTables(merchantId: string | null | undefined, includeInactive = false): Promise<TableView[]> {
   if (!merchantId) return [];
   const local = await getDb().posTables.where("merchant_id").equals(merchantId).toArray();
   const tables = local
     .filter((t) => includeInactive || t.is_active !== false)
-    .sort((a, b) => String(a.table_number ?? "").localeCompare(String(b.table_number ?? "")));
+    .sort((a, b) => compareTableNumbers(a.table_number, b.table_number));
   const sessionIds = [...new Set(tables.map((t) => t.current_session_id).filter((id): id is string => !!id))];
   if (sessionIds.length === 0) return tables as TableView[];
   const started = await sessionStarts(sessionIds);

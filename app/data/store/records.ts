@@ -29,6 +29,7 @@ export interface Merchant extends BaseRecord {
   order_number_type?: "TIMESTAMP" | "SEQUENTIAL";
   timezone?: string | null;
   business_name?: string;
+  logo_url?: string | null;
 }
 
 export interface OrderItem extends BaseRecord {

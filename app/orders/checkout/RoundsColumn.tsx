@@ -1,4 +1,4 @@
-import { cx } from "../../core";
+import { cx, formatStoreTime } from "../../core";
 import type { Order } from "../../data";
 import { fromCents, isLineCancelled, taxLineLabel, toAmount } from "../model";
 import { persons, type Amounts } from "./amounts";
@@ -46,7 +46,7 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
           <section key={round} data-round={round}>
             <header className="mb-2 flex justify-between text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
               <span>{t("tables.round").replace("{n}", String(round))}</span>
-              <span>{lines[0]?.created_at ? new Date(lines[0].created_at).toLocaleTimeString(lang, { hour: "2-digit", minute: "2-digit", hour12: false }) : ""}</span>
+              <span>{lines[0]?.created_at ? formatStoreTime(lines[0].created_at, "time", lang) : ""}</span>
             </header>
             <ul className="space-y-2">
               {lines.map((line) => {

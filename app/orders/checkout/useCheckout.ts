@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { getCurrencySymbol, toastStore, useI18n } from "../../core";
+import { useCurrencySymbol, toastStore, useI18n } from "../../core";
 import { api, invalidate, useLocalLiveQuery, useMerchant, type Order } from "../../data";
 import { openCashDrawers, printReceiptOrQueue, selectReceiptPrinters } from "../../printing";
 import { paymentReceipt } from "./paymentReceipt";
@@ -86,7 +86,7 @@ export function useCheckout(orderId: string | undefined) {
   const { merchant } = useMerchant();
   const { order, setOrder, loading } = useCheckoutOrder(orderId);
   const deviceId = useTerminalDevice(merchant?.id);
-  const [symbol] = useState(getCurrencySymbol);
+  const symbol = useCurrencySymbol();
   const [tapToPay] = useState(() => localStorage.getItem(TAP_TO_PAY_KEY) === "1" && shellPresent());
   const [processing, setProcessing] = useState(false);
   const [method, setMethod] = useState<PaymentMethod>("CREDIT_CARD");

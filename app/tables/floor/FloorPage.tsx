@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router";
-import { RefreshCw, ScanLine, Table2 } from "lucide-react";
+import { Plus, RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables } from "../../data";
 import { sessionDuration } from "../model/duration";
-import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
 import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
 import { FloorTile, type FloorTable } from "./FloorTile";
@@ -74,17 +74,34 @@ function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; cho
   );
 }
 
+/** The width of the element, followed as the window or the side panel changes it. */
+function useWidth(): [React.RefObject<HTMLDivElement | null>, number] {
+  const view = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = view.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    setWidth(element.clientWidth);
+    return () => observer.disconnect();
+  }, []);
+  return [view, width];
+}
+
 function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedId?: string; onOpen: (t: FloorTable) => void }) {
-  const size = floorSize(tables.length);
+  const [view, viewWidth] = useWidth();
+  const columns = floorColumns(viewWidth);
+  const size = floorSize(tables.length, columns, viewWidth);
   return (
-    <div className="min-h-0 flex-1 overflow-auto">
+    <div ref={view} className="min-h-0 flex-1 overflow-auto">
       <div
         data-floor
         className="relative bg-[radial-gradient(circle,rgb(148_163_184/0.35)_1px,transparent_1px)] [background-size:24px_24px]"
         style={{ width: size.width, height: size.height }}
       >
         {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen(table)} />
+          <FloorTile key={table.id} table={table} position={cellPosition(i, columns, viewWidth)} selected={table.id === selectedId} onOpen={() => onOpen(table)} />
         ))}
       </div>
     </div>
@@ -142,6 +159,10 @@ export default function FloorPage({ isActive }: TabPageProps) {
         </div>
         <h2 className="text-lg font-semibold">{t("tables.no_tables")}</h2>
         <p className="max-w-xs text-sm text-slate-500 dark:text-slate-400">{t("tables.no_tables_desc")}</p>
+        <Link to="/table-manage" data-add-first-tables className="inline-flex h-10 items-center gap-2 rounded-xl bg-blue-600 px-4 text-sm font-semibold text-white hover:bg-blue-700">
+          <Plus className="size-4" />
+          {t("tables.add_first_tables")}
+        </Link>
       </div>
     );
   }

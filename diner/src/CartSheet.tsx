@@ -1,27 +1,24 @@
-import { useState } from "react";
 import { modifierSummary, type CartLine } from "../../shared/menu/lines";
 import { cartTotals } from "./cart";
 import type { Texts } from "./i18n";
+import type { RoundState } from "./useTableSession";
 import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
 
-/** The cart; a refused round shows the backend's message and leaves the cart as it was. */
-export function CartSheet({ lines, t, money, onQuantity, onSend, onClose }: {
+/**
+ * The cart; a refused round shows the backend's message and leaves the cart as it was. A round whose
+ * answer was lost is being checked: it offers no second send, which could reach the kitchen twice.
+ */
+export function CartSheet({ lines, round, t, money, onQuantity, onSend, onClose }: {
   lines: CartLine[];
+  round: RoundState;
   t: Texts;
   money: (value: unknown) => string;
   onQuantity: (key: string, quantity: number) => void;
-  onSend: () => Promise<string | null>;
+  onSend: () => Promise<void>;
   onClose: () => void;
 }) {
-  const [sending, setSending] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
   const totals = cartTotals(lines);
-
-  const send = async () => {
-    setSending(true);
-    setRefusal(await onSend());
-    setSending(false);
-  };
+  const busy = round.kind === "sending" || round.kind === "checking";
 
   return (
     <Sheet
@@ -30,14 +27,15 @@ export function CartSheet({ lines, t, money, onQuantity, onSend, onClose }: {
       onClose={onClose}
       footer={
         <>
-          {refusal && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("refused", { message: refusal })}</p>}
+          {round.kind === "refused" && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("refused", { message: round.message })}</p>}
+          {round.kind === "checking" && <p role="status" className="mb-2 text-sm text-orange-700 dark:text-orange-400">{t("checking_round_detail")}</p>}
           <div className="mb-1 flex justify-between text-base font-semibold">
             <span>{t("subtotal")}</span>
             <span className="tabular-nums" data-testid="cart-subtotal">{money(totals.subtotal)}</span>
           </div>
           <p className="mb-2 text-xs text-stone-500">{t("taxes_later")}</p>
-          <button type="button" className={primaryButton} disabled={sending || lines.length === 0} onClick={send}>
-            {sending ? t("sending") : t("send_to_kitchen")}
+          <button type="button" className={primaryButton} disabled={busy || lines.length === 0} onClick={() => void onSend()}>
+            {round.kind === "checking" ? t("checking_round") : round.kind === "sending" ? t("sending") : t("send_to_kitchen")}
           </button>
         </>
       }

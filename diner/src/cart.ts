@@ -13,7 +13,8 @@ export function ruleGroups(item: MenuItem): ModifierGroupDetail[] {
 /** One cart line for `item` with the chosen options; `name` is the name the diner reads. */
 export function cartLine(item: MenuItem, name: string, choices: Record<string, readonly string[]>, quantity: number, note: string): CartLine {
   const modifiers = buildModifiers(ruleGroups(item), choices);
-  const trimmed = note.trim();
+  // A note is one line on the ticket; the backend refuses control characters such as line breaks.
+  const trimmed = note.replace(/\s+/g, " ").trim();
   return {
     key: lineKey(item.id, modifiers) + (trimmed ? `#${trimmed}` : ""),
     item_id: item.id,
@@ -55,4 +56,12 @@ export function moneyFormat(language: string, currencyCode: string | null | unde
     const n = typeof value === "number" ? value : Number.parseFloat(String(value ?? ""));
     return format.format(Number.isFinite(n) ? n : 0);
   };
+}
+
+/** The cart once a round is stored: what the round carried is taken off, what was added since stays. */
+export function withoutSent(lines: readonly CartLine[], sent: readonly CartLine[]): CartLine[] {
+  return lines.flatMap((l) => {
+    const quantity = l.quantity - sent.filter((s) => s.key === l.key).reduce((sum, s) => sum + s.quantity, 0);
+    return quantity > 0 ? [{ ...l, quantity }] : [];
+  });
 }

@@ -140,6 +140,23 @@ TEST_F(GatewayDiner, EachSocketHearsOnlyItsOwnTableSession) {
   hears_only(*elsewhere, other_store.order, 1000ms);
 }
 
+// Two phones scan a free table; the first one's round opens the session, and the other phone's socket
+// joins it at once and follows the order from then on.
+TEST_F(GatewayDiner, APageThatJoinedAFreeTableFollowsTheSessionAnotherPhoneOpens) {
+  const std::string item = new_item(a);
+  DinerTable t = free_table(a);
+  auto watching = diner(t.id, "");
+  ASSERT_EQ(watching->next_json().value("type", ""), "CONNECTED");
+
+  first_round(t, item);
+  Json seen = watching->next_json();
+  while (seen.value("type", "") == "DINER_ORDER") seen = watching->next_json();
+  EXPECT_EQ(seen.value("type", ""), "DINER_TABLE") << seen.dump();
+  EXPECT_EQ(seen.value("session_id", ""), t.session) << seen.dump();
+  confirm(a, t.order);
+  order_reaching(*watching, t.order, "CONFIRMED");
+}
+
 TEST_F(GatewayDiner, AResetEndsTheSessionsSocketsAndLeavesOthersOpen) {
   const std::string item = new_item(a);
   const DinerTable one = ordered_table(a, item);

@@ -157,11 +157,16 @@ export function useTableSession(token: string) {
         disconnected: () => setLive(false),
         order: setOrder,
         request: (r) => setRequests((all) => ({ ...all, [r.request_type_code]: r.status })),
+        joined: (id) => {
+          if (session.current) return;
+          joinSession(id);
+          void refreshOrder();
+        },
         ended: end,
       });
     }
     for (const write of pendingWrites(localStorage, token)) void (write.name === ROUND ? runRound(write) : runCall(write));
-  }, [token, freshTicket, end, joinSession, runRound, runCall]);
+  }, [token, freshTicket, end, joinSession, refreshOrder, runRound, runCall]);
 
   useEffect(() => {
     stopped.current = false;

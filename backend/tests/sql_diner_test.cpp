@@ -209,6 +209,30 @@ TEST_F(SqlDiner, AResetEndsThePagesSessionAndAFreshScanStartsANewOne) {
   EXPECT_NE(next["order_id"], first["order_id"]);
 }
 
+// Staff cancelling a line or the whole order: the diner still sees the order, marked, with the reason.
+TEST_F(SqlDiner, ACancelledOrderAndItsCancelledLinesStayInTheDinersView) {
+  const Json lines = Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}},
+                                  {{"item_id", item("Bottomless Coffee")}, {"quantity", 2}, {"special_instructions", "iced"}}});
+  const Json round = submit(lines);
+  ASSERT_TRUE(round["success"].get<bool>()) << round.dump();
+  const std::string session = round["session_id"], order = round["order_id"];
+  const auto seen = [&] { return call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session})["order"]; };
+
+  ASSERT_TRUE(as(store_.caller, "UPDATE public.order_items SET preparation_status = 'CANCELLED' "
+                                "WHERE order_id = $1::uuid AND quantity = 2", {order}).ok());
+  Json view = seen();
+  ASSERT_EQ(view["lines"].size(), 2u) << view.dump();
+  EXPECT_EQ(view["lines"][1]["preparation_status"], "CANCELLED");
+  EXPECT_TRUE(view["cancel_reason"].is_null());
+
+  ASSERT_TRUE(call(store_.caller, "SELECT public.cancel_order($1::uuid, 'The kitchen is closing early')", {order})["success"].get<bool>());
+  view = seen();
+  EXPECT_EQ(view["id"], order) << view.dump();
+  EXPECT_EQ(view["status"], "CANCELLED");
+  EXPECT_EQ(view["cancel_reason"], "The kitchen is closing early");
+  EXPECT_EQ(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["order"]["status"], "CANCELLED");
+}
+
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
   EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
   EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());

@@ -42,6 +42,7 @@ export interface DinerOrderLine {
   line_total: number | string;
   selected_modifiers: { group_name?: string; option_names?: string[] }[] | null;
   special_instructions: string | null;
+  preparation_status?: "PENDING" | "PREPARING" | "READY" | "SERVED" | "CANCELLED";
   submission_round: number;
 }
 
@@ -53,6 +54,8 @@ export interface DinerOrder {
   subtotal: number | string;
   tax_amount: number | string;
   total_amount: number | string;
+  /** The store's reason, when it cancelled the order and gave one. */
+  cancel_reason?: string | null;
   lines: DinerOrderLine[];
 }
 

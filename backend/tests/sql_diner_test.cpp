@@ -233,6 +233,17 @@ TEST_F(SqlDiner, ACancelledOrderAndItsCancelledLinesStayInTheDinersView) {
   EXPECT_EQ(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["order"]["status"], "CANCELLED");
 }
 
+// A page opened before items sold out: the refusal names every line the menu no longer serves.
+TEST_F(SqlDiner, ARoundWithSoldOutLinesNamesEachOfThem) {
+  admin().rows("UPDATE public.items SET is_available = false WHERE merchant_id = $1 AND default_name IN ('Bottomless Coffee', 'Reuben')",
+               {store_.merchant_id});
+  const Json refused = submit(Json::array({{{"item_id", item("Reuben")}, {"quantity", 1}},
+                                           {{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}));
+  EXPECT_FALSE(refused["success"].get<bool>());
+  EXPECT_EQ(refused["message"], "No longer available: \"Reuben\", \"Bottomless Coffee\"") << refused.dump();
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
+}
+
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
   EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
   EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());

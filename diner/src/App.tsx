@@ -61,7 +61,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   t: Texts;
   session: ReturnType<typeof useTableSession>;
 }) {
-  const { live, order, requests, checkingCalls, cart, updateCart, round, sendRound, callStaff } = session;
+  const { live, order, requests, checkingCalls, cart, unavailable, updateCart, round, sendRound, callStaff } = session;
   const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   const [item, setItem] = useState<MenuItem | null>(null);
   const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
@@ -177,7 +177,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         />
       )}
       {sheet === "cart" && (
-        <CartSheet lines={cart} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
+        <CartSheet lines={cart} unavailable={unavailable} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
       )}
       {sheet === "staff" && <StaffSheet t={t} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>

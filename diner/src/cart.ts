@@ -1,4 +1,5 @@
 import { buildModifiers, lineKey, unitPrice, type CartLine } from "../../shared/menu/lines";
+import { sortedOptions } from "../../shared/menu/modifierRules";
 import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
 import type { MenuItem } from "./types";
 
@@ -63,5 +64,31 @@ export function withoutSent(lines: readonly CartLine[], sent: readonly CartLine[
   return lines.flatMap((l) => {
     const quantity = l.quantity - sent.filter((s) => s.key === l.key).reduce((sum, s) => sum + s.quantity, 0);
     return quantity > 0 ? [{ ...l, quantity }] : [];
+  });
+}
+
+const chosenOptions = (line: CartLine) => Object.fromEntries((line.modifiers ?? []).map((m) => [m.group_id, m.option_ids]));
+
+/** Lines the menu no longer serves as chosen: the item is gone or sold out, or a chosen option is gone. */
+export function unavailableLines(lines: readonly CartLine[], items: readonly MenuItem[]): Set<string> {
+  const byId = new Map(items.map((i) => [i.id, i]));
+  return new Set(lines.filter((line) => {
+    const item = byId.get(line.item_id);
+    if (!item?.is_available) return true;
+    const options = new Set(ruleGroups(item).flatMap((g) => sortedOptions(g).map((o) => o.id)));
+    return (line.modifiers ?? []).some((m) => m.option_ids.some((id) => !options.has(id)));
+  }).map((line) => line.key));
+}
+
+/** The cart at the menu's current prices; lines the menu no longer serves keep theirs. */
+export function repriced(lines: readonly CartLine[], items: readonly MenuItem[]): CartLine[] {
+  const gone = unavailableLines(lines, items);
+  const byId = new Map(items.map((i) => [i.id, i]));
+  return lines.map((line) => {
+    const item = byId.get(line.item_id);
+    if (!item || gone.has(line.key)) return line;
+    const modifiers = buildModifiers(ruleGroups(item), chosenOptions(line));
+    const unit_price = unitPrice(item.price, modifiers);
+    return unit_price === line.unit_price ? line : { ...line, unit_price, modifiers };
   });
 }

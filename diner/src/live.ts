@@ -7,6 +7,8 @@ export interface LiveHandlers {
   request(request: { id: string; request_type_code: string; status: string }): void;
   /** A session opened at the table after this page joined with none: the party's order to follow. */
   joined(sessionId: string): void;
+  /** The store changed its menu: read it again. */
+  menu(): void;
   ended(): void;
   disconnected(): void;
 }
@@ -47,6 +49,7 @@ export function startLive(firstTicket: string, freshTicket: () => Promise<string
       } else if (message.type === "DINER_ORDER") on.order(message.order ?? null);
       else if (message.type === "DINER_REQUEST" && message.request) on.request(message.request);
       else if (message.type === "DINER_TABLE" && message.session_id) on.joined(message.session_id);
+      else if (message.type === "DINER_MENU") on.menu();
       else if (message.type === "SESSION_ENDED") on.ended();
     };
     ws.onclose = (event) => {

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { CartLine } from "../../shared/menu/lines";
 import { orderLines } from "../../shared/menu/lines";
 import { callDiner } from "./backend";
-import { withoutSent } from "./cart";
+import { repriced, unavailableLines, withoutSent } from "./cart";
 import { startLive } from "./live";
 import { saveCart, savedCart } from "./savedCart";
 import type { DinerOrder, DinerTable } from "./types";
@@ -53,6 +53,7 @@ export function useTableSession(token: string) {
   const inFlight = useRef(new Set<string>());
   const cartLoaded = useRef(false);
   const roundBusy = useRef(false);
+  const menuReads = useRef<"idle" | "reading" | "again">("idle");
 
   const joinSession = useCallback((id: string | null) => {
     session.current = id;
@@ -70,6 +71,23 @@ export function useTableSession(token: string) {
     if (!session.current) return;
     const fresh = await callDiner<{ order: DinerOrder | null }>("diner_get_order", { p_token: token, p_session_id: session.current });
     if (fresh.error === null) setOrder(fresh.data.order);
+  }, [token]);
+
+  /** Reads the menu again after the store changed it; changes meanwhile make one more read. */
+  const refreshMenu = useCallback(async () => {
+    if (menuReads.current !== "idle") {
+      menuReads.current = "again";
+      return;
+    }
+    do {
+      menuReads.current = "reading";
+      const fresh = await callDiner<DinerTable>("diner_get_table", { p_token: token });
+      if (fresh.error === null) {
+        setTable((known) => (known ? { ...known, merchant: fresh.data.merchant, menu: fresh.data.menu } : known));
+        setCart((lines) => repriced(lines, fresh.data.menu.items));
+      }
+    } while ((menuReads.current as string) === "again");
+    menuReads.current = "idle";
   }, [token]);
 
   const freshTicket = useCallback(async () => {
@@ -116,6 +134,7 @@ export function useTableSession(token: string) {
     if (answer === null) return false;
     if (answer.error !== null) {
       setRound({ kind: "refused", message: refused(answer.error) });
+      void refreshMenu();
       return false;
     }
     setCart((lines) => withoutSent(lines, (write.lines ?? []) as CartLine[]));
@@ -126,7 +145,7 @@ export function useTableSession(token: string) {
     setRound({ kind: "sent" });
     await refreshOrder();
     return true;
-  }, [send, refused, joinSession, refreshOrder]);
+  }, [send, refused, joinSession, refreshOrder, refreshMenu]);
 
   const runCall = useCallback(async (write: PendingWrite): Promise<string | null> => {
     const type = String(write.args.p_request_type);
@@ -162,11 +181,12 @@ export function useTableSession(token: string) {
           joinSession(id);
           void refreshOrder();
         },
+        menu: () => void refreshMenu(),
         ended: end,
       });
     }
     for (const write of pendingWrites(localStorage, token)) void (write.name === ROUND ? runRound(write) : runCall(write));
-  }, [token, freshTicket, end, joinSession, refreshOrder, runRound, runCall]);
+  }, [token, freshTicket, end, joinSession, refreshOrder, refreshMenu, runRound, runCall]);
 
   useEffect(() => {
     stopped.current = false;
@@ -186,10 +206,16 @@ export function useTableSession(token: string) {
     setRound((r) => (r.kind === "sent" || r.kind === "refused" ? { kind: "idle" } : r));
   }, []);
 
-  /** Sends the cart as the session's next round; a round already on its way ignores this. True once stored. */
+  const unavailable = unavailableLines(cart, table?.menu.items ?? []);
+
+  /**
+   * Sends the cart as the session's next round, without the lines the menu no longer serves (they
+   * leave the cart with the round); a round already on its way ignores this. True once stored.
+   */
   const sendRound = async (): Promise<boolean> => {
-    if (roundBusy.current || cart.length === 0) return false;
-    const write: PendingWrite = { key: newKey(), name: ROUND, args: { p_token: token, p_items: orderLines(cart), p_session_id: session.current }, lines: cart };
+    const lines = cart.filter((l) => !unavailable.has(l.key));
+    if (roundBusy.current || lines.length === 0) return false;
+    const write: PendingWrite = { key: newKey(), name: ROUND, args: { p_token: token, p_items: orderLines(lines), p_session_id: session.current }, lines: cart };
     remember(localStorage, token, write);
     return runRound(write);
   };
@@ -200,5 +226,5 @@ export function useTableSession(token: string) {
     return runCall(write);
   };
 
-  return { table, phase, order, requests, checkingCalls, live, cart, updateCart, round, reload: load, sendRound, callStaff };
+  return { table, phase, order, requests, checkingCalls, live, cart, unavailable, updateCart, round, reload: load, sendRound, callStaff };
 }

@@ -135,6 +135,8 @@ void Session::deliver_diner(DinerChange change) {
 // the page joins it. A session read by a load that began before the page joined may be one that had
 // already ended when the page read the table, so only a fresh read of the table may join it.
 void Session::on_diner_change(DinerChange change) {
+  // A change that names no session concerns every page at the table (the store's menu).
+  if (!change.table_change && change.session_id.empty()) return enqueue(std::move(change.message));
   if (diner_session_.empty()) {
     if (!change.table_change || change.session_id.empty()) return;
     if (change.load <= joined_after_load_) {

@@ -1,6 +1,7 @@
 // Every phone at a table on one live order (Chromium phones, 360×740, touch, against the local stack):
 // phones that scanned a free table follow the round another phone sends, a phone that scans later
-// sees the order and its total at once, and a cancellation by staff shows on every phone.
+// sees the order and its total at once, a cancellation by staff shows on every phone, and the menu
+// follows the store's changes while the page is open.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
@@ -32,11 +33,15 @@ async function openPhone(): Promise<Page> {
   return page;
 }
 
-async function sendPlainItem(page: Page) {
-  await page.locator(`[data-item="${plainItem}"]`).tap();
+async function addItem(page: Page, name: string) {
+  await page.locator(`[data-item="${name}"]`).tap();
   const sheet = page.getByRole("dialog");
   await sheet.getByTestId("add-to-cart").tap();
   await sheet.waitFor({ state: "detached" });
+}
+
+async function sendPlainItem(page: Page) {
+  await addItem(page, plainItem);
   await page.getByRole("button", { name: "View cart · 1" }).tap();
   await page.getByRole("button", { name: "Send to kitchen" }).tap();
   await page.locator('[data-round="sent"]').waitFor({ timeout: 15_000 });
@@ -98,5 +103,34 @@ describe("the phones at one table", () => {
     }
     await first.getByTestId("order-cancelled").scrollIntoViewIfNeeded();
     await capture(first, "order-cancelled");
+  });
+
+  it("follow the store's menu live: a dish sold out turns unavailable, a new price shows, and the rest of the cart can go", async () => {
+    const other = (await sql(`SELECT default_name FROM items i WHERE merchant_id = '${store.merchantId}' AND is_active AND is_available
+      AND default_name <> '${plainItem.replace(/'/g, "''")}' AND NOT EXISTS (SELECT 1 FROM item_modifier_groups l WHERE l.item_id = i.id)
+      ORDER BY default_name LIMIT 1;`)).trim();
+    await addItem(first, plainItem);
+    await addItem(first, other);
+    await sql(`UPDATE items SET is_available = false WHERE merchant_id = '${store.merchantId}' AND default_name = '${other.replace(/'/g, "''")}';
+               UPDATE items SET base_price = 7.25 WHERE merchant_id = '${store.merchantId}' AND default_name = '${plainItem.replace(/'/g, "''")}';`);
+    const soldOut = first.locator(`[data-item="${other}"]`);
+    await first.waitForFunction((name) => (document.querySelector(`[data-item="${name}"]`) as HTMLButtonElement | null)?.disabled, other, { timeout: 5_000 });
+    expect(await soldOut.getByText("Sold out").count()).toBe(1);
+    await first.locator(`[data-item="${plainItem}"]`).getByText("$7.25").waitFor({ timeout: 5_000 });
+
+    await first.getByRole("button", { name: "View cart · 2" }).tap();
+    const cart = first.getByRole("dialog");
+    expect(await cart.getByTestId("cart-unavailable").textContent()).toContain(`No longer available: ${other}`);
+    expect(await cart.getByTestId("cart-subtotal").textContent()).toBe("$7.25");
+    await capture(first, "cart-sold-out");
+    await cart.getByRole("button", { name: "Send the rest to the kitchen" }).tap();
+    await first.locator('[data-round="sent"]').waitFor({ timeout: 15_000 });
+    const lastRound = (await sql(`
+      WITH o AS (SELECT id FROM orders WHERE table_id = '${tableId}' ORDER BY created_at DESC LIMIT 1)
+      SELECT string_agg(item_name || ' ' || unit_price, ',') FROM order_items
+       WHERE order_id = (SELECT id FROM o)
+         AND submission_round = (SELECT max(submission_round) FROM order_items WHERE order_id = (SELECT id FROM o));`)).trim();
+    expect(lastRound).toBe(`${plainItem} 7.25`);
+    expect(await first.getByRole("button", { name: "Sent to the kitchen" }).isDisabled()).toBe(true);
   });
 });

@@ -28,15 +28,18 @@ export function cartLine(item: MenuItem, name: string, choices: Record<string, r
   };
 }
 
+/** The most of one line a round may carry (the backend's default bound per line). */
+export const MAX_QUANTITY = 99;
+
 /** The same item with the same choices and note adds to its line; a quantity of 0 removes it. */
 export function addLine(lines: readonly CartLine[], line: CartLine): CartLine[] {
   const existing = lines.find((l) => l.key === line.key);
   if (!existing) return [...lines, line];
-  return lines.map((l) => (l.key === line.key ? { ...l, quantity: Math.min(999, l.quantity + line.quantity) } : l));
+  return lines.map((l) => (l.key === line.key ? { ...l, quantity: Math.min(MAX_QUANTITY, l.quantity + line.quantity) } : l));
 }
 
 export function setQuantity(lines: readonly CartLine[], key: string, quantity: number): CartLine[] {
-  return quantity <= 0 ? lines.filter((l) => l.key !== key) : lines.map((l) => (l.key === key ? { ...l, quantity: Math.min(999, quantity) } : l));
+  return quantity <= 0 ? lines.filter((l) => l.key !== key) : lines.map((l) => (l.key === key ? { ...l, quantity: Math.min(MAX_QUANTITY, quantity) } : l));
 }
 
 /** Count and subtotal in cents, so sums of prices such as 0.1 + 0.2 come out exact. */

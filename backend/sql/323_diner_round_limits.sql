@@ -63,7 +63,7 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
   lines_limit integer := private.diner_limit('lines_per_round', 50);
   quantity_limit integer := private.diner_limit('quantity_per_line', 99);
-  rounds_limit integer := private.diner_limit('rounds_per_minute', 10);
+  rounds_limit integer := private.diner_limit('rounds_per_minute', 30);
   notes_limit integer := private.diner_limit('session_notes', 4000);
   v_session uuid := private.open_session_of(p_table);
   used integer;

@@ -284,12 +284,12 @@ TEST_F(SqlDiner, RoundsBeyondATablesBoundsAreRefusedAndShownToStaff) {
   EXPECT_TRUE(submit(lines(50, 99, "sans oignons, très cuit")).value("success", false)) << "the bounds themselves pass";
 
   admin().rows("UPDATE public.service_requests SET status = 'COMPLETED' WHERE table_id = $1", {table_});
-  for (int i = 0; i < 9; ++i) ASSERT_TRUE(submit(lines(1, 1)).value("success", false)) << i;
-  const Json eleventh = submit(lines(1, 1));
-  EXPECT_EQ(eleventh.value("message", ""), "A table can send 10 rounds a minute. Please wait a moment.");
-  EXPECT_EQ(assistance(), "2 Ordering limit reached: A table can send 10 rounds a minute. Please wait a moment.");
+  for (int i = 0; i < 29; ++i) ASSERT_TRUE(submit(lines(1, 1)).value("success", false)) << i;
+  const Json over = submit(lines(1, 1));
+  EXPECT_EQ(over.value("message", ""), "A table can send 30 rounds a minute. Please wait a moment.");
+  EXPECT_EQ(assistance(), "2 Ordering limit reached: A table can send 30 rounds a minute. Please wait a moment.");
   EXPECT_EQ(admin().text("SELECT count(DISTINCT submission_round) FROM public.order_items i JOIN public.orders o "
-                         "ON o.id = i.order_id WHERE o.table_id = $1", {table_}), "10");
+                         "ON o.id = i.order_id WHERE o.table_id = $1", {table_}), "30");
 }
 
 // The notes of a whole session are bounded, whichever lines and rounds carry them.

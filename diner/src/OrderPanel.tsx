@@ -1,7 +1,25 @@
 import type { Texts, TextKey } from "./i18n";
+import { roundStage, STAGES, type RoundStage } from "./progress";
 import type { DinerOrder } from "./types";
 
-const STEPS = ["PENDING", "CONFIRMED", "COMPLETED"] as const;
+/** One round's way from the kitchen's door to the table: a labelled five-step bar. */
+function RoundProgress({ stage, t }: { stage: RoundStage; t: Texts }) {
+  const reached = STAGES.indexOf(stage as (typeof STAGES)[number]);
+  return (
+    <div className="mb-1" data-round-stage={stage}>
+      <p className={`text-xs font-semibold ${stage === "cancelled" ? "text-red-700 dark:text-red-400" : "text-orange-700 dark:text-orange-400"}`}>
+        {t(`stage_${stage}` as TextKey)}
+      </p>
+      {stage !== "cancelled" && (
+        <ol className="mt-1 flex gap-1" aria-hidden="true">
+          {STAGES.map((step, i) => (
+            <li key={step} className={`h-1.5 flex-1 rounded-full ${i <= reached ? "bg-orange-600" : "bg-stone-200 dark:bg-stone-700"}`} />
+          ))}
+        </ol>
+      )}
+    </div>
+  );
+}
 
 /**
  * The session's order, kept current by the gateway: where it stands, and its rounds. A cancelled order
@@ -9,7 +27,6 @@ const STEPS = ["PENDING", "CONFIRMED", "COMPLETED"] as const;
  */
 export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; money: (value: unknown) => string }) {
   const rounds = [...new Set(order.lines.map((l) => l.submission_round))].sort((a, b) => a - b);
-  const reached = STEPS.indexOf(order.status as (typeof STEPS)[number]);
   const cancelled = order.status === "CANCELLED";
   return (
     <section aria-labelledby="order-title" className="mx-3 my-4 rounded-2xl bg-white p-4 shadow-sm dark:bg-stone-900">
@@ -21,21 +38,16 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
          className={`mt-1 text-base font-semibold ${cancelled ? "text-red-700 dark:text-red-400" : "text-orange-700 dark:text-orange-400"}`}>
         {t(`status_${order.status}` as TextKey)}
       </p>
-      {cancelled ? (
+      {cancelled && (
         <div role="status" data-testid="order-cancelled" className="my-3 rounded-xl bg-red-50 p-3 text-sm text-red-800 dark:bg-red-950 dark:text-red-200">
           <p className="font-semibold">{t("order_cancelled")}</p>
           {order.cancel_reason && <p className="mt-1">{t("store_message", { message: order.cancel_reason })}</p>}
         </div>
-      ) : (
-        <ol className="my-3 flex gap-1" aria-hidden="true">
-          {STEPS.map((step, i) => (
-            <li key={step} className={`h-1.5 flex-1 rounded-full ${i <= reached ? "bg-orange-600" : "bg-stone-200 dark:bg-stone-700"}`} />
-          ))}
-        </ol>
       )}
       {rounds.map((round) => (
-        <div key={round} className="mb-2">
+        <div key={round} className="mt-3 mb-2" data-round-number={round}>
           {rounds.length > 1 && <h3 className="text-xs font-semibold uppercase text-stone-500">{t("round", { n: round })}</h3>}
+          {!cancelled && <RoundProgress stage={roundStage(order, round)} t={t} />}
           <ul>
             {order.lines.filter((l) => l.submission_round === round).map((line, i) => {
               const struck = cancelled || line.preparation_status === "CANCELLED";

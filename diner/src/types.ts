@@ -44,6 +44,7 @@ export interface DinerOrderLine {
   special_instructions: string | null;
   preparation_status?: "PENDING" | "PREPARING" | "READY" | "SERVED" | "CANCELLED";
   submission_round: number;
+  submitted_at?: string;
 }
 
 export interface DinerOrder {
@@ -54,6 +55,7 @@ export interface DinerOrder {
   subtotal: number | string;
   tax_amount: number | string;
   total_amount: number | string;
+  confirmed_at?: string | null;
   /** The store's reason, when it cancelled the order and gave one. */
   cancel_reason?: string | null;
   lines: DinerOrderLine[];

@@ -133,4 +133,35 @@ describe("the phones at one table", () => {
     expect(lastRound).toBe(`${plainItem} 7.25`);
     expect(await first.getByRole("button", { name: "Sent to the kitchen" }).isDisabled()).toBe(true);
   });
+
+  it("follow each round's progress live, from received to completed", async () => {
+    const orderId = (await sql(`SELECT id FROM orders WHERE table_id = '${tableId}' ORDER BY created_at DESC LIMIT 1;`)).trim();
+    const stage = (page: Page, round: number, name: string) =>
+      page.locator(`[data-round-number="${round}"] [data-round-stage="${name}"]`).waitFor({ timeout: 5_000 });
+    const rpc = async (name: string, args: Record<string, unknown>) => {
+      const answer = await call(env, `/db/v1/rpc/${name}`, args, store.token);
+      expect(answer.success, JSON.stringify(answer)).toBe(true);
+    };
+    await stage(second, 1, "received");
+    await rpc("update_order_status_safe", { p_order_id: orderId, p_status: "CONFIRMED" });
+    await stage(second, 1, "confirmed");
+
+    await sendPlainItem(second);
+    await stage(first, 2, "received");
+    await stage(first, 1, "confirmed");
+    await call(env, "/db/v1/query", {
+      op: "update", table: "order_items", values: { preparation_status: "PREPARING" },
+      where: [{ col: "order_id", op: "eq", value: orderId }, { col: "submission_round", op: "eq", value: 1 }],
+    }, store.token);
+    await stage(first, 1, "preparing");
+    await rpc("update_order_status_safe", { p_order_id: orderId, p_status: "CONFIRMED" });
+    await rpc("bump_kitchen_round", { p_order_id: orderId, p_round: 1 });
+    await stage(first, 1, "ready");
+    await stage(first, 2, "confirmed");
+    await first.locator('[data-round-number="1"]').scrollIntoViewIfNeeded();
+    await capture(first, "order-progress");
+
+    await rpc("update_order_status_safe", { p_order_id: orderId, p_status: "COMPLETED" });
+    for (const round of [1, 2]) await stage(second, round, "completed");
+  });
 });

@@ -138,7 +138,7 @@ export function useTableSession(token: string) {
       return false;
     }
     setCart((lines) => withoutSent(lines, (write.lines ?? []) as CartLine[]));
-    if (session.current !== answer.data.session_id) {
+    if (!session.current) {
       joinSession(answer.data.session_id);
       if (answer.data.live_ticket) liveRef.current?.renew(answer.data.live_ticket);
     }
@@ -185,7 +185,12 @@ export function useTableSession(token: string) {
         ended: end,
       });
     }
-    for (const write of pendingWrites(localStorage, token)) void (write.name === ROUND ? runRound(write) : runCall(write));
+    for (const write of pendingWrites(localStorage, token)) {
+      // A write of a session staff have since closed is that session's: it goes no further.
+      const of = write.args.p_session_id;
+      if (of && of !== answer.data.session_id) forget(localStorage, token, write.key);
+      else void (write.name === ROUND ? runRound(write) : runCall(write));
+    }
   }, [token, freshTicket, end, joinSession, refreshOrder, refreshMenu, runRound, runCall]);
 
   useEffect(() => {

@@ -12,6 +12,7 @@ let browser: Browser;
 let tableId: string;
 let tableLink: string;
 let plainItem: string;
+let staffToken: string;
 
 /** Both themes of the phone's current screen. */
 async function capture(page: Page, name: string) {
@@ -65,6 +66,7 @@ const roundState = (page: Page, state: string) => page.locator(`[data-round="${s
 beforeAll(async () => {
   const env = stackEnv();
   const store = await createStore(env, "e2e-diner-rounds");
+  staffToken = store.token;
   const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
   const [id, token] = row!.trim().split("|");
   tableId = id!;
@@ -131,6 +133,30 @@ describe("a diner's writes over a network that loses answers", () => {
     expect(new Set(keys).size).toBe(1);
     expect(keys.length).toBeGreaterThanOrEqual(2);
     expect((await stored()).calls).toBe(before.calls + 1);
+    await phone.context().close();
+  });
+});
+
+describe("a round left unanswered when staff closed the table", () => {
+  it("goes no further, and the next scan starts afresh", async () => {
+    const phone = await openPhone();
+    void phone.route("**/db/v1/rpc/diner_submit_round", (route: Route) => route.abort("connectionreset"));
+    await addPlainItem(phone);
+    await phone.getByRole("button", { name: "View cart · 1" }).tap();
+    await phone.getByRole("button", { name: "Send to kitchen" }).tap();
+    await roundState(phone, "checking");
+    const before = await stored();
+    const reset = await call(stackEnv(), "/db/v1/rpc/reset_table_full", { p_table_id: tableId }, staffToken);
+    expect(reset.success).toBe(true);
+    await phone.getByText("This table's order has been closed").waitFor({ timeout: 15_000 });
+
+    await phone.unrouteAll();
+    await phone.goto(tableLink);
+    await phone.getByRole("heading", { level: 1 }).waitFor();
+    await phone.getByRole("button", { name: "View cart · 0" }).waitFor();
+    expect(await phone.getByText("This table's order has been closed").count()).toBe(0);
+    expect(await phone.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("vorel.diner.writes.")))).toEqual([]);
+    expect((await stored()).rounds).toBe(before.rounds);
     await phone.context().close();
   });
 });

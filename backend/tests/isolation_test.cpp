@@ -4,6 +4,7 @@
 
 #include "db/pool.hpp"
 #include "support/api_fixture.hpp"
+#include "support/http_client.hpp"
 #include "support/stack_env.hpp"
 
 namespace vorel::test {
@@ -197,6 +198,24 @@ TEST(DinerCodes, GuessingIsCutOffAndValidCodesAreStillServed) {
   const auto round = api.rpc("", "diner_submit_round",
                              {{"p_token", code}, {"p_items", {{{"item_id", api.plain_item(store.token())["id"]}, {"quantity", 1}}}}});
   EXPECT_TRUE(round.json().value("success", false)) << "a valid code still orders: " << round.body;
+}
+
+// A phone on a slow link gets the menu gzip-encoded, framed right for the next call on the connection.
+TEST(DinerCodes, AnswersGoCompressedToAPhoneThatTakesThem) {
+  const auto store = Api().new_store("gzip");
+  const std::string code = Api().query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"];
+  const std::string body = json{{"p_token", code}}.dump();
+  HttpClient phone("127.0.0.1", shared_backend().port());
+  const std::map<std::string, std::string> headers = {
+      {"apikey", stack_env().anon_key}, {"content-type", "application/json"}, {"accept-encoding", "gzip"}};
+  const auto plain = Api().rpc("", "diner_get_table", {{"p_token", code}});
+  for (int call = 0; call < 2; ++call) {
+    const auto packed = phone.request("POST", "/db/v1/rpc/diner_get_table", body, headers);
+    ASSERT_EQ(packed.status, 200) << call;
+    EXPECT_EQ(packed.headers.at("content-encoding"), "gzip");
+    EXPECT_EQ(packed.headers.at("content-length"), std::to_string(packed.body.size()));
+    EXPECT_LT(packed.body.size() * 3, plain.body.size()) << "the menu packs to a fraction";
+  }
 }
 
 // The server's bounds per table reach the diner procedures.

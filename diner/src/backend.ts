@@ -14,8 +14,26 @@ export async function callDiner<T>(name: string, args: Record<string, unknown>, 
   const { url, anonKey } = deployment();
   const headers: Record<string, string> = { apikey: anonKey, "content-type": "application/json" };
   if (idempotencyKey) headers["idempotency-key"] = idempotencyKey;
+  return answerOf<T>(fetch(`${url}/db/v1/rpc/${name}`, { method: "POST", headers, body: JSON.stringify(args) }));
+}
+
+declare global {
+  interface Window {
+    /** The table's first read, asked for by the page's head before its scripts arrived. */
+    __DINER_TABLE__?: Promise<Response>;
+  }
+}
+
+/** The first read of the table, taken once: the head's early request when there was one. */
+export function firstTableRead<T>(token: string): Promise<Answer<T>> {
+  const early = window.__DINER_TABLE__;
+  window.__DINER_TABLE__ = undefined;
+  return early ? answerOf<T>(early) : callDiner<T>("diner_get_table", { p_token: token });
+}
+
+async function answerOf<T>(request: Promise<Response>): Promise<Answer<T>> {
   try {
-    const res = await fetch(`${url}/db/v1/rpc/${name}`, { method: "POST", headers, body: JSON.stringify(args) });
+    const res = await request;
     const body = await res.json().catch(() => null);
     if (res.status >= 500) return { data: null, error: `HTTP ${res.status}`, unknown: true };
     if (!res.ok) return { data: null, error: body?.message ?? body?.error?.message ?? `HTTP ${res.status}` };

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { CartLine } from "../../shared/menu/lines";
 import { orderLines } from "../../shared/menu/lines";
-import { callDiner } from "./backend";
+import { callDiner, firstTableRead } from "./backend";
 import { repriced, unavailableLines, withoutSent } from "./cart";
 import { startLive } from "./live";
 import { saveCart, savedCart } from "./savedCart";
@@ -159,7 +159,7 @@ export function useTableSession(token: string) {
 
   const load = useCallback(async () => {
     setPhase({ kind: "loading" });
-    const answer = await callDiner<DinerTable>("diner_get_table", { p_token: token });
+    const answer = await firstTableRead<DinerTable>(token);
     if (answer.error !== null) return setPhase({ kind: "failed", message: answer.error });
     joinSession(answer.data.session_id);
     if (!cartLoaded.current) {

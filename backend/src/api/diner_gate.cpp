@@ -6,6 +6,7 @@
 
 #include "api/data_api.hpp"
 #include "auth/diner_ticket.hpp"
+#include "http/gzip.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::api {
@@ -64,7 +65,16 @@ DinerGate::DinerGate(Context& ctx)
                                      {"session_notes", ctx.config.diner_session_notes}}}}
                   .dump()) {}
 
+// Diners' answers (a menu runs to tens of kilobytes) go gzip-encoded to a phone that takes it.
 http::Response DinerGate::handle(const http::Request& req, const auth::Caller& caller, const std::string& name,
+                                 const std::string& client) {
+  http::Response res = answer(req, caller, name, client);
+  http::compress_if_accepted(req, res);
+  res.prepare_payload();
+  return res;
+}
+
+http::Response DinerGate::answer(const http::Request& req, const auth::Caller& caller, const std::string& name,
                                  const std::string& client) {
   auth::Caller diner = caller;
   if (diner.role == query::Role::anon) diner.claims_json = claims_;

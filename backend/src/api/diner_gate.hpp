@@ -45,6 +45,9 @@ class DinerGate {
                         const std::string& client);
 
  private:
+  http::Response answer(const http::Request& req, const auth::Caller& caller, const std::string& name,
+                        const std::string& client);
+
   Context& ctx_;
   TokenMisses misses_;
   std::string claims_;  // an anonymous caller's claims, with the bounds per table

@@ -27,6 +27,13 @@ bench-frontend:
 	@cd app && npx vite build --logLevel error
 	@node tools/bench-frontend/run.mjs
 
+# Lighthouse scores of the diners' page and the console's sign-in and home (needs the local stack).
+.PHONY: audit
+audit:
+	@npm run --silent build -w app
+	@npm run --silent build:diner
+	@node tools/audit/run.mjs
+
 # Sync engine figures in Chromium against a large seeded store (needs the local stack: `scripts/stack up`).
 .PHONY: bench-sync
 bench-sync:

@@ -14,16 +14,18 @@ export {
 export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";
 export { useStandingAlerts } from "./hooks/useStandingAlerts";
+export { connectionPhase, onBackendOnline, useConnectionState, type ConnectionPhase, type ConnectionState } from "./hooks/useConnectionState";
 export { usePrintQueue, type PrintQueue, type QueuedPrint } from "./hooks/usePrintQueue";
 export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/standingAlerts";
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
+export type { DetailGroup, ItemDetail } from "./service/itemDetail";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
 export type { TableView } from "./service/tables";

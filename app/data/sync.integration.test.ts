@@ -2,7 +2,7 @@
 // database and WebSocket. Each suite makes its own account and store.
 import { WebSocket as NodeWebSocket } from "undici";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createBackendClient, memoryStorage, type BackendClient } from "../core/backend";
+import { backendReachability, createBackendClient, memoryStorage, type BackendClient } from "../core/backend";
 import { startGateway } from "./live/GatewayClient";
 import { api } from "./service/api";
 import type { OfflineDatabase } from "./store/db";
@@ -89,6 +89,24 @@ describe("down-sync against the stack", SLOW, () => {
 
     expect((await db.items.get(item!.id))?.default_name).toBe("Renamed Burger");
     expect(await db.orders.get(orderId)).toMatchObject({ status: "PENDING", sync_status: "SYNCED" });
+  });
+
+  it("items arrive with their links, and a group deleted or linked later reaches the next incremental pull", async () => {
+    await forceSyncBaseData(store.merchantId);
+    const linked = (await db.items.toArray()).find((i) => (i.item_modifier_groups ?? []).length > 0)!;
+    const plain = (await db.items.get(itemId))!;
+    expect(plain.item_modifier_groups).toEqual([]);
+    const deadGroup = linked.item_modifier_groups![0]!.modifier_group_id;
+    expect((await api.getLocalItemDetail(linked.id))?.item_modifier_groups.map((l) => l.modifier_group_id)).toContain(deadGroup);
+
+    const laterGroup = (await db.modifierGroups.toArray()).find((g) => g.id !== deadGroup)!.id;
+    await api.deleteModifierGroup(deadGroup);
+    await store.client.from("item_modifier_groups").insert({ item_id: itemId, modifier_group_id: laterGroup });
+    await forceSyncBaseData(store.merchantId);
+
+    expect(await sql(`SELECT count(*) FROM public.item_modifier_groups WHERE modifier_group_id = '${deadGroup}';`)).toBe("0");
+    expect((await db.items.get(linked.id))?.item_modifier_groups?.map((l) => l.modifier_group_id)).not.toContain(deadGroup);
+    expect((await api.getLocalItemDetail(itemId))?.item_modifier_groups.map((l) => l.modifier_group_id)).toEqual([laterGroup]);
   });
 
   it("a row committed after a pull with an older updated_at still arrives with the next pull", async () => {
@@ -179,9 +197,9 @@ describe("up-sync against the stack", SLOW, () => {
     const refused: string[] = [];
     const stop = onChangeRefused((r) => refused.push(r.message));
     proxy.setMode("lose-answers");
-    vi.stubGlobal("navigator", { onLine: false });
+    backendReachability.unanswered();
     await api.merchantCreateOrder({ tableId, items: [{ item_id: itemId, quantity: 2 }] });
-    vi.unstubAllGlobals();
+    backendReachability.answered();
     await triggerUpSync();
     expect(proxy.lostAnswers()).toBeGreaterThan(0);
     expect(await serverLines()).toBe(before + 1);

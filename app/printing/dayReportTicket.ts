@@ -1,6 +1,7 @@
 import type { DayReport } from "../data";
 import { formatMoney } from "../orders/model";
 import { ESC_POS as P, SEPARATOR, printTimestamp } from "./escpos";
+import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { SendResult } from "./types";
@@ -15,7 +16,9 @@ export interface DayReportTicketOptions {
 const WIDTH = SEPARATOR.length;
 
 /** A label on the left and a figure on the right of one 48-column line. */
-const row = (label: string, figure: string): string => {
+const row = (field: string, amount: string): string => {
+  const label = paperText(field);
+  const figure = paperText(amount);
   const room = Math.max(1, WIDTH - figure.length - 1);
   return `${label.length > room ? label.slice(0, room) : label.padEnd(room)} ${figure}\n`;
 };
@@ -25,11 +28,11 @@ const section = (title: string, rows: string[]): string =>
 
 /** The closing report on paper, built from the backend's figures and the print time. */
 export function composeDayReport(report: DayReport, options: DayReportTicketOptions, printedAt: string): string {
-  const money = (value: unknown) => formatMoney(value, options.currencySymbol ?? "$");
+  const money = (value: unknown) => formatMoney(value, paperText(options.currencySymbol ?? "$"));
   const { totals, orders } = report;
   let text =
-    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${options.storeName ?? ""}\n${P.normalSize}` +
-    `END OF DAY REPORT\n${P.boldOff}${report.business_date} (${report.time_zone})\nPrinted: ${printedAt}\n${P.left}${SEPARATOR}\n` +
+    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${paperText(options.storeName)}\n${P.normalSize}` +
+    `END OF DAY REPORT\n${P.boldOff}${paperText(report.business_date)} (${paperText(report.time_zone)})\nPrinted: ${paperText(printedAt)}\n${P.left}${SEPARATOR}\n` +
     row("Orders", String(orders.total)) +
     row("  Completed / open / voided", `${orders.completed} / ${orders.open} / ${orders.cancelled}`) +
     row("Covers", String(report.covers)) +

@@ -21,17 +21,7 @@ export const ESC_POS = {
 
 export const SEPARATOR = "-".repeat(48);
 
-/**
- * Order numbers like "ORD-X7-0042" keep their short sequence part as it is; anything else is
- * cut to its last eight characters so a UUID-like number stays readable on paper.
- */
-export function shortOrderNumber(orderNumber: string | null | undefined): string {
-  const text = orderNumber ?? "";
-  const parts = text.split("-");
-  const last = parts[parts.length - 1] ?? "";
-  if (parts.length >= 3 && last.length < 8) return last;
-  return text.slice(-8).toUpperCase();
-}
+export { shortOrderNumber } from "../orders/model/numbers";
 
 export function isCancelled(line: PrintOrderLine): boolean {
   return String(line.preparation_status ?? "").toUpperCase() === "CANCELLED";

@@ -1,4 +1,6 @@
 import { ESC_POS as P, SEPARATOR, isCancelled, lineRound, printTimestamp, shortOrderNumber } from "./escpos";
+import { roundNote } from "../orders/model";
+import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
@@ -22,13 +24,14 @@ function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null):
   return new Map([...rounds].sort(([a], [b]) => a - b));
 }
 
-function composeRound(round: number, lines: readonly PrintOrderLine[]): string {
+function composeRound(round: number, lines: readonly PrintOrderLine[], note: string | null): string {
   let text = `${P.left}${P.boldOn}[ ROUND ${round} ]\n${P.boldOff}`;
   for (const line of lines.filter((l) => !isCancelled(l))) {
-    text += `${line.quantity ?? ""} x ${line.item_name ?? ""}\n`;
-    for (const modifier of line.selected_modifiers ?? []) text += `  + ${modifier.name ?? ""}\n`;
-    if (line.special_instructions) text += `${P.boldOn}  NOTE: ${line.special_instructions}\n${P.boldOff}`;
+    text += `${paperText(line.quantity)} x ${paperText(line.item_name)}\n`;
+    for (const modifier of line.selected_modifiers ?? []) text += `  + ${paperText(modifier.name)}\n`;
+    if (line.special_instructions) text += `${P.boldOn}  NOTE: ${paperText(line.special_instructions)}\n${P.boldOff}`;
   }
+  if (note) text += `${P.boldOn}ORDER NOTE: ${paperText(note)}\n${P.boldOff}`;
   return `${text}\n`;
 }
 
@@ -45,14 +48,14 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
   const rounds = roundsOf(order.order_items ?? [], layout.targetRound);
   if (rounds.size === 0) return null;
   let text =
-    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${order.table_number ?? ""}\n${P.normalSize}${P.boldOff}` +
+    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${paperText(order.table_number)}\n${P.normalSize}${P.boldOff}` +
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
-    `Printer: ${layout.printerName}\n` +
-    `Order: #${shortOrderNumber(order.order_number)}\n` +
-    `Time: ${layout.printedAt}\n` +
+    `Printer: ${paperText(layout.printerName)}\n` +
+    `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
+    `Time: ${paperText(layout.printedAt)}\n` +
     `${SEPARATOR}\n\n`;
-  for (const [round, lines] of rounds) text += composeRound(round, lines);
+  for (const [round, lines] of rounds) text += composeRound(round, lines, roundNote(order, round));
   return `${text}${SEPARATOR}\n${P.feed}${P.cut}`;
 }
 

@@ -1,5 +1,5 @@
 import { interpolate, toastStore, translate } from "../core";
-import { api, readCachedMerchant } from "../data";
+import { api, onBackendOnline, readCachedMerchant } from "../data";
 import { shortOrderNumber } from "./escpos";
 import { PRINT_FAILED_EVENT, printKitchenOrder } from "./kitchenPrint";
 import type { KitchenRunResult } from "./kitchenRun";
@@ -124,6 +124,7 @@ export function startOwedPrintResume(deps: ResumeDeps = consoleDeps): void {
   if (window.__offlineReadyState?.ready) onReady();
   else window.addEventListener("offline-ready", onReady, { once: true });
   window.addEventListener("online", onReady);
+  onBackendOnline(onReady);
   window.addEventListener("invalidate-printers", onReady);
   window.addEventListener("kitchen-print-owed", onReady);
   window.addEventListener(PRINT_FAILED_EVENT, onFailure);

@@ -1,5 +1,6 @@
 import { computeTaxLines, formatMoney, taxLineLabel, toAmount, type StoreTax } from "../orders/model";
 import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
+import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
@@ -29,26 +30,26 @@ export interface ReceiptOptions {
 type ReceiptLayout = Omit<ReceiptOptions, "printer"> & { printedAt: string };
 
 function composeHeader(order: PrintOrder, merchant: ReceiptMerchant, printedAt: string, reprint = false): string {
-  let text = `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${merchant.name ?? ""}\n${P.normalSize}${P.boldOff}`;
-  if (merchant.address) text += `${merchant.address}\n`;
-  if (merchant.phone) text += `Tel: ${merchant.phone}\n`;
+  let text = `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${paperText(merchant.name)}\n${P.normalSize}${P.boldOff}`;
+  if (merchant.address) text += `${paperText(merchant.address)}\n`;
+  if (merchant.phone) text += `Tel: ${paperText(merchant.phone)}\n`;
   return (
     text +
     `${SEPARATOR}\n` +
     `${P.centre}${P.boldOn}OFFICIAL RECEIPT\n${reprint ? "REPRINT\n" : ""}${P.boldOff}` +
-    `${P.left}Table: ${order.table_number ?? ""}\n` +
-    `Order: #${shortOrderNumber(order.order_number)}\n` +
-    `Date: ${printedAt}\n` +
+    `${P.left}Table: ${paperText(order.table_number)}\n` +
+    `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
+    `Date: ${paperText(printedAt)}\n` +
     `${SEPARATOR}\n\n`
   );
 }
 
 function composeLine(line: PrintOrderLine, money: (v: unknown) => string): string {
   let text =
-    `${P.left}${P.boldOn}${line.item_name ?? ""}${P.boldOff}\n` +
-    `${P.right}${line.quantity ?? ""} x ${money(line.line_total)}\n${P.left}`;
-  for (const modifier of line.selected_modifiers ?? []) text += `  + ${modifier.name ?? ""}\n`;
-  if (line.special_instructions) text += `  Note: ${line.special_instructions}\n`;
+    `${P.left}${P.boldOn}${paperText(line.item_name)}${P.boldOff}\n` +
+    `${P.right}${paperText(line.quantity)} x ${money(line.line_total)}\n${P.left}`;
+  for (const modifier of line.selected_modifiers ?? []) text += `  + ${paperText(modifier.name)}\n`;
+  if (line.special_instructions) text += `  Note: ${paperText(line.special_instructions)}\n`;
   return text;
 }
 
@@ -56,7 +57,7 @@ function composeTaxes(layout: ReceiptLayout, subtotal: number, money: (v: unknow
   const taxes = layout.merchant.taxes;
   if (Array.isArray(taxes) && taxes.length > 0) {
     return computeTaxLines(taxes, subtotal)
-      .map((line) => `${taxLineLabel(line)}: ${money(line.amount)}\n`)
+      .map((line) => `${paperText(taxLineLabel(line))}: ${money(line.amount)}\n`)
       .join("");
   }
   return toAmount(layout.tax) > 0 ? `Tax: ${money(layout.tax)}\n` : "";
@@ -70,13 +71,13 @@ function composeTotals(order: PrintOrder, layout: ReceiptLayout, money: (v: unkn
   text += composeTaxes(layout, subtotal, money);
   if (toAmount(layout.tipAmount) > 0) text += `Tip: ${money(layout.tipAmount)}\n`;
   text += `${P.boldOn}TOTAL: ${money(order.total_amount)}\n${P.boldOff}`;
-  if (layout.paymentMethod) text += `\nPaid via: ${layout.paymentMethod}\n`;
+  if (layout.paymentMethod) text += `\nPaid via: ${paperText(layout.paymentMethod)}\n`;
   return text;
 }
 
 /** The customer receipt; the total is the order's as given (a split bill passes its own part). */
 export function composeReceipt(order: PrintOrder, layout: ReceiptLayout): string {
-  const symbol = layout.currencySymbol ?? "$";
+  const symbol = paperText(layout.currencySymbol ?? "$");
   const money = (value: unknown) => formatMoney(value, symbol);
   const lines = (order.order_items ?? []).filter((line) => !isCancelled(line));
   return (

@@ -48,6 +48,22 @@ describe("kitchen ticket", () => {
     );
   });
 
+  it("prints each round's own order note on that round's ticket only", () => {
+    const order: PrintOrder = {
+      table_number: "5",
+      round_notes: { "1": "window seat", "2": "no onions" },
+      kitchen_notes: "window seat\nno onions",
+      order_items: [{ submission_round: 1, quantity: 1, item_name: "Rice" }, { submission_round: 2, quantity: 1, item_name: "Soup" }],
+    };
+    const round = (targetRound: number | null) => composeKitchenTicket(order, { printerName: "K", targetRound, printedAt: TIME })!;
+    expect(round(2)).toContain(escpos(["[bold off]1 x Soup", "[bold]ORDER NOTE: no onions", "[bold off]"]));
+    expect(round(2)).not.toContain("window seat");
+    expect(round(1)).toContain("ORDER NOTE: window seat\n");
+    expect(round(null).match(/ORDER NOTE/g)).toHaveLength(2);
+    const earlier = composeKitchenTicket({ ...order, round_notes: undefined }, { printerName: "K", targetRound: 2, printedAt: TIME })!;
+    expect(earlier).not.toContain("ORDER NOTE");
+  });
+
   it("prints every round ascending without a target, skipping cancelled lines but not their heading", () => {
     const order: PrintOrder = {
       order_number: "abcdef123456",

@@ -54,4 +54,7 @@ export interface PrintOrder {
   total_amount?: number | string | null;
   last_printed_round?: number | string | null;
   order_items?: PrintOrderLine[] | null;
+  /** Each round's note, by round number. */
+  round_notes?: Record<string, unknown> | null;
+  kitchen_notes?: string | null;
 }

@@ -109,6 +109,7 @@ int run_serve(const config::Config& c) {
   options.body_limit = c.max_body_bytes;
   options.max_connections = c.max_connections;
   options.max_connections_per_address = c.max_connections_per_address;
+  options.head_timeout = std::chrono::milliseconds(c.head_timeout_ms);
   http::Server server(
       io, workers, asio::ip::tcp::endpoint(asio::ip::make_address(c.listen_host), c.listen_port), options,
       [&router](http::Request& req, const std::string& client) { return router.handle(req, client); },

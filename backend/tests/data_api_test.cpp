@@ -198,8 +198,21 @@ TEST(BrowserMode, ServesTheWebBuildWithItsOwnConfig) {
     EXPECT_NE(index.body.find("\"anonKey\":\"" + stack_env().anon_key + "\""), std::string::npos);
     EXPECT_EQ(index.body.find("https://prod"), std::string::npos);
     EXPECT_EQ(c.request("GET", "/reset-password").body, index.body) << "client routes fall back to the page";
+    const std::string policy = index.headers.at("content-security-policy");
+    EXPECT_EQ(policy.rfind("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-", 0), 0u) << policy;
+    const std::string gateway = "ws://127.0.0.1:" + std::to_string(server.port());
+    EXPECT_NE(policy.find("connect-src 'self' " + server.url() + " " + gateway + ";"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
     const auto js = c.request("GET", "/assets/app.js");
     EXPECT_EQ(js.headers.at("content-type").rfind("text/javascript", 0), 0u);
+    for (const auto* answer : {&index, &js}) {
+      EXPECT_EQ(answer->headers.at("x-content-type-options"), "nosniff");
+      EXPECT_EQ(answer->headers.at("referrer-policy"), "no-referrer");
+    }
+    const auto health = c.request("GET", "/health");
+    EXPECT_EQ(health.headers.at("content-security-policy"),
+              "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; sandbox");
+    EXPECT_EQ(health.headers.at("x-content-type-options"), "nosniff");
     EXPECT_EQ(c.request("GET", "/assets/../../../etc/passwd").status, 400);
     EXPECT_EQ(c.request("GET", "/assets/%2e%2e/%2e%2e/etc/passwd").status, 400);
   }

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 const json kRequest = {{"source_text", "Burger | Juicy beef"},
                        {"source_lang", "en-US"},
-                       {"target_langs", {"en-US", "fr-FR", "zh-CN"}},
+                       {"target_langs", {"en-US", "fr-FR", "zh-CN", "zh-TW"}},
                        {"context", "menu_item"}};
 const std::string kKey = "sk-test-never-shown-4711";
 
@@ -31,10 +31,13 @@ struct Functions : ::testing::Test {
   static HttpAnswer translate(Api& api, const json& body, const std::string& token) {
     return api.call("POST", "/functions/v1/ai-translate", body, token);
   }
-  static std::map<std::string, std::string> provider(const std::string& kind, const std::string& path) {
-    return {{"VOREL_TRANSLATE_PROVIDER", kind},
-            {"VOREL_TRANSLATE_URL", stack_env().translator_url + path},
-            {"VOREL_TRANSLATE_KEY", kKey}};
+  static std::map<std::string, std::string> provider(const std::string& kind, const std::string& path,
+                                                     const std::map<std::string, std::string>& more = {{"VOREL_TRANSLATE_MODEL", "fake"}}) {
+    std::map<std::string, std::string> settings = {{"VOREL_TRANSLATE_PROVIDER", kind},
+                                                   {"VOREL_TRANSLATE_URL", stack_env().translator_url + path},
+                                                   {"VOREL_TRANSLATE_KEY", kKey}};
+    settings.insert(more.begin(), more.end());
+    return settings;
   }
 };
 Account* Functions::owner = nullptr;
@@ -49,9 +52,10 @@ TEST_F(Functions, TranslatesThroughEitherProviderKind) {
     ASSERT_EQ(a.status, 200) << kind << ": " << a.body;
     const json t = a.json().at("data").at("translations");
     EXPECT_EQ(a.json()["success"], true) << kind;
-    EXPECT_EQ(t.size(), 3u) << kind;
+    EXPECT_EQ(t.size(), 4u) << kind;
     EXPECT_EQ(t["fr-FR"], json({{"name", "[fr] Burger"}, {"description", "[fr] Juicy beef"}})) << kind;
     EXPECT_EQ(t["zh-CN"]["name"], "[zh] Burger") << kind;
+    EXPECT_EQ(t["zh-TW"]["name"], std::string(kind) == "libretranslate" ? "[zt] Burger" : "[zh] Burger") << kind;
     EXPECT_EQ(t["en-US"], json({{"name", "Burger"}, {"description", "Juicy beef"}})) << kind;
   }
 }
@@ -66,10 +70,18 @@ TEST_F(Functions, RefusesUnusableOrMissingProviders) {
       {"provider down",
        {{"VOREL_TRANSLATE_PROVIDER", "openai"},
         {"VOREL_TRANSLATE_URL", "http://127.0.0.1:1/v1/chat/completions"},
-        {"VOREL_TRANSLATE_KEY", kKey}},
+        {"VOREL_TRANSLATE_KEY", kKey},
+        {"VOREL_TRANSLATE_MODEL", "fake"}},
        "could not be reached"},
       {"a language missing", provider("openai", "/faulty/missing-language/v1/chat/completions"),
-       "zh-CN is missing"},
+       "zh-TW is missing"},
+      {"no model for a chat service", provider("openai", "/v1/chat/completions", {}), "needs a model: set VOREL_TRANSLATE_MODEL"},
+      {"a temperature the model refuses",
+       provider("openai", "/v1/chat/completions", {{"VOREL_TRANSLATE_MODEL", "fixed-temperature"}, {"VOREL_TRANSLATE_TEMPERATURE", "0"}}),
+       "status 400"},
+      {"a temperature that is no number",
+       provider("openai", "/v1/chat/completions", {{"VOREL_TRANSLATE_MODEL", "fake"}, {"VOREL_TRANSLATE_TEMPERATURE", "cold"}}),
+       "must be a number from 0 to 2"},
       {"an over-long name", provider("openai", "/faulty/overlong/v1/chat/completions"), "too long"},
       {"prose instead of JSON", provider("openai", "/faulty/not-json/v1/chat/completions"), "not JSON"},
       {"an error status", provider("openai", "/no/such/endpoint"), "status 404"},
@@ -83,6 +95,16 @@ TEST_F(Functions, RefusesUnusableOrMissingProviders) {
     EXPECT_FALSE(a.json().contains("data")) << c.label;
     EXPECT_NE(a.json().value("error", "").find(c.message), std::string::npos) << c.label << ": " << a.body;
     EXPECT_EQ(a.body.find(kKey), std::string::npos) << c.label << ": the key leaked";
+  }
+}
+
+TEST_F(Functions, SendsATemperatureOnlyWhenOneIsSet) {
+  for (const auto& [label, more] : {std::pair{"the model's own", std::map<std::string, std::string>{{"VOREL_TRANSLATE_MODEL", "fixed-temperature"}}},
+                                    std::pair{"a set one", std::map<std::string, std::string>{{"VOREL_TRANSLATE_MODEL", "fake"}, {"VOREL_TRANSLATE_TEMPERATURE", "0.2"}}}}) {
+    BackendProcess server(provider("openai", "/v1/chat/completions", more));
+    Api api(server);
+    const auto a = translate(api, kRequest, owner->token());
+    EXPECT_EQ(a.json()["success"], true) << label << ": " << a.body;
   }
 }
 

@@ -1,6 +1,8 @@
 // Who gets in: the token checks, renewal, the authentication deadline and the keep-alive.
 #include "gateway_harness.hpp"
 
+#include "auth/jwt.hpp"
+
 #include <gtest/gtest.h>
 
 namespace gwtest {
@@ -61,6 +63,22 @@ TEST_F(GatewayAuth, BadTokensAreRefusedWithCloseCode4001) {
     Client client(host.port());
     client.send(c.message);
     expect_refused(client, c.expected);
+  }
+}
+
+// Diner tickets and API keys are signed with the same secret; carrying a store does not make them staff.
+TEST_F(GatewayAuth, OnlyTheStaffRoleIsAdmittedAsAConsole) {
+  Host host;
+  ASSERT_TRUE(host.wait_listening());
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const Json& role : {Json("diner"), Json("anon"), Json("service_role"), Json(nullptr)}) {
+    SCOPED_TRACE("role " + role.dump());
+    Json claims = {{"sub", "00000000-0000-4000-8000-000000000001"}, {"exp", now + 3600},
+                   {"app_metadata", {{"merchant_id", store.merchant_id}}}};
+    if (!role.is_null()) claims["role"] = role;
+    Client client(host.port());
+    client.send(Json{{"type", "auth"}, {"token", vorel::auth::sign_jwt(claims, kSecret)}}.dump());
+    expect_refused(client, "Only staff accounts can connect as a console");
   }
 }
 

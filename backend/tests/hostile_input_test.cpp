@@ -1,10 +1,17 @@
 // Hostile requests: documents nested deeper than any client writes, and malformed or oversized
 // HTTP. Each gets its answer, and the server keeps serving.
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "support/api_fixture.hpp"
+#include "support/backend_process.hpp"
 #include "support/raw_exchange.hpp"
 #include "support/stack_env.hpp"
 
@@ -95,6 +102,48 @@ TEST(HostileInput, MalformedRequestsGetAnAnswerThenTheConnectionCloses) {
     EXPECT_TRUE(answer.closed);
     expect_still_serving();
   }
+}
+
+
+// The first bytes of a TLS 1.2 ClientHello, as a browser sends them to an https:// address.
+const std::string kClientHello = std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + std::string(32, '\x5a');
+
+TEST(HostileInput, ATlsHandshakeOnThePlainPortIsRefusedAtOnce) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = raw_exchange(shared_backend().port(), kClientHello);
+  EXPECT_EQ(answer.status, 400) << answer.text.substr(0, 300);
+  EXPECT_TRUE(answer.closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  expect_still_serving();
+}
+
+// Sends `head` a byte at a time, `gap` apart, until the server closes; how long that took from the first byte.
+std::chrono::milliseconds trickle_until_closed(unsigned short port, const std::string& head, std::chrono::milliseconds gap) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const auto started = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (send(fd, &head[i], 1, MSG_NOSIGNAL) != 1) break;
+    std::this_thread::sleep_for(gap);
+    char byte;
+    if (recv(fd, &byte, 1, MSG_DONTWAIT) == 0) break;
+  }
+  close(fd);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+}
+
+TEST(HostileInput, ARequestHeadTricklingInIsCutAtItsDeadline) {
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_HEAD_TIMEOUT_MS", "1500"}});
+  const std::string head = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(200, 'a') + "\r\n\r\n";
+  const auto lasted = trickle_until_closed(server.port(), head, std::chrono::milliseconds(100));
+  EXPECT_GE(lasted, std::chrono::milliseconds(1500));
+  EXPECT_LT(lasted, std::chrono::milliseconds(4000)) << "the head took " << lasted.count() << " ms and was still read";
+  HttpClient fresh("127.0.0.1", server.port());
+  EXPECT_EQ(fresh.request("GET", "/health").status, 200) << "a request that arrives in time is served";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class SqlDayReport : public ::testing::Test {
                  {store_.merchant_id});
   }
 
-  std::string order(const Store& store, const std::vector<std::pair<std::string, int>>& lines) {
+  std::string order(const Store& store, const std::vector<std::pair<std::string, int>>& lines, int table_index = 0) {
     Json items = Json::array();
     for (const auto& [name, quantity] : lines) {
       items.push_back({{"item_id", admin().text("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
@@ -26,7 +26,8 @@ class SqlDayReport : public ::testing::Test {
                        {"quantity", quantity}});
     }
     const std::string table = admin().text(
-        "SELECT id FROM public.tables WHERE merchant_id = $1 ORDER BY table_number LIMIT 1", {store.merchant_id});
+        "SELECT id FROM public.tables WHERE merchant_id = $1 ORDER BY table_number OFFSET $2 LIMIT 1",
+        {store.merchant_id, std::to_string(table_index)});
     const Json answer = call(store.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')", {table, items.dump()});
     EXPECT_TRUE(answer.value("success", false)) << answer.dump();
     return answer.value("order_id", "");
@@ -52,6 +53,33 @@ class SqlDayReport : public ::testing::Test {
 
   Store store_;
 };
+
+TEST_F(SqlDayReport, TheDashboardCountsTheStoresBusinessDayAsTheReportDoes) {
+  // Fourteen hours ahead of UTC, the store's day is another date than the server's for most hours.
+  admin().rows("UPDATE public.merchants SET timezone = 'Pacific/Kiritimati' WHERE id = $1", {store_.merchant_id});
+  const std::string done = order(store_, {{"Apple Pie", 1}});
+  pay(store_, done, "CASH");
+  call(store_.caller, "SELECT public.update_order_status_safe($1::uuid, 'COMPLETED')", {done});
+  const std::string confirmed = order(store_, {{"Hot Coffee", 1}}, 1);
+  call(store_.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {confirmed});
+  call(store_.caller, "SELECT public.cancel_order($1::uuid, NULL)", {order(store_, {{"French Fries", 1}}, 2)});
+  order(store_, {{"Hot Coffee", 1}}, 3);
+  const std::string yesterday = order(store_, {{"Apple Pie", 1}}, 4);
+  admin().rows("UPDATE public.orders SET business_date = business_date - 1 WHERE id = $1", {yesterday});
+  const Store other = new_store();
+  order(other, {{"Classic Burger", 1}});
+
+  const Json counts = call(store_.caller, "SELECT public.get_home_counts()", {});
+  ASSERT_TRUE(counts.value("success", false)) << counts.dump();
+  EXPECT_EQ(counts["business_date"], today(store_));
+  const Json report = call(store_.caller, kReport, {today(store_)});
+  for (const char* field : {"total", "completed", "cancelled"}) EXPECT_EQ(counts["today"][field], report["orders"][field]) << field;
+  EXPECT_EQ(counts["today"]["total"], 4);
+  EXPECT_EQ(counts["today"]["completed"], 1);
+  EXPECT_EQ(counts["today"]["pending"], 1);
+  EXPECT_EQ(counts["today"]["confirmed"], 1);
+  EXPECT_EQ(counts["active_orders"], 3);  // yesterday's open order still waits
+}
 
 TEST_F(SqlDayReport, SumsMatchThePaymentRowsAndNeverCountAnotherStore) {
   const std::string first = order(store_, {{"Apple Pie", 2}, {"Hot Coffee", 1}});

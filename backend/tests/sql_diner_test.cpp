@@ -24,9 +24,9 @@ class SqlDiner : public ::testing::Test {
         "SELECT o.id FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
         "WHERE g.merchant_id = $1 AND g.name = $2 AND o.name = $3", {store_.merchant_id, group, name});
   }
-  Json submit(const Json& lines, const std::string& token = "") {
-    return call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, 'table by the window')",
-                {token.empty() ? token_ : token, lines.dump()});
+  Json submit(const Json& lines, const std::string& token = "", const std::string& note = "table by the window") {
+    return call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, $3)",
+                {token.empty() ? token_ : token, lines.dump(), note});
   }
   Json call_staff(const std::string& type) {
     return call(anonymous(), "SELECT public.diner_call_staff($1, $2)", {token_, type});
@@ -94,15 +94,22 @@ TEST_F(SqlDiner, RoundsArePricedByTheStoreAndReopenConfirmedOrders) {
 
   const Store staff = store_;
   call(staff.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {order});
-  const Json again = submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 2}}}));
+  const Json again = submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 2}}}), "", "no onions");
   EXPECT_EQ(again["order_id"], order);
   EXPECT_EQ(again["submission_round"], 2);
   EXPECT_EQ(again["status"], "PENDING");
   EXPECT_EQ(admin().text("SELECT status FROM public.orders WHERE id = $1", {order}), "PENDING");
+  // Each round keeps its own note, so the kitchen ticket of a round prints what came with it.
+  EXPECT_EQ(admin().text("SELECT round_notes::text FROM public.orders WHERE id = $1", {order}),
+            R"({"1": "table by the window", "2": "no onions"})");
 
   const Json mine = call(anonymous(), "SELECT public.diner_get_table($1)", {token_});
   EXPECT_EQ(mine["order"]["id"], order);
   EXPECT_EQ(mine["order"]["lines"].size(), 2u);
+  // A round without a note leaves the others as they were.
+  submit(Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}), "", "  ");
+  EXPECT_EQ(admin().text("SELECT round_notes::text || ' / ' || kitchen_notes FROM public.orders WHERE id = $1", {order}),
+            "{\"1\": \"table by the window\", \"2\": \"no onions\"} / table by the window\nno onions");
 
   EXPECT_FALSE(submit(Json::array({{{"item_id", item("Reuben")}, {"quantity", 1}}}), "VRwrongtok")["success"].get<bool>());
 }

@@ -15,6 +15,7 @@
 #include "http/query_string.hpp"
 #include "storage/paths.hpp"
 #include "util/base64url.hpp"
+#include "web/page_policy.hpp"
 #include "web/static_site.hpp"
 
 namespace vorel {
@@ -143,6 +144,23 @@ TEST(TokenMisses, RefusesAnAddressOrEveryoneForTheRestOfTheMinute) {
   const std::string logged = log.str();
   EXPECT_NE(logged.find("3 unknown table codes from 10.0.0.1"), std::string::npos) << logged;
   EXPECT_NE(logged.find("5 unknown table codes within a minute from 3 addresses"), std::string::npos) << logged;
+}
+
+// Each inline block is pinned by its hash (the example hash of the policy's own documentation); an
+// external script needs none, and connections go to the backend and its gateway only.
+TEST(PagePolicy, PinsInlineBlocksAndNamesTheBackendAndGateway) {
+  const std::string page =
+      "<head><script>alert('Hello, world.');</script><script type=\"module\" crossorigin src=\"./a.js\"></script>"
+      "<style>p{}</style></head>";
+  const auto policy = web::page_policy(page, {"https://b.example", "wss://b.example", false});
+  EXPECT_EQ(policy,
+            "default-src 'self'; script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng='; "
+            "style-src 'self' 'sha256-gG2yISYereRMiG2lMXrbiUgi0Ubw9p7QCeWcroOvy9Y='; "
+            "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' https://b.example wss://b.example; "
+            "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+  EXPECT_NE(web::page_policy(page, {"a", "b", true}).find("script-src 'self' 'wasm-unsafe-eval' 'sha256-"), std::string::npos);
+  EXPECT_EQ(web::origin_of("http://127.0.0.1:1/base/"), "http://127.0.0.1:1");
+  EXPECT_EQ(web::origin_of("ws://127.0.0.1:1/ws"), "ws://127.0.0.1:1");
 }
 
 TEST(StaticSite, ServesTheDinersPageUnderItsOwnPrefix) {

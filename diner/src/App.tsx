@@ -135,7 +135,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
                       <span className="mt-1 flex items-center gap-2 text-sm">
                         <span className="tabular-nums font-medium">{money(i.price)}</span>
                         {!i.is_available && <span className="rounded bg-stone-200 px-1.5 text-xs font-semibold dark:bg-stone-700">{t("sold_out")}</span>}
-                        {i.is_spicy && <span className="text-xs text-red-600">{t("spicy")}</span>}
+                        {i.is_spicy && <span className="text-xs text-red-700 dark:text-red-400">{t("spicy")}</span>}
                       </span>
                     </span>
                   </button>

@@ -42,7 +42,7 @@ export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onS
             <span>{t("subtotal")}</span>
             <span className="tabular-nums" data-testid="cart-subtotal">{money(totals.subtotal)}</span>
           </div>
-          <p className="mb-2 text-xs text-stone-500">{t("taxes_later")}</p>
+          <p className="mb-2 text-xs text-stone-500 dark:text-stone-400">{t("taxes_later")}</p>
           <button type="button" className={primaryButton} disabled={busy || orderable.length === 0} onClick={() => void onSend()}>
             {round.kind === "checking" ? t("checking_round") : round.kind === "sending" ? t("sending")
               : gone.length > 0 ? t("send_the_rest") : t("send_to_kitchen")}
@@ -50,15 +50,15 @@ export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onS
         </>
       }
     >
-      {lines.length === 0 && <p className="py-6 text-center text-stone-500">{t("cart_empty")}</p>}
+      {lines.length === 0 && <p className="py-6 text-center text-stone-500 dark:text-stone-400">{t("cart_empty")}</p>}
       <ul>
         {lines.map((line) => (
           <li key={line.key} data-unavailable={unavailable.has(line.key) || undefined} className="flex items-center gap-3 border-b border-stone-100 py-2 dark:border-stone-800">
             <div className="min-w-0 flex-1">
-              <p className={`font-medium ${unavailable.has(line.key) ? "text-stone-500 line-through" : ""}`}>{line.name}</p>
+              <p className={`font-medium ${unavailable.has(line.key) ? "text-stone-500 line-through dark:text-stone-400" : ""}`}>{line.name}</p>
               {unavailable.has(line.key) && <p className="text-xs font-semibold text-red-700 dark:text-red-400">{t("sold_out")}</p>}
-              {line.modifiers?.length ? <p className="text-xs text-stone-500">{modifierSummary(line.modifiers)}</p> : null}
-              {line.note && <p className="text-xs italic text-stone-500">{line.note}</p>}
+              {line.modifiers?.length ? <p className="text-xs text-stone-500 dark:text-stone-400">{modifierSummary(line.modifiers)}</p> : null}
+              {line.note && <p className="text-xs italic text-stone-500 dark:text-stone-400">{line.note}</p>}
               <p className="text-sm tabular-nums">{money(line.unit_price * line.quantity)}</p>
             </div>
             <Stepper value={line.quantity} onChange={(q) => onQuantity(line.key, q)} decreaseLabel={t("decrease")} increaseLabel={t("increase")} />

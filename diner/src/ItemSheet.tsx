@@ -71,7 +71,7 @@ export function ItemSheet({ item, name, description, t, money, onAdd, onClose }:
                     className="h-5 w-5 accent-orange-600"
                   />
                   <span className="flex-1">{option.name}</span>
-                  {adjustment !== 0 && <span className="text-sm tabular-nums text-stone-500">{adjustment > 0 ? "+" : ""}{money(adjustment)}</span>}
+                  {adjustment !== 0 && <span className="text-sm tabular-nums text-stone-500 dark:text-stone-400">{adjustment > 0 ? "+" : ""}{money(adjustment)}</span>}
                 </label>
               );
             })}

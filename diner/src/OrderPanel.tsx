@@ -32,7 +32,7 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
     <section aria-labelledby="order-title" className="mx-3 my-4 rounded-2xl bg-white p-4 shadow-sm dark:bg-stone-900">
       <div className="flex flex-wrap items-baseline justify-between gap-x-2">
         <h2 id="order-title" className="text-lg font-semibold">{t("your_order")}</h2>
-        <span className="min-w-0 break-all text-sm text-stone-500">{t("order_number", { number: order.order_number })}</span>
+        <span className="min-w-0 break-all text-sm text-stone-500 dark:text-stone-400">{t("order_number", { number: order.order_number })}</span>
       </div>
       <p data-testid="order-status" data-status={order.status}
          className={`mt-1 text-base font-semibold ${cancelled ? "text-red-700 dark:text-red-400" : "text-orange-700 dark:text-orange-400"}`}>
@@ -46,13 +46,13 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
       )}
       {rounds.map((round) => (
         <div key={round} className="mt-3 mb-2" data-round-number={round}>
-          {rounds.length > 1 && <h3 className="text-xs font-semibold uppercase text-stone-500">{t("round", { n: round })}</h3>}
+          {rounds.length > 1 && <h3 className="text-xs font-semibold uppercase text-stone-500 dark:text-stone-400">{t("round", { n: round })}</h3>}
           {!cancelled && <RoundProgress stage={roundStage(order, round)} t={t} />}
           <ul>
             {order.lines.filter((l) => l.submission_round === round).map((line, i) => {
               const struck = cancelled || line.preparation_status === "CANCELLED";
               return (
-                <li key={i} data-line-cancelled={struck || undefined} className={`flex justify-between gap-2 py-0.5 text-sm ${struck ? "text-stone-500" : ""}`}>
+                <li key={i} data-line-cancelled={struck || undefined} className={`flex justify-between gap-2 py-0.5 text-sm ${struck ? "text-stone-500 dark:text-stone-400" : ""}`}>
                   <span>
                     <span className={struck ? "line-through" : ""}>{line.quantity} × {line.item_name}</span>
                     {line.preparation_status === "CANCELLED" && !cancelled && <span className="ml-2 text-xs font-semibold text-red-700 dark:text-red-400">{t("line_cancelled")}</span>}
@@ -64,7 +64,7 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
           </ul>
         </div>
       ))}
-      <dl className={`mt-2 border-t border-stone-200 pt-2 text-sm dark:border-stone-700 ${cancelled ? "line-through text-stone-500" : ""}`}>
+      <dl className={`mt-2 border-t border-stone-200 pt-2 text-sm dark:border-stone-700 ${cancelled ? "line-through text-stone-500 dark:text-stone-400" : ""}`}>
         <div className="flex justify-between"><dt>{t("tax")}</dt><dd className="tabular-nums">{money(order.tax_amount)}</dd></div>
         <div className="flex justify-between font-semibold"><dt>{t("total")}</dt><dd className="tabular-nums">{money(order.total_amount)}</dd></div>
       </dl>

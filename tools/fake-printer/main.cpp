@@ -13,6 +13,7 @@
 #include <string>
 
 #include "escpos.hpp"
+#include "job_files.hpp"
 #include "job_listener.hpp"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ int serve(const Options& options) {
   const fs::path out_dir = options.get("out", "printed");
   const std::string encoding = options.get("encoding", "UTF-8");
   fs::create_directories(out_dir);
-  int count = 0;
+  int count = last_job_number(out_dir);
   JobListener listener(static_cast<std::uint16_t>(std::stoul(options.get("port", "9100"))),
                        [&](std::string job) {
                          // A status check connects and leaves without sending: no paper comes out.

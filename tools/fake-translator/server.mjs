@@ -5,6 +5,8 @@
 //   POST /translate            (LibreTranslate-compatible)
 // Paths under /faulty/<fault>/ answer like a broken provider, for the backend's tests:
 //   missing-language (drops the last target), overlong (a huge name), not-json (prose).
+// Like the real services it refuses a chat request without a model, a temperature sent to a model that
+// takes only its own ("fixed-temperature"), and LibreTranslate language codes it does not know.
 // Usage: node server.mjs [--port N] [--port-file FILE]   (port 0 picks a free one)
 import { createServer } from "node:http";
 import { writeFileSync } from "node:fs";
@@ -34,6 +36,17 @@ function faulty(fault, request, result) {
   return result;
 }
 
+// LibreTranslate's codes: bare ISO 639-1, with "zt" for Chinese in traditional script.
+const LIBRE_CODES = new Set(["ar", "de", "en", "es", "fr", "hi", "id", "it", "ja", "ko", "nl", "pl", "pt", "ru", "th", "tr", "uk", "vi", "zh", "zt"]);
+
+const refusal = (message, param) => ({ error: { message, type: "invalid_request_error", param, code: param ? "unsupported_value" : null } });
+
+function chatRefusal(body) {
+  if (typeof body.model !== "string" || !body.model) return refusal("you must provide a model parameter", null);
+  if (body.model === "fixed-temperature" && "temperature" in body) return refusal("Unsupported value: 'temperature' does not support this value with this model. Only the default (1) value is supported.", "temperature");
+  return null;
+}
+
 function chatCompletion(body, fault) {
   const request = JSON.parse(body.messages.at(-1).content);
   const content = fault === "not-json" ? "Sure! Here are your translations." : JSON.stringify(faulty(fault, request, translations(request)));
@@ -58,8 +71,12 @@ const server = createServer((req, res) => {
     if (req.method !== "POST" || !match) return answer(404, { error: "not found" });
     try {
       const body = JSON.parse(raw);
-      if (match[2] === "/translate") return answer(200, libreTranslate(body));
-      return answer(200, chatCompletion(body, match[1]));
+      if (match[2] === "/translate") {
+        const unknown = [body.source, body.target].find((code) => !LIBRE_CODES.has(code));
+        return unknown === undefined ? answer(200, libreTranslate(body)) : answer(400, { error: `${unknown} is not supported` });
+      }
+      const refused = chatRefusal(body);
+      return refused ? answer(400, refused) : answer(200, chatCompletion(body, match[1]));
     } catch (err) {
       return answer(400, { error: String(err?.message ?? err) });
     }

@@ -1,4 +1,5 @@
-// The stand-in seller's catalogue, in Square's object shapes: categories, modifier lists and items.
+// The stand-in sellers' catalogues, in Square's object shapes: categories, modifier lists and items,
+// among them an item sold at a price set at the till and items sold in several sizes.
 
 const CATEGORIES = ["Burgers", "Salads", "Sides", "Drinks", "Desserts"];
 const LISTS = [
@@ -14,6 +15,13 @@ const ITEMS = [
   ["Cola", 3, 300, [2]], ["Lemonade", 3, 350, [2]], ["Iced Tea", 3, 300, [2]], ["Sparkling Water", 3, 250, []],
   ["Milkshake", 3, 600, [2]], ["Brownie", 4, 450, []], ["Cheesecake", 4, 650, []], ["Apple Pie", 4, 550, []],
   ["Ice Cream", 4, 400, [2]], ["Cookie", 4, 250, []], ["Churros", 4, 500, []],
+];
+
+// [name, category, [variation name, cents or null for a price set at the till]...]
+const VARIED = [
+  ["Market Fish", 0, [["Regular", null]]],
+  ["Pizza", 0, [["Small", 1000], ["Medium", 1300], ["Large", 1600]]],
+  ["Coffee", 3, [["Regular", 300], ["Large", 400]]],
 ];
 
 const stamp = "2026-01-05T10:00:00.000Z";
@@ -33,19 +41,26 @@ export function buildCatalog(currency = "USD") {
       })),
     },
   }));
-  const items = ITEMS.map(([name, category, price, lists], i) => ({
-    ...base("ITEM", `ITEM${i + 1}`),
+  const variation = (itemId, id, name, cents) => ({
+    ...base("ITEM_VARIATION", id),
+    item_variation_data: cents === null
+      ? { item_id: itemId, name, pricing_type: "VARIABLE_PRICING" }
+      : { item_id: itemId, name, pricing_type: "FIXED_PRICING", price_money: money(cents) },
+  });
+  const item = (id, name, category, lists, variations) => ({
+    ...base("ITEM", id),
     item_data: {
       name,
       description: `${name} from the stand-in kitchen`,
       categories: [{ id: `CAT${category + 1}`, ordinal: 0 }],
       modifier_list_info: lists.map((l) => ({ modifier_list_id: `MODLIST${l + 1}`, enabled: true })),
-      variations: [{
-        ...base("ITEM_VARIATION", `VAR${i + 1}`),
-        item_variation_data: { item_id: `ITEM${i + 1}`, name: "Regular", pricing_type: "FIXED_PRICING", price_money: money(price) },
-      }],
+      variations: variations.map(([vname, cents], j) => variation(id, j ? `VAR${id.slice(4)}_${j + 1}` : `VAR${id.slice(4)}`, vname, cents)),
     },
-  }));
+  });
+  const items = [
+    ...ITEMS.map(([name, category, price, lists], i) => item(`ITEM${i + 1}`, name, category, lists, [["Regular", price]])),
+    ...VARIED.map(([name, category, variations], i) => item(`ITEM${ITEMS.length + i + 1}`, name, category, [], variations)),
+  ];
   // Mixed order, as Square lists objects by its own order, not by type.
   return [...items.slice(0, 8), ...categories, ...items.slice(8, 16), ...lists, ...items.slice(16)];
 }

@@ -90,7 +90,7 @@ export default function LoginPage() {
           </button>
         </div>
       </AuthCard>
-      <p className="mt-6 text-center text-xs text-slate-400">{t("login.powered_by")}</p>
+      <p className="mt-6 text-center text-xs text-slate-500 dark:text-slate-400">{t("login.powered_by")}</p>
       <ForgotPasswordDialog open={forgotOpen} onOpenChange={setForgotOpen} initialEmail={email.trim()} />
     </>
   );

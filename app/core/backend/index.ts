@@ -1,10 +1,12 @@
 import { getBackendUrl, getPublishableKey } from "../config/runtimeConfig";
 import { createBackendClient, type BackendClient } from "./client";
+import { backendReachability, observedFetch } from "./reachability";
 import type { KeyValueStorage } from "./types";
 
 export { createBackendClient, type BackendClient, type InvokeOptions, type StorageObject } from "./client";
 export { isSessionUnusable, type AuthEvent } from "./auth";
 export { decodeJwtPayload } from "./jwt";
+export { backendReachability, observedFetch, Reachability, type Reach } from "./reachability";
 export type { AuthUser, BackendError, BackendResult, KeyValueStorage, RequestOptions, Session } from "./types";
 
 /** In-memory storage for hosts without localStorage (Node tools and tests). */
@@ -31,7 +33,17 @@ function createDefaultClient(): BackendClient {
   const anonKey = getPublishableKey() || "";
   if (!url) console.warn("[config] backend url is missing; review the page's __DANTRO_CONFIG__ block");
   if (!anonKey) console.warn("[config] publishable key (anonKey) is missing; review the page's __DANTRO_CONFIG__ block");
-  return createBackendClient({ url, anonKey, storage: pageStorage(), storageKey: "m_vorel_sb_auth_token" });
+  const fetch = observedFetch((input, init) => globalThis.fetch(input, init));
+  if (url) backendReachability.probeWith(() => fetch(`${url.replace(/\/+$/, "")}/health`, { cache: "no-store" }).catch(() => undefined));
+  watchNetworkFlag();
+  return createBackendClient({ url, anonKey, storage: pageStorage(), storageKey: "m_vorel_sb_auth_token", fetch });
+}
+
+/** The system's network flag changing is a reason to ask the backend again, never an answer. */
+function watchNetworkFlag(): void {
+  if (typeof window === "undefined") return;
+  window.addEventListener("online", () => backendReachability.hint());
+  window.addEventListener("offline", () => backendReachability.hint());
 }
 
 let instance: BackendClient | null = null;

@@ -18,8 +18,16 @@ let requested: LanguageCode | undefined;
 const listeners = new Set<() => void>();
 
 export function getLanguage(): LanguageCode {
-  current ??= readStoredLanguage();
+  if (!current) {
+    current = readStoredLanguage();
+    markDocumentLanguage(current);
+  }
   return current;
+}
+
+// Screen readers and the browser's own hyphenation follow the page's declared language.
+function markDocumentLanguage(code: LanguageCode): void {
+  if (typeof document !== "undefined") document.documentElement.lang = code;
 }
 
 /** Loads the starting language's table; the first render waits for it. */
@@ -32,6 +40,7 @@ export async function setLanguage(code: string): Promise<void> {
   await loadMessages(code);
   if (requested !== code) return;
   current = code;
+  markDocumentLanguage(code);
   try {
     localStorage.setItem(STORAGE_KEY, code);
   } catch {

@@ -4,39 +4,50 @@ import { api, useStandingAlerts, type StandingAlert } from "../../data";
 import { useI18n } from "../i18n/i18n";
 import { Button } from "../ui/Button";
 
-const TEXT = { order: "realtime.new_order", serviceRequest: "realtime.new_service_request" } as const;
+const TEXT = { order: "realtime.new_order", round: "alerts.new_rounds", serviceRequest: "realtime.new_service_request" } as const;
+const KINDS = ["order", "round", "serviceRequest"] as const;
 
-/** Stays up while any new order or service request waits for staff; opening one acknowledges it. */
+/** What one kind of alert says; new rounds name the tables that added them. */
+function kindText(t: (key: string) => string, kind: StandingAlert["kind"], waiting: StandingAlert[]): string {
+  if (kind !== "round") return t(TEXT[kind]);
+  const tables = [...new Set(waiting.filter((a) => a.kind === "round").map((a) => a.table).filter(Boolean))];
+  return t(TEXT.round).replace("{number}", tables.join(", "));
+}
+
+/**
+ * Stays up while any new order, round or service request waits for staff; opening one acknowledges it.
+ * It lives in the header's free space, so its coming and going never moves the page under the pointer,
+ * and says the newest alert (every kind with its count in its title), so it fits a narrow window.
+ */
 export function AlertBanner() {
   const { t } = useI18n();
   const navigate = useNavigate();
   const alerts = useStandingAlerts();
-  if (alerts.length === 0) return null;
+  const latest = alerts.at(-1);
+  if (!latest) return null;
 
   const open = (alert: StandingAlert) => {
-    if (alert.kind === "order") {
+    if (alert.kind !== "serviceRequest") {
       navigate("/orders", { state: { openOrderId: alert.id } });
     } else {
       api.acknowledgeAlert(alert.id);
       navigate("/services");
     }
   };
-  const kinds = (["order", "serviceRequest"] as const)
-    .map((kind) => ({ kind, waiting: alerts.filter((a) => a.kind === kind) }))
-    .filter(({ waiting }) => waiting.length > 0);
+  const summary = KINDS.map((kind) => ({ kind, count: alerts.filter((a) => a.kind === kind).length }))
+    .filter(({ count }) => count > 0)
+    .map(({ kind, count }) => `${kindText(t, kind, alerts)} (${count})`)
+    .join(" · ");
 
   return (
-    <div role="status" aria-live="assertive" data-testid="alert-banner" className="flex shrink-0 flex-wrap items-center gap-3 border-b border-amber-300 bg-amber-100 px-4 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
+    <div role="status" aria-live="assertive" data-testid="alert-banner" title={summary}
+      className="flex h-11 min-w-0 items-center gap-2 overflow-hidden rounded-xl border border-amber-300 bg-amber-100 px-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
       <BellRing className="size-5 shrink-0 animate-pulse" />
-      {kinds.map(({ kind, waiting }) => (
-        <span key={kind} data-alert-kind={kind} className="flex items-center gap-2 text-sm font-semibold">
-          {t(TEXT[kind])}
-          <span className="rounded-full bg-amber-600 px-2 py-0.5 text-xs text-white">{waiting.length}</span>
-          <Button variant="warning" className="h-8 px-3 text-xs" onClick={() => open(waiting[0]!)}>
-            {t("alerts.open")}
-          </Button>
-        </span>
-      ))}
+      <span data-alert-kind={latest.kind} className="min-w-0 truncate text-sm font-semibold">{kindText(t, latest.kind, alerts)}</span>
+      <span data-alert-count className="shrink-0 rounded-full bg-amber-600 px-2 py-0.5 text-xs font-semibold text-white">{alerts.length}</span>
+      <Button variant="warning" className="h-8 shrink-0 px-3 text-xs" onClick={() => open(latest)}>
+        {t("alerts.open")}
+      </Button>
     </div>
   );
 }

@@ -10,6 +10,8 @@ interface HeaderBarProps {
   header: HeaderState;
   merchantName?: string;
   actions: ReactNode;
+  /** Standing alerts: drawn inside the header, whose height never changes, so nothing below moves. */
+  alerts?: ReactNode;
   search?: { value: string; onChange: (value: string) => void; placeholder: string };
   maximized: boolean;
   onToggleMaximize: () => void;
@@ -17,7 +19,7 @@ interface HeaderBarProps {
 
 const windowButton = "grid size-9 place-items-center rounded-lg text-slate-500 transition-colors hover:bg-slate-100 hover:text-slate-900 dark:text-slate-400 dark:hover:bg-slate-800 dark:hover:text-white";
 
-export function HeaderBar({ header, merchantName, actions, search, maximized, onToggleMaximize: toggle }: HeaderBarProps) {
+export function HeaderBar({ header, merchantName, actions, alerts, search, maximized, onToggleMaximize: toggle }: HeaderBarProps) {
   const { t } = useI18n();
   const navigate = useNavigate();
   const goBack = () => {
@@ -37,10 +39,11 @@ export function HeaderBar({ header, merchantName, actions, search, maximized, on
             <ArrowLeft className="size-5" />
           </button>
         )}
-        <h1 data-testid="header-title" className="truncate text-lg font-semibold tracking-tight">
+        <h1 data-testid="header-title" className="shrink-0 truncate text-lg font-semibold tracking-tight">
           {header.title || t("common.dashboard")}
         </h1>
         {header.leftContent}
+        {alerts}
       </div>
       {search && (
         <label className="relative hidden w-full max-w-sm flex-1 sm:block">

@@ -1,9 +1,9 @@
 import { cx } from "../ui/cx";
 
-/** The product mark: a rounded "V" over a plate line, drawn in place so it scales crisply. */
+/** The product mark: a rounded "V" over a plate line, drawn in place so it scales crisply; without a title it is decoration. */
 export function Logo({ className, title }: { className?: string; title?: string }) {
   return (
-    <svg viewBox="0 0 48 48" className={cx("shrink-0", className)} role="img" aria-label={title}>
+    <svg viewBox="0 0 48 48" className={cx("shrink-0", className)} {...(title ? { role: "img", "aria-label": title } : { "aria-hidden": true })}>
       <defs>
         <linearGradient id="vorel-logo" x1="0" y1="0" x2="1" y2="1">
           <stop offset="0" stopColor="#3b82f6" />

@@ -7,6 +7,7 @@ import { routeTable, type PageLoader, type TabPageProps } from "../router/routeT
 import { AboutDialog } from "../settings/AboutDialog";
 import { cx } from "../ui/cx";
 import { AlertBanner } from "./AlertBanner";
+import { ConnectionBadge } from "./ConnectionBadge";
 import { HeaderBar } from "./HeaderBar";
 import { PrintQueueBadge } from "./PrintQueueBadge";
 import { HeaderUpdateContext, INITIAL_HEADER, MerchantHeaderActionsContext, stripScripts, type HeaderState } from "./header";
@@ -89,8 +90,7 @@ export function MerchantLayout() {
         >
           <Sidebar theme={theme} onToggleTheme={toggleTheme} onAbout={() => setAboutOpen(true)} dots={stats ?? {}} />
           <div className="flex min-w-0 flex-1 flex-col">
-            <HeaderBar header={header} merchantName={merchant?.name} actions={<><PrintQueueBadge merchantId={merchant?.id} />{slot}</>} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
-            <AlertBanner />
+            <HeaderBar header={header} merchantName={merchant?.name} actions={<><ConnectionBadge /><PrintQueueBadge merchantId={merchant?.id} />{slot}</>} alerts={<AlertBanner />} search={search} maximized={maximized} onToggleMaximize={toggleMaximize} />
             <main id="desktop-content-area" className="relative min-h-0 flex-1 overflow-y-auto">
               {Object.entries(routeTable().tabs).map(([path, load]) => (
                 <KeptAliveTab key={path} load={load} isActive={pathname === path} searchQuery={searches[path] ?? ""} />

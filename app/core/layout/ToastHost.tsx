@@ -1,5 +1,6 @@
 import { useEffect, useSyncExternalStore } from "react";
-import { AlertCircle, AlertTriangle, CheckCircle2, Info } from "lucide-react";
+import { AlertCircle, AlertTriangle, CheckCircle2, Info, X } from "lucide-react";
+import { useI18n } from "../i18n/i18n";
 import { cx } from "../ui/cx";
 import { toastStore, type ToastType } from "./toastStore";
 
@@ -19,6 +20,7 @@ const STYLE: Record<ToastType, { className: string; Icon: typeof Info }> = {
 
 export function ToastHost() {
   const toast = useSyncExternalStore(toastStore.subscribe, toastStore.get);
+  const { t } = useI18n();
   useEffect(() => {
     window.showToast = (message, type = "info") => toastStore.show(message, type);
     // Kept for callers of the older API; the toast closes on its own.
@@ -32,9 +34,8 @@ export function ToastHost() {
   const { className, Icon } = STYLE[toast.type] ?? STYLE.info;
   return (
     <div className="pointer-events-none fixed inset-x-0 top-4 z-[2000] flex justify-center px-4">
-      <button
+      <div
         key={toast.id}
-        type="button"
         role="alert"
         data-toast-type={toast.type}
         onClick={toastStore.dismiss}
@@ -43,9 +44,12 @@ export function ToastHost() {
           className,
         )}
       >
-        <Icon className="mt-0.5 size-4 shrink-0" />
+        <Icon aria-hidden className="mt-0.5 size-4 shrink-0" />
         <span className="whitespace-pre-line">{toast.message}</span>
-      </button>
+        <button type="button" aria-label={t("common.close")} onClick={toastStore.dismiss} className="-mr-1 rounded p-0.5 hover:bg-white/20">
+          <X aria-hidden className="size-4" />
+        </button>
+      </div>
     </div>
   );
 }

@@ -18,7 +18,7 @@ export function AlertRepeatSetting() {
   };
   return (
     <section className="px-2.5">
-      <h2 className="mb-2 text-[11px] font-semibold tracking-wider text-slate-400 uppercase">{t("alerts.repeat_title")}</h2>
+      <h2 className="mb-2 text-[11px] font-semibold tracking-wider text-slate-500 uppercase dark:text-slate-400">{t("alerts.repeat_title")}</h2>
       <div role="radiogroup" aria-label={t("alerts.repeat_title")} className="grid grid-cols-3 gap-1 rounded-xl bg-slate-100 p-1 dark:bg-slate-800">
         {REPEAT_CHOICES.map((value) => (
           <button

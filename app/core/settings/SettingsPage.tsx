@@ -77,7 +77,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
         <div className="flex-1 space-y-6 overflow-y-auto p-4">
           {SETTINGS_SECTIONS.map((section) => (
             <section key={section.titleKey}>
-              <h2 className="mb-2 px-2.5 text-[11px] font-semibold tracking-wider text-slate-400 uppercase">{t(section.titleKey)}</h2>
+              <h2 className="mb-2 px-2.5 text-[11px] font-semibold tracking-wider text-slate-500 uppercase dark:text-slate-400">{t(section.titleKey)}</h2>
               <div className="space-y-1">
                 {section.entries.map((e) => (
                   <EntryButton
@@ -99,7 +99,7 @@ export default function SettingsPage({ isActive }: TabPageProps) {
           <button
             type="button"
             onClick={() => setConfirmOpen(true)}
-            className="flex h-11 w-full items-center justify-center gap-2 rounded-xl bg-red-50 text-sm font-semibold text-red-600 transition-colors hover:bg-red-100 dark:bg-red-500/10 dark:text-red-400 dark:hover:bg-red-500/20"
+            className="flex h-11 w-full items-center justify-center gap-2 rounded-xl bg-red-50 text-sm font-semibold text-red-700 transition-colors hover:bg-red-100 dark:bg-red-500/10 dark:text-red-400 dark:hover:bg-red-500/20"
           >
             <LogOut className="size-4" />
             {t("settings.sign_out_title")}

@@ -8,8 +8,12 @@ export interface DesktopShell {
   isMaximized?(): Promise<boolean> | boolean;
   onResized?(handler: () => void): Unsubscribe | Promise<Unsubscribe>;
   onFocusChanged?(handler: (focused: boolean) => void): Unsubscribe | Promise<Unsubscribe>;
+  onDownloadFinished?(handler: (result: DownloadResult) => void): Unsubscribe;
   openUrl?(url: string): Promise<unknown> | void;
 }
+
+/** Where a download of the page was saved, or why it was not. */
+export type DownloadResult = { ok: true; path: string } | { ok: false; message: string };
 
 declare global {
   interface Window {

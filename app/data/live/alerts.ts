@@ -90,11 +90,9 @@ export function publishTriggerNotification(): void {
   preloadSounds();
 }
 
-/** Orders that arrive in these states are announced to staff. */
-export const alertsAsNewOrder = (status: unknown): boolean => status === "PENDING" || status === "CONFIRMED";
-
 const ARRIVALS = {
   order: ["realtime.new_order", "success", "new_order.mp3"],
+  round: ["realtime.new_round", "success", "new_order.mp3"],
   serviceRequest: ["realtime.new_service_request", "info", "service_request.mp3"],
 } as const;
 
@@ -126,14 +124,16 @@ export const standingAlerts = new AlertScheduler({
 interface Arrival {
   id: string;
   status?: string | null;
+  table_number?: string | null;
 }
 
 /**
- * Alerts staff of new orders or service requests through the published alert function (one toast per
- * kind), and keeps each standing until staff deal with it.
+ * Alerts staff of new orders, rounds or service requests through the published alert function (one
+ * toast per kind), and keeps each standing until staff deal with it.
  */
 export function alertArrival(kind: StandingKind, arrivals: Arrival[]): void {
   const [key, type, sound] = ARRIVALS[kind];
-  if (typeof window !== "undefined") window.triggerNotification?.(translate(key), type, sound);
-  for (const arrival of arrivals) standingAlerts.raise(kind, arrival.id, String(arrival.status ?? ""));
+  const table = arrivals.at(-1)?.table_number ?? "";
+  if (typeof window !== "undefined") window.triggerNotification?.(translate(key).replace("{number}", table), type, sound);
+  for (const arrival of arrivals) standingAlerts.raise(kind, arrival.id, String(arrival.status ?? ""), arrival.table_number);
 }

@@ -42,6 +42,16 @@ describe("CatchUp", () => {
     [{ id: "s", status: "PENDING", created_at: iso(AT + 5_000) }],
   );
 
+  it("alerts a round added to an order it held while the events were missed, but not an older one", async () => {
+    const line = (round: number, at: number) => ({ id: `l${round}`, order_id: "o", submission_round: round, created_at: iso(at) });
+    const changes = new PullChanges();
+    const grown = (id: string, at: number) => ({ id, merchant_id: "m", status: "PENDING", table_number: "4", order_items: [line(1, AT - 3_600_000), line(2, at)] });
+    changes.record("orders", { changed: 2, added: [], grown: [grown("fresh", AT + 2_000), grown("stale", AT - PULL_OVERLAP_MS - 1_000)] as Order[] });
+    const deps = { catchUp: vi.fn(async () => ({ changes, previousRefresh: REFRESH })), alert: vi.fn() };
+    await new CatchUp("m1", deps).admitted(true);
+    expect(deps.alert.mock.calls.map(([kind, arrivals]) => [kind, (arrivals as Order[]).map((o) => o.id)])).toEqual([["round", ["fresh"]]]);
+  });
+
   it("pulls on every admission, and alerts once per kind of missed arrival only after the first", async () => {
     const deps = { catchUp: vi.fn(async () => missed), alert: vi.fn() };
     const catchUp = new CatchUp("m1", deps);

@@ -1,6 +1,7 @@
 import type { Order, ServiceRequest } from "../store/records";
-import { catchUpRemoteChanges, PULL_OVERLAP_MS, type CatchUpResult } from "../sync";
-import { alertArrival, alertsAsNewOrder } from "./alerts";
+import { catchUpRemoteChanges, highestRound, PULL_OVERLAP_MS, wasPlacedHere, type CatchUpResult } from "../sync";
+import { alertArrival } from "./alerts";
+import { alertsAsNewOrder } from "./orderAlertPolicy";
 import { FIRST_RECONNECT_MS, RECONNECT_CAP_MS } from "./gatewayConnection";
 
 /** What the console knows about an admission ("CONNECTED"). */
@@ -26,13 +27,20 @@ export function announceFloor(admission: Admission, previousRefresh: string | nu
 const createdSince = (floor: number) => (row: { created_at?: string | null }) =>
   !!row.created_at && Date.parse(row.created_at) >= floor;
 
+/** The newest line of an order's latest round, which dates the round. */
+const latestRound = (order: Order) => {
+  const round = highestRound(order);
+  return { created_at: (order.order_items ?? []).filter((l) => Number(l.submission_round ?? 1) === round).map((l) => l.created_at ?? "").sort().at(-1) };
+};
+
 /** The arrivals of a catch-up that staff would have been alerted to, had their events come. */
-export function missedArrivals(result: CatchUpResult, admission: Admission): { orders: Order[]; requests: ServiceRequest[] } {
+export function missedArrivals(result: CatchUpResult, admission: Admission): { orders: Order[]; rounds: Order[]; requests: ServiceRequest[] } {
   const floor = announceFloor(admission, result.previousRefresh);
-  if (floor === null) return { orders: [], requests: [] };
+  if (floor === null) return { orders: [], rounds: [], requests: [] };
   const since = createdSince(floor);
   return {
     orders: result.changes.newOrders.filter((o) => alertsAsNewOrder(o.status) && since(o)),
+    rounds: result.changes.grownOrders.filter((o) => alertsAsNewOrder(o.status) && since(latestRound(o)) && !wasPlacedHere(o, highestRound(o))),
     requests: result.changes.newServiceRequests.filter((r) => !r.deleted_at && r.status === "PENDING" && since(r)),
   };
 }
@@ -80,6 +88,7 @@ export class CatchUp {
     }
     const missed = missedArrivals(result, admission);
     if (missed.orders.length > 0) this.deps.alert("order", missed.orders);
+    if (missed.rounds.length > 0) this.deps.alert("round", missed.rounds);
     if (missed.requests.length > 0) this.deps.alert("serviceRequest", missed.requests);
   }
 

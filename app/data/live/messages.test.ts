@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
+import { placingOrder } from "../sync";
+import { standingAlerts } from "./alerts";
 import { handleGatewayMessage } from "./messages";
 
 const M = "m1";
@@ -22,6 +24,7 @@ beforeEach(() => {
   for (const name of LISTS) window.addEventListener(name, record);
 });
 afterEach(() => {
+  standingAlerts.clear();
   for (const name of LISTS) window.removeEventListener(name, record);
   vi.restoreAllMocks();
 });
@@ -41,6 +44,28 @@ describe("gateway messages", () => {
     expect(events).toEqual(["invalidate-orders", "invalidate-home-stats"]);
     expect(alerts).toHaveLength(expectedAlerts);
     if (expectedAlerts) expect(alerts[0]).toEqual(["New order received!", "success", "new_order.mp3"]);
+  });
+
+  it("alerts a diner's new round on a confirmed order, naming its table, but not a status change or this console's own round", async () => {
+    const line = (id: string, round: number) => ({ id, order_id: "o3", submission_round: round });
+    const stored = { id: "o3", merchant_id: M, table_id: "t5", table_number: "5", status: "CONFIRMED", updated_at: "2026-03-14T10:00:00.000000Z", order_items: [line("l1", 1)] };
+    await db.orders.put({ ...stored, sync_status: "SYNCED" });
+    backend.tables.orders = [{ ...stored, status: "PENDING", updated_at: "2026-03-14T10:01:00.000000Z" }];
+    backend.tables.order_items = [line("l1", 1), line("l2", 2)];
+    await send({ type: "ORDER_UPDATED", record: { id: "o3", status: "PENDING" } });
+    expect(alerts).toEqual([["Table 5 added a round!", "success", "new_order.mp3"]]);
+    expect(standingAlerts.list()).toMatchObject([{ kind: "round", id: "o3", table: "5" }]);
+
+    backend.tables.orders = [{ ...stored, status: "CONFIRMED", updated_at: "2026-03-14T10:02:00.000000Z" }];
+    await send({ type: "ORDER_UPDATED", record: { id: "o3", status: "CONFIRMED" } });
+    expect(alerts).toHaveLength(1);
+    expect(standingAlerts.list()).toEqual([]);
+
+    backend.tables.order_items.push(line("l3", 3));
+    backend.tables.orders = [{ ...stored, updated_at: "2026-03-14T10:03:00.000000Z" }];
+    await placingOrder("t5", () => send({ type: "ORDER_UPDATED", record: { id: "o3", status: "CONFIRMED" } }), () => null);
+    expect(alerts).toHaveLength(1);
+    expect((await db.orders.get("o3"))?.order_items).toHaveLength(3);
   });
 
   it("does not overwrite a newer pending local change with an older update, and falls back to the message's record", async () => {

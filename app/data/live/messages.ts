@@ -1,6 +1,7 @@
-import type { PosTable, ServiceRequest } from "../store/records";
-import { applyRemoteRow, invalidateDomains } from "../sync";
-import { alertArrival, alertsAsNewOrder, standingAlerts } from "./alerts";
+import type { Order, PosTable, ServiceRequest } from "../store/records";
+import { applyRemoteRow, highestRound, invalidateDomains, wasPlacedHere, type OrderMergeOutcome } from "../sync";
+import { alertArrival, standingAlerts } from "./alerts";
+import { orderAlert } from "./orderAlertPolicy";
 import { markGateway } from "./liveStatus";
 import { createOrderLoader } from "./orderLoads";
 
@@ -27,12 +28,24 @@ function parse(raw: unknown): GatewayMessage | null {
 
 const loadOrder = createOrderLoader();
 
-async function guarded(type: string, work: () => Promise<void>): Promise<void> {
+async function guarded<T>(type: string, work: () => Promise<T>): Promise<T | undefined> {
   try {
-    await work();
+    return await work();
   } catch (err) {
     console.error(`[GatewayWS] local store update failed for ${type}:`, err);
+    return undefined;
   }
+}
+
+/** Alerts staff of a new order or round, or lets a standing alert see the order's newer status. */
+function announceOrder(event: "ORDER_NEW" | "ORDER_UPDATED", record: Record_ & { id: string }, merged: OrderMergeOutcome | undefined): void {
+  const grown = merged?.grown.find((order) => order.id === record.id);
+  const order = (grown ?? record) as Order;
+  const status = String(order.status ?? "");
+  const round = grown ? highestRound(grown) : 1;
+  const alert = orderAlert({ event, status, newRound: !!grown, placedHere: wasPlacedHere(order, round) });
+  if (alert) alertArrival(alert, [{ id: record.id, status, table_number: order.table_number }]);
+  else standingAlerts.observe(record.id, status);
 }
 
 /**
@@ -46,11 +59,13 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
     case "ORDER_NEW":
     case "ORDER_UPDATED":
       if (!record?.id) return;
-      await guarded(message.type, () => loadOrder({ ...record, id: String(record.id) }));
+    {
+      const named = { ...record, id: String(record.id) };
+      const merged = await guarded(message.type, () => loadOrder(named));
       invalidateDomains(["orders"]);
-      if (message.type === "ORDER_NEW" && alertsAsNewOrder(record.status)) alertArrival("order", [{ id: record.id, status: String(record.status) }]);
-      else standingAlerts.observe(record.id, String(record.status ?? ""));
+      announceOrder(message.type, named, merged);
       return;
+    }
     case "SERVICE_REQUEST":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("serviceRequests", record as ServiceRequest));

@@ -3,7 +3,7 @@
  * An alert stands until its order or request is opened or its status changes (confirmed, completed…),
  * here or on another console; signing out drops them all.
  */
-export type StandingKind = "order" | "serviceRequest";
+export type StandingKind = "order" | "round" | "serviceRequest";
 
 export interface StandingAlert {
   kind: StandingKind;
@@ -11,6 +11,8 @@ export interface StandingAlert {
   /** The status it arrived with: any other status means staff have dealt with it. */
   status: string;
   raisedAt: number;
+  /** The table it came from, when staff should hear it (a new round names its table). */
+  table?: string | null;
 }
 
 /** How often a standing alert sounds again, per store on this console. */
@@ -46,9 +48,11 @@ export class AlertScheduler {
     return () => this.listeners.delete(listener);
   }
 
-  raise(kind: StandingKind, id: string, status: string): void {
-    if (this.standing.has(id)) return;
-    this.standing.set(id, { kind, id, status, raisedAt: this.deps.now() });
+  /** A record already standing stays as it is, unless this is news of another kind or status (a new round). */
+  raise(kind: StandingKind, id: string, status: string, table?: string | null): void {
+    const standing = this.standing.get(id);
+    if (standing && standing.kind === kind && standing.status === status) return;
+    this.standing.set(id, { kind, id, status, raisedAt: this.deps.now(), table });
     this.changed();
   }
 

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { backendReachability } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -31,9 +32,9 @@ afterEach(() => {
 
 it("regaining focus within a minute of a pull sends queued writes and refreshes the lists, without pulling again", async () => {
   await db.syncMetadata.put({ domain: "last_refresh", last_sync_at: new Date(Date.now() - 20_000).toISOString() });
-  vi.stubGlobal("navigator", { onLine: false });
+  backendReachability.unanswered();
   await queueRpcCall("cancel_order", { p_order_id: "o1", p_reason: null });
-  vi.unstubAllGlobals();
+  backendReachability.answered();
   backend.rpcs.cancel_order = () => ({ success: true });
   const events: string[] = [];
   const record = (e: Event) => events.push(e.type);

@@ -1,3 +1,4 @@
+import { backendReachability } from "../../core/backend";
 import { desktopShell } from "../../core/shell/bridge";
 import { fetchRemoteChanges, triggerUpSync } from "../sync";
 import { dispatchWindowEvent } from "../util/env";
@@ -10,7 +11,7 @@ export async function syncPass(merchantId: string): Promise<void> {
   for (const list of INVALIDATION_LISTS) dispatchWindowEvent(`invalidate-${list}`);
 }
 
-/** Focus, visibility and network triggers; answers the function that removes them. */
+/** Focus, visibility, network and backend-reachability triggers; answers the function that removes them. */
 export function installSyncTriggers(merchantId: string): () => void {
   const onVisible = () => {
     if (document.visibilityState !== "visible") return;
@@ -23,6 +24,8 @@ export function installSyncTriggers(merchantId: string): () => void {
   };
   document.addEventListener("visibilitychange", onVisible);
   window.addEventListener("online", onOnline);
+  // The backend answering again is what counts: the system's flag may never change on a local network.
+  const unsubscribeReach = backendReachability.subscribe((state) => state === "online" && onOnline());
   let unsubscribeFocus: (() => void) | null = null;
   let removed = false;
   void subscribeFocus(merchantId).then((unsubscribe) => {
@@ -33,6 +36,7 @@ export function installSyncTriggers(merchantId: string): () => void {
     removed = true;
     document.removeEventListener("visibilitychange", onVisible);
     window.removeEventListener("online", onOnline);
+    unsubscribeReach();
     unsubscribeFocus?.();
   };
 }

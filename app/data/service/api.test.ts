@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
+import { backendReachability, createBackendClient, memoryStorage, setBackendClient } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -8,7 +8,7 @@ import { api } from "./api";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
-const offline = () => vi.stubGlobal("navigator", { onLine: false });
+const offline = () => backendReachability.unanswered();
 
 beforeEach(() => {
   db = freshDb();
@@ -17,6 +17,7 @@ beforeEach(() => {
 afterEach(() => {
   stopUpSyncRetry();
   vi.unstubAllGlobals();
+  backendReachability.answered();
 });
 
 describe("orders", () => {
@@ -176,6 +177,9 @@ describe("image upload", () => {
     ["too large", 1_048_577, [], { error: "Image too large (1.00 MB). Maximum allowed size is 1 MB." }],
     ["quota reached", 10, full(), { error: "Image quota exceeded (max 200 images per merchant)" }],
     ["overwrite at quota", 10, full(["logo_m"]), { url: "http://backend.test/storage/v1/public/merchant-images/m/logo_m" }],
+    ["199 pictures with their small copies", 10, Array.from({ length: 199 }, (_, i) => [`item_${i}`, `item_${i}_small`]).flat(), {
+      url: "http://backend.test/storage/v1/public/merchant-images/m/logo_m",
+    }],
   ])("%s", async (_label, size, existing, expected) => {
     backend.objects["merchant-images/m"] = existing as string[];
     expect(await api.uploadMerchantImage(file(size as number), "logo", "m")).toEqual(expected);
@@ -203,13 +207,18 @@ describe("store set-up", () => {
 });
 
 describe("dashboard figures", () => {
-  it("leaves service requests removed by a store reset out of the waiting count", async () => {
-    backend.tables.service_requests = [
-      { id: "r1", merchant_id: "m", status: "PENDING" },
-      { id: "r2", merchant_id: "m", status: "PENDING", deleted_at: "2026-01-01T00:00:00Z" },
-      { id: "r3", merchant_id: "m", status: "COMPLETED" },
-    ];
-    expect((await api.getHomeStats("m"))?.pendingServiceRequests).toBe(1);
+  it("takes the backend's counts of the store's business day, and zeros when it cannot give them", async () => {
+    backend.rpcs.get_home_counts = () => ({
+      success: true, business_date: "2026-03-15", active_tables: 2, total_tables: 9, active_orders: 4, pending_service_requests: 1,
+      today: { total: 8, completed: 5, pending: 1, confirmed: 1, cancelled: 1 },
+    });
+    expect(await api.getHomeStats("m")).toEqual({
+      activeTables: 2, totalTables: 9, activeOrders: 4, pendingServiceRequests: 1,
+      todayOrders: 8, todayCompletedOrders: 5, todayIncompleteOrders: 2, todayPendingOrders: 1, todayConfirmedOrders: 1,
+    });
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    backend.rpcs.get_home_counts = () => ({ success: false, message: "Store not found" });
+    expect((await api.getHomeStats("m"))?.todayOrders).toBe(0);
   });
 });
 

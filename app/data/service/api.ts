@@ -3,6 +3,7 @@ import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import { getActiveLanguages } from "./languages";
 import * as failedReceipts from "./failedReceipts";
+import * as itemDetail from "./itemDetail";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPrints from "./owedPrints";
@@ -91,6 +92,8 @@ export const api = {
   updateCategory: menu.updateCategory,
   getItems: menu.getItems,
   getItem: menu.getItem,
+  getLocalItemDetail: itemDetail.getLocalItemDetail,
+  readLocalItemDetail: itemDetail.readLocalItemDetail,
   createItem: menu.createItem,
   updateItem: menu.updateItem,
   getModifierGroups: menu.getModifierGroups,
@@ -119,6 +122,8 @@ export const api = {
   syncSquareCatalog: pos.syncSquareCatalog,
   listSquareDevices: pos.listSquareDevices,
   saveSquareDeviceId: pos.saveSquareDeviceId,
+  startSquarePairing: pos.startSquarePairing,
+  getSquarePairing: pos.getSquarePairing,
 };
 
 export type DataService = typeof api;

@@ -1,7 +1,7 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import { isRemoved, type Category, type Item, type ModifierGroup, type ModifierOption } from "../store/records";
-import { applyRemoteRow, type LocalTableName } from "../sync";
+import { applyRemoteRow, ITEM_SELECT, type LocalTableName } from "../sync";
 import { isOnline, nowIso } from "../util/env";
 
 const sortOrder = (row: { sort_order?: number | null }) => Number(row.sort_order ?? 0) || 0;
@@ -77,7 +77,7 @@ export async function getItems(
     rows = (await getDb().items.where("merchant_id").equals(merchantId).toArray()).filter(inScope);
     if (rows.length === 0 && isOnline()) {
       const { data, error } = await backendClient
-        .from("items").select("*").eq("merchant_id", merchantId)
+        .from("items").select(ITEM_SELECT).eq("merchant_id", merchantId)
         .order("total_sold", { ascending: false }).order("sort_order");
       if (!error && Array.isArray(data)) {
         await writeAll("items", data);
@@ -93,19 +93,30 @@ export async function getItems(
 
 const ITEM_DETAIL =
   "*, categories(default_name), item_modifier_groups(modifier_group_id, sort_order, " +
-  "modifier_groups(id, name, description, selection_type, is_required, min_selections, max_selections, " +
-  "modifier_options(id, name, description, price_adjustment, is_default, sort_order)))";
+  "modifier_groups(id, name, description, selection_type, is_required, min_selections, max_selections, is_active, deleted_at, " +
+  "modifier_options(id, name, description, price_adjustment, is_default, sort_order, is_active, deleted_at)))";
 
 export async function getItem(id: string): Promise<Item | null> {
   const { data, error } = await backendClient.from("items").select(ITEM_DETAIL).eq("id", id).single();
   return error ? null : (data as Item);
 }
 
+// Read back with the links, so the stored copy keeps them.
 export const createItem = (fields: Partial<Item>) =>
-  returningWrite("items", backendClient.from("items").insert(fields).select().single());
+  returningWrite("items", backendClient.from("items").insert(fields).select(ITEM_SELECT).single());
 
 export const updateItem = (id: string, fields: Partial<Item>) =>
-  returningWrite("items", backendClient.from("items").update(fields).eq("id", id).select().single());
+  returningWrite("items", backendClient.from("items").update(fields).eq("id", id).select(ITEM_SELECT).single());
+
+/** The item as the backend has it now, stored locally; a changed link changes what may be ordered. */
+async function refreshLocalItem(itemId: string): Promise<void> {
+  try {
+    const { data, error } = await backendClient.from("items").select(ITEM_SELECT).eq("id", itemId).maybeSingle();
+    if (!error && data) await writeThrough("items", data);
+  } catch {
+    // The next pull brings it.
+  }
+}
 
 // ── modifier groups and options ──
 
@@ -162,10 +173,16 @@ async function softDelete(table: "modifier_groups" | "modifier_options", local: 
 export const deleteModifierGroup = (id: string) => softDelete("modifier_groups", "modifierGroups", id);
 export const deleteModifierOption = (id: string) => softDelete("modifier_options", "modifierOptions", id);
 
+async function linkWrite<T extends { error: unknown }>(itemId: string, query: PromiseLike<T>): Promise<T> {
+  const result = await query;
+  if (!result.error) await refreshLocalItem(itemId);
+  return result;
+}
+
 export const linkItemModifierGroup = (itemId: string, groupId: string, sortOrder = 0) =>
-  backendClient
+  linkWrite(itemId, backendClient
     .from("item_modifier_groups")
-    .upsert({ item_id: itemId, modifier_group_id: groupId, sort_order: sortOrder }, { onConflict: "item_id,modifier_group_id" });
+    .upsert({ item_id: itemId, modifier_group_id: groupId, sort_order: sortOrder }, { onConflict: "item_id,modifier_group_id" }));
 
 export const unlinkItemModifierGroup = (itemId: string, groupId: string) =>
-  backendClient.from("item_modifier_groups").delete().eq("item_id", itemId).eq("modifier_group_id", groupId);
+  linkWrite(itemId, backendClient.from("item_modifier_groups").delete().eq("item_id", itemId).eq("modifier_group_id", groupId));

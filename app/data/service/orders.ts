@@ -3,7 +3,7 @@ import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order } from "../store/records";
-import { applyRemoteOrder, queueRpcCall, type LocalWrite } from "../sync";
+import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
 import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
 import { newUuid } from "../util/ids";
@@ -164,7 +164,7 @@ export async function merchantCreateOrder(params: {
     return { data: { success: true, queued: true, offline: true }, error: null };
   };
   if (!isOnline()) return queue();
-  const { data, error } = await backendClient.rpc("merchant_create_order", args, { idempotencyKey: key });
+  const { data, error } = await placingOrder(params.tableId, () => backendClient.rpc("merchant_create_order", args, { idempotencyKey: key }), (answer) => answer.data);
   if (error?.code === "NETWORK_ERROR") return queue();
   if (error) return missing(error.message);
   return { data: data ?? { success: false, error: "No data" }, error: null };

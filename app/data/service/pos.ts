@@ -60,10 +60,24 @@ export async function getSquareIntegrationStatus() {
   return data ?? { success: false, error: "No data" };
 }
 
+/** Through the backend, which has Square revoke the app's access before it forgets the link. */
 export async function disconnectSquare() {
-  const { data, error } = await backendClient.rpc("disconnect_my_pos_integration", { p_provider: "SQUARE" });
-  if (error) return { error: error.message };
-  return data ?? { success: true };
+  const { data, error } = await _invokeSquareAuth("/disconnect", "POST");
+  if (error) return { error };
+  const answer = data as { success?: boolean; error?: string };
+  return answer.success === false ? { error: answer.error || "Failed to disconnect" } : answer;
+}
+
+/** A device code for the seller to type into a Square Terminal. */
+export async function startSquarePairing() {
+  const { data, error } = await _invokeSquareAuth("/pair", "POST");
+  return error ? { error } : data;
+}
+
+/** The pairing's status; once PAIRED the backend has saved the Terminal as the store's device. */
+export async function getSquarePairing(id: string) {
+  const { data, error } = await _invokeSquareAuth("/pairing", "POST", { id });
+  return error ? { error } : data;
 }
 
 /** Network failures reach the caller as an exception, as the catalogue page expects. */

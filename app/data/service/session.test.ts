@@ -2,7 +2,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
-import { getHomeStats, dateInZone } from "./homeStats";
 import { MERCHANT_CACHED_AT_KEY, MERCHANT_KEY } from "./keys";
 import { ensureMerchantProfile } from "./session";
 
@@ -53,32 +52,5 @@ describe("ensureMerchantProfile", () => {
     signIn({});
     expect(await ensureMerchantProfile()).toBeNull();
     expect(window.location.hash).toBe("#/login");
-  });
-});
-
-describe("home statistics", () => {
-  it("counts today's orders by the date of a zone ahead of UTC", async () => {
-    vi.useFakeTimers({ toFake: ["Date"] });
-    // 23:30 UTC on the 14th is already the 15th in Auckland.
-    vi.setSystemTime(new Date("2026-03-14T23:30:00Z"));
-    signIn({ access_token: "a.b.c", refresh_token: "r", expires_at: Math.floor(Date.now() / 1000) + 3600, user: { id: "u1" } });
-    localStorage.setItem(MERCHANT_KEY, JSON.stringify({ id: "m1", timezone: "Pacific/Auckland" }));
-    backend.tables.tables = [
-      { merchant_id: "m1", is_active: true, status: "ACTIVE" },
-      { merchant_id: "m1", is_active: true, status: "AVAILABLE" },
-      { merchant_id: "m1", is_active: false, status: "ACTIVE" },
-    ];
-    backend.tables.orders = [
-      { merchant_id: "m1", business_date: "2026-03-15", status: "PENDING" },
-      { merchant_id: "m1", business_date: "2026-03-15", status: "COMPLETED" },
-      { merchant_id: "m1", business_date: "2026-03-14", status: "CONFIRMED" },
-      { merchant_id: "m1", business_date: "2026-03-14", status: "COMPLETED" },
-    ];
-    backend.tables.service_requests = [{ merchant_id: "m1", status: "PENDING" }];
-
-    expect(await getHomeStats("m1")).toEqual({
-      totalTables: 2, activeTables: 1, todayIncompleteOrders: 1, todayCompletedOrders: 1, activeOrders: 2, pendingServiceRequests: 1,
-    });
-    expect(dateInZone(new Date(), "UTC")).toBe("2026-03-14");
   });
 });

@@ -51,6 +51,9 @@ export interface Order extends BaseRecord {
   paid?: boolean;
   business_date?: string;
   last_printed_round?: number;
+  kitchen_notes?: string | null;
+  /** Each round's note, by round number. */
+  round_notes?: Record<string, string> | null;
   sync_status?: SyncStatus;
   order_items?: OrderItem[];
 }
@@ -76,6 +79,13 @@ export interface Item extends BaseRecord {
   total_sold?: number | null;
   sort_order?: number | null;
   categories?: { default_name?: string } | null;
+  /** The item's group links as pulled with it; absent on a copy stored without them. */
+  item_modifier_groups?: ItemGroupLink[] | null;
+}
+
+export interface ItemGroupLink {
+  modifier_group_id: string;
+  sort_order?: number | null;
 }
 
 export interface ModifierOption extends BaseRecord {

@@ -26,11 +26,16 @@ export function invalidateDomains(domains: Iterable<SyncDomain>): void {
 export class PullChanges {
   readonly domains = new Set<SyncDomain>();
   readonly newOrders: Order[] = [];
+  /** Orders already held whose copy brought a round the store had not seen. */
+  readonly grownOrders: Order[] = [];
   readonly newServiceRequests: ServiceRequest[] = [];
 
-  record(domain: SyncDomain, outcome: MergeOutcome): void {
+  record(domain: SyncDomain, outcome: MergeOutcome & { grown?: Order[] }): void {
     if (outcome.changed > 0) this.domains.add(domain);
-    if (domain === "orders") this.newOrders.push(...(outcome.added as Order[]));
+    if (domain === "orders") {
+      this.newOrders.push(...(outcome.added as Order[]));
+      this.grownOrders.push(...(outcome.grown ?? []).filter((order) => !outcome.added.some((added) => added.id === order.id)));
+    }
     if (domain === "service_requests") this.newServiceRequests.push(...(outcome.added as ServiceRequest[]));
   }
 

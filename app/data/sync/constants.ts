@@ -23,3 +23,6 @@ export const BASE_DOMAINS = ["categories", "items", "tables", "printers", "modif
 export const SYNC_DOMAINS = [...BASE_DOMAINS, "modifier_options", "orders", "service_requests"] as const;
 export const LAST_REFRESH = "last_refresh";
 export type SyncDomain = (typeof SYNC_DOMAINS)[number];
+
+/** An item row as the console stores it: with its category's name and its group links. */
+export const ITEM_SELECT = "*, categories(default_name), item_modifier_groups(modifier_group_id, sort_order)";

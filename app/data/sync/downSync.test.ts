@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WireQuery } from "../../core/backend/queryBuilder";
+import { backendReachability } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
@@ -124,6 +125,24 @@ describe("modifier options", () => {
   });
 });
 
+describe("items with their links", () => {
+  it("stores each item with its links, and leaves it alone when only their order differs", async () => {
+    const at = iso(Date.now());
+    backend.tables.items = [{ id: "i1", merchant_id: M, updated_at: at }];
+    backend.tables.item_modifier_groups = [
+      { item_id: "i1", modifier_group_id: "gb", sort_order: 0 },
+      { item_id: "i1", modifier_group_id: "ga", sort_order: 0 },
+    ];
+    await forceSyncBaseData(M);
+    expect((await db.items.get("i1"))?.item_modifier_groups?.map((l) => l.modifier_group_id)).toEqual(["ga", "gb"]);
+
+    backend.tables.item_modifier_groups.reverse();
+    const writes = vi.spyOn(db.items, "bulkPut");
+    await forceSyncBaseData(M);
+    expect(writes).not.toHaveBeenCalled();
+  });
+});
+
 describe("forced pulls staff asked for", () => {
   it.each([
     ["base data", forceSyncBaseData],
@@ -134,12 +153,12 @@ describe("forced pulls staff asked for", () => {
   });
 
   it("report being offline as a failure, without a request", async () => {
-    vi.stubGlobal("navigator", { onLine: false });
+    backendReachability.unanswered();
     try {
       await expect(forceSyncOperationalData(M)).rejects.toThrow("Offline");
       expect(backend.requests).toHaveLength(0);
     } finally {
-      vi.unstubAllGlobals();
+      backendReachability.answered();
     }
   });
 });

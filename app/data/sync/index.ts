@@ -4,6 +4,7 @@ export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./u
 export type { LocalWrite } from "./queue";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
-export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
+export { applyRemoteOrder, applyRemoteRow, highestRound, mergeOrders, mergeRows, type LocalTableName, type OrderMergeOutcome } from "./merge";
+export { placingOrder, wasPlacedHere } from "./placedHere";
 export { onChangeRefused, type RefusedChange } from "./notices";
-export { PULL_OVERLAP_MS } from "./constants";
+export { ITEM_SELECT, PULL_OVERLAP_MS } from "./constants";

@@ -71,14 +71,27 @@ function localWins(local: Order | undefined, row: Order): boolean {
   return Date.parse(local.updated_at) > Date.parse(row.updated_at);
 }
 
+/** The highest round among an order's lines (0 without lines). */
+export function highestRound(order: Pick<Order, "order_items"> | undefined): number {
+  return Math.max(0, ...(order?.order_items ?? []).map((line) => Number(line.submission_round ?? 1)));
+}
+
+/** A copy without its lines (an event's bare record) only tells that the order has its first round. */
+const knownRound = (local: Order | undefined) => (local?.order_items ? highestRound(local) : 1);
+
+export interface OrderMergeOutcome extends MergeOutcome<Order> {
+  /** Stored copies holding a round the store had not seen. */
+  grown: Order[];
+}
+
 /** Orders are never deleted by a merge; a newer pending local change survives an older server copy. */
-export async function mergeOrders(rows: readonly Order[]): Promise<MergeOutcome<Order>> {
+export async function mergeOrders(rows: readonly Order[]): Promise<OrderMergeOutcome> {
   const incoming = rows.filter((row) => row && row.id);
-  if (incoming.length === 0) return NOTHING;
+  if (incoming.length === 0) return { ...NOTHING, grown: [] };
   const db = getDb();
   return db.transaction("rw", db.orders, async () => {
     const locals = await db.orders.bulkGet(incoming.map((row) => row.id));
-    const outcome: MergeOutcome<Order> = { changed: 0, added: [] };
+    const outcome: OrderMergeOutcome = { changed: 0, added: [], grown: [] };
     const puts: Order[] = [];
     incoming.forEach((row, i) => {
       const local = locals[i];
@@ -87,6 +100,7 @@ export async function mergeOrders(rows: readonly Order[]): Promise<MergeOutcome<
       puts.push(next);
       if (!sameCopy(local, row) || local?.sync_status !== "SYNCED") outcome.changed += 1;
       if (!local) outcome.added.push(row);
+      if (highestRound(row) > knownRound(local)) outcome.grown.push(next);
     });
     if (puts.length) await db.orders.bulkPut(puts);
     return outcome;

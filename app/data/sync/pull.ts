@@ -2,7 +2,7 @@ import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { BaseRecord, Order, ServiceRequest } from "../store/records";
 import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
-import { GROUP_ID_CHUNK, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
+import { GROUP_ID_CHUNK, ITEM_SELECT, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
 import type { PullChanges } from "./changes";
 import { mergeOrders, mergeRows, type MergeOutcome } from "./merge";
 
@@ -119,6 +119,19 @@ async function settleAll(tasks: Promise<void>[]): Promise<void> {
   if (failed) throw failed.reason;
 }
 
+type Link = { modifier_group_id?: string; sort_order?: number | null };
+const linkOrder = (a: Link, b: Link) =>
+  (Number(a.sort_order) || 0) - (Number(b.sort_order) || 0) || String(a.modifier_group_id).localeCompare(String(b.modifier_group_id));
+
+/**
+ * An item's links in one order: the backend gives them in no set order, and a copy that differs only
+ * there would be written again on every pull, waking every list that watches the items.
+ */
+function withOrderedLinks(row: BaseRecord): BaseRecord {
+  const links = (row as { item_modifier_groups?: Link[] | null }).item_modifier_groups;
+  return Array.isArray(links) ? { ...row, item_modifier_groups: [...links].sort(linkOrder) } : row;
+}
+
 /** Categories, items, tables, printers, modifier groups, then the options of the merchant's groups. */
 export async function pullBaseData(run: PullRun): Promise<void> {
   const groupsBookmark = run.fullRefresh ? null : await readBookmark("modifier_groups");
@@ -134,7 +147,7 @@ export async function pullBaseData(run: PullRun): Promise<void> {
   const options = groups.then(() => pullModifierOptions(run, knownGroupIds ?? receivedGroupIds));
   await settleAll([
     pullDomain(run, "categories", "categories", "*", (rows) => mergeRows("categories", rows)),
-    pullDomain(run, "items", "items", "*, categories(default_name)", (rows) => mergeRows("items", rows)),
+    pullDomain(run, "items", "items", ITEM_SELECT, (rows) => mergeRows("items", rows.map(withOrderedLinks))),
     pullDomain(run, "tables", "tables", "*", (rows) => mergeRows("posTables", rows)),
     pullDomain(run, "printers", "printers", "*", (rows) => mergeRows("printers", rows)),
     groups,

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { backendReachability } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import { OfflineDatabase, setDb } from "../store/db";
@@ -22,9 +23,9 @@ afterEach(() => {
 
 /** Queues while a run is held off, so the test decides when delivery happens. */
 async function queueQuietly(calls: [string, Record<string, unknown>][]) {
-  vi.stubGlobal("navigator", { onLine: false });
+  backendReachability.unanswered();
   for (const [name, args] of calls) await queueRpcCall(name, args);
-  vi.unstubAllGlobals();
+  backendReachability.answered();
 }
 
 const rpcCalls = () => backend.requests.filter((r) => r.path.startsWith("/db/v1/rpc/"));
@@ -43,6 +44,19 @@ describe("up-sync queue", () => {
     expect(seen).toEqual(["1", "2"]);
     const left = await db.syncQueue.orderBy("created_at").toArray();
     expect(left.map((e) => [e.payload.n, e.retry_count])).toEqual([[2, 1], [3, 0]]);
+  });
+
+  it("delivers while the system's network flag says offline, since the backend answers (a loopback-only machine)", async () => {
+    backend.rpcs.step = () => ({ success: true });
+    await queueQuietly([["step", { n: 1 }]]);
+    vi.stubGlobal("navigator", { onLine: false });
+    try {
+      await triggerUpSync();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(rpcCalls()).toHaveLength(1);
+    expect(await db.syncQueue.count()).toBe(0);
   });
 
   it("sends each entry's id as Idempotency-Key, the same on every retry", async () => {
@@ -92,9 +106,9 @@ describe("up-sync queue", () => {
 
   it("records a queued staff order's kitchen print as owed once the server has created the order", async () => {
     backend.rpcs.merchant_create_order = () => ({ success: true, order_id: "o9", order_number: "A-9" });
-    vi.stubGlobal("navigator", { onLine: false });
+    backendReachability.unanswered();
     await queueRpcCall("merchant_create_order", { p_table_id: "t1", p_items: [] }, undefined, { owesKitchenPrint: M });
-    vi.unstubAllGlobals();
+    backendReachability.answered();
 
     await triggerUpSync();
 

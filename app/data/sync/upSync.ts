@@ -6,6 +6,7 @@ import { owedPrintWrite } from "../service/owedPrints";
 import { dispatchWindowEvent, isOnline, nowIso } from "../util/env";
 import { UPSYNC_RETRY_CAP_MS, UPSYNC_RETRY_FIRST_MS } from "./constants";
 import { deliver } from "./delivery";
+import { placingOrder } from "./placedHere";
 import { describeChange, reportRefused } from "./notices";
 import { enqueue, hasQueuedChangeFor, newEntry, pendingEntries, recordFailure, type LocalWrite } from "./queue";
 
@@ -146,12 +147,19 @@ async function failed(entry: SyncQueueEntry, error: { message: string; status?: 
   scheduleRetry();
 }
 
+/** A staff order queued here is placed here too, whenever it is delivered. */
+function deliverPlacing(entry: SyncQueueEntry) {
+  if (entry.table_name !== "merchant_create_order") return deliver(entry);
+  const answerOf = (outcome: Awaited<ReturnType<typeof deliver>>) => (outcome.kind === "delivered" ? outcome.answer : null);
+  return placingOrder((entry.payload as { p_table_id?: unknown }).p_table_id, () => deliver(entry), answerOf);
+}
+
 /** Runs until the queue is empty (writes queued meanwhile included) or an entry has to wait. */
 async function processQueue(): Promise<void> {
   const db = getDb();
   for (let entries = await pendingEntries(); entries.length > 0; entries = await pendingEntries()) {
     for (const entry of entries) {
-      const outcome = await deliver(entry);
+      const outcome = await deliverPlacing(entry);
       try {
         if (outcome.kind === "delivered") await settleDelivered(db, entry, outcome.answer);
         else if (outcome.kind === "refused") await settleRefused(db, entry, outcome.message);

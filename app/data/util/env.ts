@@ -1,6 +1,8 @@
-/** Whether the platform believes it is online; hosts without the notion count as online. */
+import { backendReachability } from "../../core/backend";
+
+/** Whether the backend answers, as the console's latest exchange with it showed. */
 export function isOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
+  return backendReachability.get() === "online";
 }
 
 /** Dispatches a window event without payload; a no-op outside a page. */

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { Ban, Trash2 } from "lucide-react";
 import { Button, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
 import { api, type Category, type Merchant } from "../../data";
-import { CATEGORY_COLOURS, CATEGORY_ICONS, iconCaptionKey, sameChoice, trimmedOrNull } from "./model/categoryStyle";
+import { CATEGORY_COLOURS, CATEGORY_ICONS, iconCaptionKey, iconInk, sameChoice, trimmedOrNull } from "./model/categoryStyle";
 import { defaultLanguage, mapOfRows, supportedLanguages, type TranslationMap } from "./model/translations";
 import { TranslationPanels } from "./TranslationPanels";
 import { useAutoTranslate } from "./useAutoTranslate";
@@ -161,7 +161,7 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
               return (
                 <button key={id} type="button" title={t(iconCaptionKey(id))} data-icon={id} onClick={() => set("icon_name", id)}
                   className={cx("flex flex-col items-center gap-1 rounded-xl border-2 p-2 text-xs", chosen ? "border-blue-500" : "border-transparent hover:bg-slate-50 dark:hover:bg-slate-800")}>
-                  <span className="grid size-9 place-items-center rounded-lg" style={chosen ? { background: chosenBackground } : undefined}><Icon className="size-5" /></span>
+                  <span className="grid size-9 place-items-center rounded-lg" style={chosen ? { background: chosenBackground, color: iconInk(chosenBackground) } : undefined}><Icon className="size-5" /></span>
                   {t(iconCaptionKey(id))}
                 </button>
               );

@@ -7,7 +7,7 @@ import { LoadingBlock, toastStore, useHeader, useI18n } from "../../core";
 import { api, useCategories, useFirstLoadGate, useMerchant, type Category } from "../../data";
 import { CategoryDialog, type CategoryForm } from "./CategoryDialog";
 import { useHeaderAdd } from "./HeaderAdd";
-import { iconOf } from "./model/categoryStyle";
+import { iconInk, iconOf } from "./model/categoryStyle";
 import { reorderUpdates } from "./model/reorder";
 
 export interface CategoryManagePageProps {
@@ -29,7 +29,7 @@ function CategoryCard({ category, onOpen }: { category: Category; onOpen: () => 
       <div role="button" tabIndex={0} data-open-category onClick={onOpen} onKeyDown={(e) => e.key === "Enter" && onOpen()} className="flex min-w-0 flex-1 cursor-pointer items-center gap-3">
         {icon && (
           <span className="grid size-10 shrink-0 place-items-center rounded-xl" style={{ background }}>
-            <icon.icon className="size-5 text-slate-700" />
+            <icon.icon className="size-5 text-slate-700 dark:text-slate-200" style={{ color: iconInk(background) }} />
           </span>
         )}
         <span className="min-w-0 flex-1">

@@ -2,8 +2,8 @@ import { useState } from "react";
 import { Plus, Trash2, X } from "lucide-react";
 import { Button, Checkbox, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
 import { api, invalidate, type ModifierGroup } from "../../data";
-import { EMPTY_OPTION, groupRecord, optionRecords, type GroupForm } from "./model/groupForm";
-import { parseAdjustment } from "./model/price";
+import { emptyOption, type GroupForm } from "./model/groupForm";
+import { saveGroup, withProgress } from "./model/saveGroup";
 
 const messageOf = (error: unknown): string | null => {
   const message = (error as { message?: unknown } | null)?.message;
@@ -12,23 +12,6 @@ const messageOf = (error: unknown): string | null => {
 
 /** Where the editor is used: the modifier page (with delete), or inside the item editor. */
 export type GroupDialogPlace = "page" | "item";
-
-/** Writes the group, then the removed options, then the named option rows; answers the saved group. */
-async function saveGroup(form: GroupForm, merchantId: string, onGroupSaved: (id: string) => void): Promise<ModifierGroup> {
-  const saved = await api.upsertModifierGroup(groupRecord(form, merchantId));
-  if (saved.error || !saved.data) throw saved.error ?? new Error("no row");
-  const group = saved.data as ModifierGroup;
-  onGroupSaved(group.id);
-  for (const id of form.removedOptionIds) {
-    const { error } = await api.deleteModifierOption(id);
-    if (error) throw error;
-  }
-  for (const option of optionRecords(form, group.id)) {
-    const { error } = await api.upsertModifierOption(option);
-    if (error) throw error;
-  }
-  return group;
-}
 
 export function GroupDialog({ form, merchantId, place, onClose, onSaved }: {
   form: GroupForm | null;
@@ -69,8 +52,7 @@ function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
     if (saving || !merchantId) return;
     setSaving(true);
     try {
-      // The editor learns the new group's id at once, so a retry after a failed option updates it.
-      const group = await saveGroup(form, merchantId, (id) => setForm((f) => ({ ...f, id })));
+      const group = await saveGroup(form, merchantId, api, (done) => setForm((f) => withProgress(f, form, done)));
       if (place === "page") invalidate("modifier-groups");
       await onSaved?.(group);
       onClose();
@@ -129,18 +111,18 @@ function GroupContent({ initial, merchantId, place, onClose, onSaved }: {
             </div>
           )}
           {form.options.map((row, index) => (
-            <div key={row.id ?? `new-${index}`} className="grid grid-cols-[1fr_7rem_2rem] items-center gap-2" data-option-row={index}>
+            <div key={row.key} className="grid grid-cols-[1fr_7rem_2rem] items-center gap-2" data-option-row={index}>
               <Input name={`option-name-${index}`} value={row.name} placeholder={t(inItem ? "item.placeholder_option_name" : "modifier.placeholder_option_name")}
                 onChange={(e) => setRow(index, { name: e.target.value })} />
-              <Input name={`option-price-${index}`} type="number" step={0.01} value={row.price_adjustment === 0 ? "" : row.price_adjustment}
+              <Input name={`option-price-${index}`} type="number" step={0.01} value={row.price}
                 placeholder={t(inItem ? "item.placeholder_option_price" : "modifier.placeholder_option_price")}
-                onChange={(e) => setRow(index, { price_adjustment: parseAdjustment(e.target.value) })} />
+                onChange={(e) => setRow(index, { price: e.target.value })} />
               <button type="button" aria-label="Remove option" onClick={() => removeRow(index)} className="grid size-8 place-items-center rounded-lg text-slate-400 hover:bg-slate-100 dark:hover:bg-slate-800">
                 <X className="size-4" />
               </button>
             </div>
           ))}
-          <Button variant="secondary" onClick={() => set("options", [...form.options, { ...EMPTY_OPTION }])} data-add-option>
+          <Button variant="secondary" onClick={() => set("options", [...form.options, emptyOption()])} data-add-option>
             <Plus className="size-4" />{t("modifier.add_option")}
           </Button>
         </div>

@@ -6,6 +6,8 @@ import { CropDialog } from "../crop/CropDialog";
 import type { CropResult } from "../crop/cropImage";
 import { GroupDialog } from "./GroupDialog";
 import { groupFormOf, newGroupForm, type GroupForm } from "./model/groupForm";
+import { linkChanges } from "./model/links";
+import { pictureFields } from "./model/picture";
 import { parsePrice } from "./model/price";
 import { mapOfRows, supportedLanguages, type TranslationMap } from "./model/translations";
 import { textareaClass, TranslationPanels } from "./TranslationPanels";
@@ -146,16 +148,13 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
   };
 
   const linkGroups = async (itemId: string, wasStored: boolean) => {
-    const wanted = [...new Set(editor.modifier_groups)];
-    if (wasStored) {
-      const current = await api.getItem(itemId);
-      const links = (current?.item_modifier_groups ?? []) as { modifier_group_id: string }[];
-      for (const link of links.filter((l) => !wanted.includes(l.modifier_group_id))) {
-        const { error } = await api.unlinkItemModifierGroup(itemId, link.modifier_group_id);
-        if (error) throw error;
-      }
+    const current = wasStored ? (((await api.getItem(itemId))?.item_modifier_groups ?? []) as { modifier_group_id: string }[]) : [];
+    const { unlink, link } = linkChanges(current.map((l) => l.modifier_group_id), editor.modifier_groups, new Set(groups.map((g) => g.id)));
+    for (const groupId of unlink) {
+      const { error } = await api.unlinkItemModifierGroup(itemId, groupId);
+      if (error) throw error;
     }
-    for (const groupId of wanted) {
+    for (const groupId of link) {
       const { error } = await api.linkItemModifierGroup(itemId, groupId, 0);
       if (error) throw error;
     }
@@ -170,7 +169,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
     try {
       const record = {
         merchant_id: merchant.id, default_name: editor.default_name, default_description: editor.default_description, base_price: price,
-        category_id: editor.category_id, image_large_url: editor.image_large_url, is_available: editor.is_available,
+        category_id: editor.category_id, ...pictureFields(editor.image_large_url), is_available: editor.is_available,
         is_recommended: editor.is_recommended, is_best_seller: editor.is_best_seller, is_spicy: editor.is_spicy, is_active: true,
       };
       const wasStored = Boolean(editor.id);

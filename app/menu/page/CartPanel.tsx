@@ -4,6 +4,7 @@ import { Button, ConfirmDialog, cx, Spinner, useI18n } from "../../core";
 import type { TableView } from "../../data";
 import { orderCart, type CartState } from "../order/cart";
 import { modifierSummary, type CartLine } from "../../../shared/menu/lines";
+import type { PricedLine } from "../order/itemDetails";
 import type { CartTotals } from "../order/totals";
 import { money } from "./money";
 
@@ -41,10 +42,27 @@ function LineEditor({ line }: { line: CartLine }) {
   );
 }
 
-function Line({ line, symbol, editing, onEdit }: { line: CartLine; symbol: string; editing: boolean; onEdit: () => void }) {
+/** Says before submit that the order will charge another price than the one quoted, or will be refused. */
+function Standing({ line, symbol }: { line: PricedLine; symbol: string }) {
+  const { t } = useI18n();
+  if (line.standing === "current") return null;
+  const text = line.standing === "changed"
+    ? t("menu.price_changed_from").replace("{price}", money(line.quoted_price, symbol))
+    : t("menu.line_no_longer_available");
+  return (
+    <p data-testid="line-standing" data-standing={line.standing} className={cx(
+      "mt-1 rounded-md px-2 py-1 text-xs font-medium",
+      line.standing === "changed" ? "bg-amber-50 text-amber-800 dark:bg-amber-500/10 dark:text-amber-300" : "bg-red-50 text-red-700 dark:bg-red-500/10 dark:text-red-300",
+    )}>
+      {text}
+    </p>
+  );
+}
+
+function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: string; editing: boolean; onEdit: () => void }) {
   const summary = modifierSummary(line.modifiers);
   return (
-    <li data-line-key={line.key} className="border-b border-slate-100 px-4 py-3 dark:border-slate-800">
+    <li data-line-key={line.key} data-standing={line.standing} className="border-b border-slate-100 px-4 py-3 dark:border-slate-800">
       <div className="flex items-start gap-2">
         <div className="min-w-0 flex-1">
           <div className="flex justify-between gap-2">
@@ -53,7 +71,8 @@ function Line({ line, symbol, editing, onEdit }: { line: CartLine; symbol: strin
           </div>
           {summary && <p className="text-xs text-slate-500 dark:text-slate-400">{summary}</p>}
           {line.note && !editing && <p className="text-xs text-amber-700 italic dark:text-amber-300">{line.note}</p>}
-          <p className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {money(line.unit_price, symbol)}</p>
+          <p data-testid="line-unit" className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {money(line.unit_price, symbol)}</p>
+          <Standing line={line} symbol={symbol} />
         </div>
         <button type="button" aria-label="Adjust quantity" data-testid="line-edit" onClick={onEdit} className="grid size-7 place-items-center rounded-full text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
           {editing ? <X className="size-4" /> : <Pencil className="size-3.5" />}
@@ -64,8 +83,8 @@ function Line({ line, symbol, editing, onEdit }: { line: CartLine; symbol: strin
   );
 }
 
-export function CartPanel({ cart, totals, symbol, table, onPickTable, submitting, payOffered, onSubmit }: {
-  cart: CartState; totals: CartTotals; symbol: string; table: TableView | undefined; onPickTable: () => void;
+export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, submitting, payOffered, onSubmit }: {
+  cart: CartState; lines: PricedLine[]; totals: CartTotals; symbol: string; table: TableView | undefined; onPickTable: () => void;
   submitting: boolean; payOffered: boolean; onSubmit: (mode: SubmitMode) => void;
 }) {
   const { t } = useI18n();
@@ -106,7 +125,7 @@ export function CartPanel({ cart, totals, symbol, table, onPickTable, submitting
         <p className="flex flex-1 items-center justify-center text-sm text-slate-400 dark:text-slate-500">{t("menu.no_items_in_order")}</p>
       ) : (
         <ul ref={list} data-testid="cart-lines" className="min-h-0 flex-1 overflow-y-auto">
-          {cart.lines.map((line) => (
+          {lines.map((line) => (
             <Line key={line.key} line={line} symbol={symbol} editing={editing === line.key} onEdit={() => setEditing(editing === line.key ? null : line.key)} />
           ))}
         </ul>

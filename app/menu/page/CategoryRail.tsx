@@ -7,6 +7,7 @@ import {
 } from "lucide-react";
 import { cx, useI18n } from "../../core";
 import type { Category } from "../../data";
+import { iconInk } from "../manage/model/categoryStyle";
 
 export const ALL = "__all__";
 
@@ -30,8 +31,9 @@ const TINTS = [
 ];
 
 function Entry({ label, chosen, onClick, icon, tint, background }: {
-  label: string; chosen: boolean; onClick: () => void; icon: React.ReactNode; tint: string; background?: string;
+  label: string; chosen: boolean; onClick: () => void; icon: React.ReactNode; tint: string; background?: string | null;
 }) {
+  const ink = iconInk(background);
   return (
     <button
       type="button"
@@ -47,13 +49,19 @@ function Entry({ label, chosen, onClick, icon, tint, background }: {
           <Check className="size-3" />
         </span>
       )}
-      <span className={cx("grid size-10 place-items-center rounded-xl", tint)} style={background ? { backgroundColor: background } : undefined}>
+      <span data-testid="category-icon" className={cx("grid size-10 place-items-center rounded-xl", tint)} style={background ? { backgroundColor: background, color: ink } : undefined}>
         {icon}
       </span>
       <span className="line-clamp-2 text-xs font-semibold text-slate-700 dark:text-slate-200">{label}</span>
     </button>
   );
 }
+
+/** A tile's own colour; "transparent" draws none, and a tile left without one is slate. */
+const ownBackground = (colour: string | null | undefined) => {
+  const value = String(colour ?? "").trim();
+  return value.toLowerCase() === "transparent" ? null : value || "#64748b";
+};
 
 /** "All" then each category, with its own icon or a tint by position. */
 export const CategoryRail = memo(function CategoryRail({ categories, chosen, onChoose }: { categories: Category[]; chosen: string; onChoose: (id: string) => void }) {
@@ -71,8 +79,8 @@ export const CategoryRail = memo(function CategoryRail({ categories, chosen, onC
             chosen={chosen === category.id}
             onClick={() => onChoose(category.id)}
             icon={<Icon className="size-5" />}
-            tint={own ? "text-white" : TINTS[i % TINTS.length]!}
-            background={own ? category.icon_background_color || "#64748b" : undefined}
+            tint={own ? "text-slate-700 dark:text-slate-200" : TINTS[i % TINTS.length]!}
+            background={own ? ownBackground(category.icon_background_color) : undefined}
           />
         );
       })}

@@ -2,17 +2,21 @@ import { useState } from "react";
 import { CheckCircle2, Circle } from "lucide-react";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../core";
 import { toAmount } from "../../orders";
-import type { ItemDetail } from "../order/itemDetails";
+import type { ItemDetail } from "../../data";
+import { detailGroups } from "../order/itemDetails";
 import { buildModifiers, type CartModifier } from "../../../shared/menu/lines";
 import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../../../shared/menu/modifierRules";
 import { money } from "./money";
 
-export interface Customizing {
-  item: ItemDetail;
-  groups: ModifierGroupDetail[];
-}
-
 const initialChoices = (groups: readonly ModifierGroupDetail[]) => Object.fromEntries(groups.map((g) => [g.id, defaultChoice(g)]));
+
+/** The choices still open in the groups as they are now; a group linked meanwhile starts at its defaults. */
+function currentChoices(groups: readonly ModifierGroupDetail[], choices: Readonly<Record<string, readonly string[]>>) {
+  return Object.fromEntries(groups.map((g) => {
+    const known = new Set((g.modifier_options ?? []).map((o) => o.id));
+    return [g.id, g.id in choices ? (choices[g.id] ?? []).filter((id) => known.has(id)) : defaultChoice(g)];
+  }));
+}
 
 function GroupHint({ group }: { group: ModifierGroupDetail }) {
   const { t } = useI18n();
@@ -23,18 +27,20 @@ function GroupHint({ group }: { group: ModifierGroupDetail }) {
 }
 
 /** The item's groups with their rules; "Add to cart" checks them as the backend will. */
-function CustomizeBody({ customizing, symbol, onClose, onAdd }: {
-  customizing: Customizing; symbol: string; onClose: () => void; onAdd: (modifiers: CartModifier[]) => void;
+function CustomizeBody({ item, gone, symbol, onClose, onAdd }: {
+  item: ItemDetail; gone: boolean; symbol: string; onClose: () => void; onAdd: (item: ItemDetail, modifiers: CartModifier[]) => void;
 }) {
   const { t } = useI18n();
-  const { item, groups } = customizing;
-  const [choices, setChoices] = useState<Record<string, string[]>>(() => initialChoices(groups));
+  const groups = detailGroups(item);
+  const [picked, setChoices] = useState<Record<string, string[]>>(() => initialChoices(groups));
+  const choices = currentChoices(groups, picked);
   const [problem, setProblem] = useState<string | null>(null);
   const add = () => {
     const found = choiceProblem(groups, choices);
     setProblem(found);
-    if (!found) onAdd(buildModifiers(groups, choices));
+    if (!found) onAdd(item, buildModifiers(groups, choices));
   };
+  const shownProblem = gone ? t("menu.item_no_longer_available") : problem;
   return (
     <DialogContent onClose={onClose} className="flex max-h-[90vh] max-w-lg flex-col">
       <DialogHeader>
@@ -48,9 +54,9 @@ function CustomizeBody({ customizing, symbol, onClose, onAdd }: {
           </div>
           {item.default_description && <p className="line-clamp-2 text-sm text-slate-500 dark:text-slate-400">{item.default_description}</p>}
         </div>
-        {problem && (
+        {shownProblem && (
           <p role="alert" data-testid="customize-problem" className="rounded-xl bg-red-50 px-3 py-2 text-sm font-medium text-red-700 dark:bg-red-500/10 dark:text-red-300">
-            {problem}
+            {shownProblem}
           </p>
         )}
         {groups.map((group) => (
@@ -73,7 +79,7 @@ function CustomizeBody({ customizing, symbol, onClose, onAdd }: {
                     type="button"
                     data-option-id={option.id}
                     aria-pressed={chosen}
-                    onClick={() => setChoices((prev) => ({ ...prev, [group.id]: clickOption(group, prev[group.id] ?? [], option.id) }))}
+                    onClick={() => setChoices({ ...choices, [group.id]: clickOption(group, choices[group.id] ?? [], option.id) })}
                     className={cx(
                       "flex w-full items-center gap-3 rounded-xl border px-3 py-2 text-left transition-colors",
                       chosen ? "border-blue-500 bg-blue-50 dark:bg-blue-500/10" : "border-slate-200 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800",
@@ -98,19 +104,25 @@ function CustomizeBody({ customizing, symbol, onClose, onAdd }: {
       </DialogBody>
       <DialogFooter>
         <Button variant="secondary" onClick={onClose}>{t("common.cancel")}</Button>
-        <Button data-testid="customize-add" onClick={add}>{t("menu.add_to_cart")}</Button>
+        <Button data-testid="customize-add" disabled={gone} onClick={add}>{t("menu.add_to_cart")}</Button>
       </DialogFooter>
     </DialogContent>
   );
 }
 
-/** Closing by any means forgets the item, its choices and the error: the body is mounted afresh each time. */
-export function CustomizeDialog({ customizing, symbol, onClose, onAdd }: {
-  customizing: Customizing | null; symbol: string; onClose: () => void; onAdd: (modifiers: CartModifier[]) => void;
+/**
+ * Closing by any means forgets the item, its choices and the error: the body is mounted afresh each time.
+ * `live` is the item as the store has it now (undefined while unknown, null once removed).
+ */
+export function CustomizeDialog({ customizing, live, symbol, onClose, onAdd }: {
+  customizing: ItemDetail | null; live: ItemDetail | null | undefined; symbol: string;
+  onClose: () => void; onAdd: (item: ItemDetail, modifiers: CartModifier[]) => void;
 }) {
+  const item = live ?? customizing;
+  const gone = live === null || live?.is_available === false;
   return (
     <Dialog open={customizing !== null} onOpenChange={(open) => !open && onClose()}>
-      {customizing && <CustomizeBody key={customizing.item.id} customizing={customizing} symbol={symbol} onClose={onClose} onAdd={onAdd} />}
+      {customizing && item && <CustomizeBody key={customizing.id} item={item} gone={gone} symbol={symbol} onClose={onClose} onAdd={onAdd} />}
     </Dialog>
   );
 }

@@ -2,20 +2,21 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { RefreshCw, SearchX } from "lucide-react";
 import { useLocation, useNavigate } from "react-router";
 import { cx, getCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
-import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Item } from "../../data";
+import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Item, type ItemDetail } from "../../data";
 import { checkoutOffered, checkoutPath } from "../../orders";
 import { printOwedKitchenOrder } from "../../printing";
 import { orderCart } from "../order/cart";
-import { createItemDetails, detailGroups, type ItemDetail } from "../order/itemDetails";
+import { detailGroups } from "../order/itemDetails";
 import { lineKey, unitPrice, type CartModifier } from "../../../shared/menu/lines";
 import { cartTotals } from "../order/totals";
 import { CartPanel, type SubmitMode } from "./CartPanel";
 import { ALL, CategoryRail } from "./CategoryRail";
-import { CustomizeDialog, type Customizing } from "./CustomizeDialog";
+import { CustomizeDialog } from "./CustomizeDialog";
 import { ItemGrid, listedAsCustomizable } from "./ItemGrid";
 import { submitOrder } from "./submitOrder";
 import { TablePicker } from "./TablePicker";
 import { useOrderCart } from "./useOrderCart";
+import { useLiveDetail, usePricedLines } from "./useItemDetails";
 
 const sortOrder = (c: { sort_order?: number | null }) => Number(c.sort_order ?? 0) || 0;
 
@@ -79,12 +80,14 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   const [symbol] = useState(() => getCurrencySymbol() || "$");
   const [category, setCategory] = useState(ALL);
   const [page, setPage] = useState(1);
-  const [customizing, setCustomizing] = useState<Customizing | null>(null);
+  const [customizing, setCustomizing] = useState<ItemDetail | null>(null);
   const [customizable, setCustomizable] = useState<ReadonlySet<string>>(new Set());
   const [picking, setPicking] = useState(false);
   const [submitting, setSubmitting] = useState(false);
   const running = useRef(false);
-  const details = useMemo(() => createItemDetails((id) => api.getItem(id) as Promise<ItemDetail | null>), []);
+  // The open dialog follows the store too: a group removed meanwhile is no longer offered.
+  const liveCustomizing = useLiveDetail(customizing?.id ?? null);
+  const lines = usePricedLines(cart.lines);
 
   useEffect(() => {
     if (merchantId) orderCart.bindStore(merchantId);
@@ -102,7 +105,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   const rightContent = useMemo(() => <SyncButton merchantId={merchantId} />, [merchantId]);
   useHeader({ title, showBack: false, rightContent }, isActive);
 
-  const totals = useMemo(() => cartTotals(cart.lines, merchant?.taxes), [cart.lines, merchant?.taxes]);
+  const totals = useMemo(() => cartTotals(lines, merchant?.taxes), [lines, merchant?.taxes]);
   const table = tables.find((tb) => tb.id === cart.selectedTableId);
   const isCustomizable = useCallback((item: Item) => listedAsCustomizable(item) || customizable.has(item.id), [customizable]);
 
@@ -120,7 +123,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
 
   const onAdd = useCallback(async (item: Item) => {
     if (item.is_available === false) return;
-    const detail = await details(item.id);
+    const detail = await api.getLocalItemDetail(item.id);
     if (!detail) {
       toastStore.show(t("menu.item_details_unavailable").replace("{name}", item.default_name || "Item"), "error");
       return;
@@ -128,8 +131,8 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
     const groups = detailGroups(detail);
     if (groups.length === 0) return addLine(detail, []);
     setCustomizable((prev) => (prev.has(item.id) ? prev : new Set(prev).add(item.id)));
-    setCustomizing({ item: detail, groups });
-  }, [details, addLine, t]);
+    setCustomizing(detail);
+  }, [addLine, t]);
   const addItem = useCallback((item: Item) => void onAdd(item), [onAdd]);
 
   const submit = async (mode: SubmitMode) => {
@@ -142,6 +145,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
     try {
       await submitOrder(mode, {
         cart: orderCart,
+        lines,
         merchantId,
         t,
         toast: (message, type) => toastStore.show(message, type),
@@ -149,6 +153,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         printOwedKitchenOrder,
         // The order stands; the lists catch up on the next pull when this one cannot run.
         refreshOrders: (id) => forceSyncOperationalData(id).catch(() => undefined),
+        refreshMenu: (id) => forceSyncBaseData(id),
         announce: () => {
           window.dispatchEvent(new Event("merchantCreateOrder"));
           invalidate("home-stats");
@@ -179,6 +184,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
       </main>
       <CartPanel
         cart={cart}
+        lines={lines}
         totals={totals}
         symbol={symbol}
         table={table}
@@ -189,10 +195,11 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
       />
       <CustomizeDialog
         customizing={customizing}
+        live={liveCustomizing}
         symbol={symbol}
         onClose={() => setCustomizing(null)}
-        onAdd={(modifiers) => {
-          if (customizing) addLine(customizing.item, modifiers);
+        onAdd={(item, modifiers) => {
+          addLine(item, modifiers);
           setCustomizing(null);
         }}
       />

@@ -1,18 +1,15 @@
 import { cx, Dialog, DialogBody, DialogContent, DialogHeader, DialogTitle, useI18n } from "../../core";
 import type { TableView } from "../../data";
-
-const STATUS: Record<string, { tone: string; key: string }> = {
-  ACTIVE: { tone: "text-blue-600 border-blue-400 dark:text-blue-300", key: "tables.occupied" },
-  AVAILABLE: { tone: "text-emerald-600 border-emerald-400 dark:text-emerald-300", key: "tables.available" },
-  SERVICE_NEEDED: { tone: "text-red-600 border-red-400 dark:text-red-300", key: "tables.service" },
-  BILL_REQUESTED: { tone: "text-orange-600 border-orange-400 dark:text-orange-300", key: "tables.bill" },
-  RESERVED: { tone: "text-slate-500 border-slate-400 dark:text-slate-400", key: "tables.reserved" },
-};
-const UNKNOWN = { tone: "text-slate-500 border-slate-400 dark:text-slate-400", key: "tables.unknown" };
+import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../../tables";
 
 const SHAPES: Record<string, string> = { round: "rounded-full", rectangle: "rounded-lg w-20", bar: "rounded-md w-20 h-8" };
 
-const statusOf = (table: TableView) => STATUS[String(table.detailedStatus || table.status || "AVAILABLE").toUpperCase()] ?? UNKNOWN;
+// The floor's own status model, so a table reads the same in the picker as on the floor.
+const statusOf = (table: TableView) => {
+  const style = tableStatusStyle(shownStatus(table));
+  const { border, text } = TONE_CLASSES[style.tone];
+  return { tone: cx(border, text), key: style.labelKey };
+};
 
 const byNumber = (a: TableView, b: TableView) =>
   String(a.table_number ?? "").localeCompare(String(b.table_number ?? ""), undefined, { numeric: true });

@@ -13,12 +13,14 @@ function setup(answer: unknown, cartFill = true) {
   const toasts: [string, string][] = [];
   const deps: SubmitDeps = {
     cart,
+    lines: cart.getState().lines.map((l) => ({ ...l, quoted_price: l.unit_price, standing: "current" as const })),
     merchantId: "m1",
     t: (key) => key,
     toast: (message, type) => void toasts.push([message, type]),
     createOrder: vi.fn(() => (answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer as never))),
     printOwedKitchenOrder: vi.fn(() => Promise.resolve({ success: true })),
     refreshOrders: vi.fn(() => Promise.resolve()),
+    refreshMenu: vi.fn(() => Promise.resolve()),
     announce: vi.fn(),
     navigate: vi.fn(),
     checkoutPath: (id) => `/checkout/${id}`,
@@ -46,8 +48,9 @@ describe("submitting the cart", () => {
     ["with an id, to its checkout", { success: true, order_id: "o9" }, "/checkout/o9", 1],
     ["queued offline, to the orders", { success: true, queued: true }, "/orders", 0],
   ])("goes on to pay %s, keeping the table", async (_case, data, path, prints) => {
-    const { cart, deps } = setup({ data, error: null });
+    const { cart, deps, toasts } = setup({ data, error: null });
     await submitOrder("pay", deps);
+    expect(toasts).toEqual(["queued" in data ? ["menu.order_queued", "warning"] : ["menu.order_created", "success"]]);
     expect(deps.navigate).toHaveBeenCalledWith(path);
     expect(deps.printOwedKitchenOrder).toHaveBeenCalledTimes(prints);
     expect(cart.getState()).toMatchObject({ lines: [], selectedTableId: "t3" });
@@ -65,6 +68,7 @@ describe("submitting the cart", () => {
     expect(toasts).toEqual([[message, "error"]]);
     expect(cart.getState()).toMatchObject({ selectedTableId: "t3", lines: [{ quantity: 1 }] });
     expect(deps.printOwedKitchenOrder).not.toHaveBeenCalled();
+    expect(deps.refreshMenu).toHaveBeenCalledWith("m1");
   });
 
   it("asks for a table, then for items, before sending anything", async () => {
@@ -74,5 +78,21 @@ describe("submitting the cart", () => {
     await submitOrder("kitchen", empty.deps);
     expect(empty.toasts).toEqual([["menu.select_table_first", "info"], ["menu.no_items_selected", "info"]]);
     expect(empty.deps.createOrder).not.toHaveBeenCalled();
+  });
+
+  it("keeps back a cart whose line would be refused, and hands on the price the order charges", async () => {
+    const { cart, deps, toasts } = setup({ data: { success: true, queued: true }, error: null });
+    const [line] = deps.lines;
+    deps.lines = [{ ...line!, standing: "unavailable" }];
+    await submitOrder("kitchen", deps);
+    expect(toasts).toEqual([["menu.lines_no_longer_available", "error"]]);
+    expect(deps.createOrder).not.toHaveBeenCalled();
+
+    deps.lines = [{ ...line!, unit_price: 9.5, quoted_price: 9, standing: "changed" }];
+    await submitOrder("kitchen", deps);
+    const sent = vi.mocked(deps.createOrder).mock.calls[0]![0];
+    expect(sent.context.lines).toEqual([expect.objectContaining({ key: line!.key, unit_price: 9.5 })]);
+    expect(sent.context.lines[0]).not.toHaveProperty("standing");
+    expect(cart.getState().lines).toEqual([]);
   });
 });

@@ -1,16 +1,19 @@
 import type { ToastType } from "../../core";
 import type { CartState, OrderCart } from "../order/cart";
-import { orderLines, type OrderLineRequest } from "../../../shared/menu/lines";
+import { orderLines, type CartLine, type OrderLineRequest } from "../../../shared/menu/lines";
+import type { PricedLine } from "../order/itemDetails";
 import type { StaffOrderContext } from "../order/refusedOrders";
 import type { SubmitMode } from "./CartPanel";
 
 interface CreateAnswer {
-  data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string } | null;
+  data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string; queued?: boolean } | null;
   error?: unknown;
 }
 
 export interface SubmitDeps {
   cart: OrderCart;
+  /** The cart's lines at the prices the order will charge now. */
+  lines: readonly PricedLine[];
   merchantId: string;
   t(key: string): string;
   toast(message: string, type: ToastType): void;
@@ -21,6 +24,8 @@ export interface SubmitDeps {
   /** Saves the order's kitchen print as owed, then prints it; a crash before the end resumes it. */
   printOwedKitchenOrder(orderId: string, merchantId: string): Promise<{ success: boolean; error?: string }>;
   refreshOrders(merchantId: string): Promise<unknown>;
+  /** Brings the local menu up to the backend's, which refused the order. */
+  refreshMenu(merchantId: string): Promise<unknown>;
   announce(): void;
   navigate(path: string): void;
   checkoutPath(orderId: string): string;
@@ -36,9 +41,12 @@ const textOf = (failure: unknown): string | null => {
 function readyToSend(state: CartState, deps: SubmitDeps): boolean {
   if (!state.selectedTableId) deps.toast(deps.t("menu.select_table_first"), "info");
   else if (state.lines.length === 0) deps.toast(deps.t("menu.no_items_selected"), "info");
+  else if (deps.lines.some((l) => l.standing === "unavailable")) deps.toast(deps.t("menu.lines_no_longer_available"), "error");
   else return true;
   return false;
 }
+
+const asCartLine = ({ quoted_price: _quoted, standing: _standing, ...line }: PricedLine): CartLine => line;
 
 /** Sends the cart as a staff order; "kitchen" stays on the page, "pay" goes on to take payment. */
 export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<void> {
@@ -49,14 +57,15 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
       tableId: state.selectedTableId,
       items: orderLines(state.lines),
       kitchenNotes: state.kitchenNotes,
-      context: { merchantId: deps.merchantId, lines: state.lines },
+      context: { merchantId: deps.merchantId, lines: deps.lines.map(asCartLine) },
       merchantId: deps.merchantId,
     });
     if (error) throw error;
     if (!data?.success) throw new Error(data?.message || data?.error || "Create order failed");
     const orderId = data.id ?? data.order_id;
     const number = data.order_number;
-    deps.toast(number ? deps.t("menu.order_created_number").replace("{number}", number) : deps.t("menu.order_created"), "success");
+    if (data.queued) deps.toast(deps.t("menu.order_queued"), "warning");
+    else deps.toast(number ? deps.t("menu.order_created_number").replace("{number}", number) : deps.t("menu.order_created"), "success");
     deps.cart.clear();
     if (mode === "kitchen") deps.cart.setSelectedTableId("");
     if (orderId) {
@@ -69,5 +78,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
     if (mode === "pay") deps.navigate(orderId ? deps.checkoutPath(orderId) : "/orders");
   } catch (failure) {
     deps.toast(textOf(failure) ?? deps.t("menu.failed_create_order"), "error");
+    // A refusal may come from a menu changed since the last pull: the cart then shows what changed.
+    void deps.refreshMenu(deps.merchantId).catch(() => undefined);
   }
 }

@@ -1,5 +1,6 @@
-import { useEffect, useRef } from "react";
-import { Button, FullPageLoading, Spinner, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
+import { useEffect, useRef, useState } from "react";
+import { Button, ConfirmDialog, FullPageLoading, Spinner, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
+import { fractionRatesLabel } from "./profileForm";
 import { BrandImages, Contact, Identity, Languages, Taxes } from "./ProfileSections";
 import { useProfile } from "./useProfile";
 
@@ -30,7 +31,13 @@ export default function ProfilePage({ embedded = false, isActive = true }: Profi
   const { t } = useI18n();
   const { form, setForm, languages, loading, busy, upload, save } = useProfile();
   useHeader({ title: t("common.profile"), showBack: true, backUrl: "/settings" }, !embedded && isActive);
-  useSaveButton(isActive, busy, () => void save());
+  // A rate below 1 is charged as a fraction; staff who meant a percentage are asked first.
+  const [fractions, setFractions] = useState<string | null>(null);
+  useSaveButton(isActive, busy, () => {
+    const label = fractionRatesLabel(form.taxes);
+    if (label) setFractions(label);
+    else void save();
+  });
 
   if (loading) return <FullPageLoading />;
   return (
@@ -40,6 +47,18 @@ export default function ProfilePage({ embedded = false, isActive = true }: Profi
       <Taxes form={form} onChange={setForm} />
       <Languages form={form} onChange={setForm} languages={languages} />
       <Contact form={form} onChange={setForm} />
+      <ConfirmDialog
+        open={fractions !== null}
+        onOpenChange={(open) => !open && setFractions(null)}
+        title={t("profile.tax_fraction_title")}
+        description={t("profile.tax_fraction_confirm").replace("{label}", fractions ?? "")}
+        confirmText={t("common.save")}
+        cancelText={t("common.cancel")}
+        onConfirm={() => {
+          setFractions(null);
+          void save();
+        }}
+      />
     </div>
   );
 }

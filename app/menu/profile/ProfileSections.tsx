@@ -2,7 +2,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { Check, ImageIcon, Plus, Store, Trash2, X } from "lucide-react";
 import { Button, cx, Input, SelectBox, toastStore, useI18n } from "../../core";
 import {
-  CURRENCIES, newTax, parseTaxValue, RESTAURANT_TYPES, TIME_ZONES, toggleLanguage, withDefaultLanguage,
+  CURRENCIES, newTax, parseTaxValue, rateReadAsFraction, RESTAURANT_TYPES, TIME_ZONES, toggleLanguage, withDefaultLanguage,
   type LanguageRow, type ProfileForm, type TaxRow,
 } from "./profileForm";
 import { CropDialog } from "../crop/CropDialog";
@@ -121,6 +121,7 @@ export function Identity({ form, onChange }: SectionProps) {
 function TaxLine({ tax, onTax, onRemove }: { tax: TaxRow; onTax: (tax: TaxRow) => void; onRemove: () => void }) {
   const { t } = useI18n();
   const percent = tax.type === "PERCENTAGE";
+  const fraction = rateReadAsFraction(tax);
   return (
     <tr data-tax-row className="border-t border-slate-100 dark:border-slate-800">
       <td className="py-2 pr-2"><Input data-tax-name value={tax.name} placeholder="VAT, GST" onChange={(e) => onTax({ ...tax, name: e.target.value })} /></td>
@@ -134,6 +135,11 @@ function TaxLine({ tax, onTax, onRemove }: { tax: TaxRow; onTax: (tax: TaxRow) =
             onChange={(e) => onTax({ ...tax, value: parseTaxValue(e.target.value) })} />
           {percent && <span className="text-slate-500">%</span>}
         </div>
+        {fraction !== null && (
+          <p data-tax-charged className="mt-1 text-xs font-medium text-amber-700 dark:text-amber-300">
+            {t("profile.tax_charged_as").replace("{n}", String(fraction))}
+          </p>
+        )}
       </td>
       <td className="py-2 pr-2">
         <Input value={tax.license_number ?? ""} placeholder={t("common.optional")} onChange={(e) => onTax({ ...tax, license_number: e.target.value })} />

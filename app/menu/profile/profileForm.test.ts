@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formOf, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, toggleLanguage, withDefaultLanguage } from "./profileForm";
+import { formOf, fractionRatesLabel, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, rateReadAsFraction, toggleLanguage, withDefaultLanguage } from "./profileForm";
 
 describe("profile form", () => {
   it("loads a stored merchant with page ids on its taxes and saves it without them", () => {
@@ -36,5 +36,17 @@ describe("profile form", () => {
     expect(toggleLanguage(form, "fr-FR")).toBeNull();
     expect(toggleLanguage(form, "en-US")?.supported_languages).toEqual(["fr-FR"]);
     expect(toggleLanguage(form, "ja-JP")?.supported_languages).toEqual(["en-US", "fr-FR", "ja-JP"]);
+  });
+});
+
+describe("a tax value below 1", () => {
+  const tax = (value: number, type: "PERCENTAGE" | "FIXED" = "PERCENTAGE", name = "VAT") => ({ id: name, name, type, value });
+  it.each([[0.5, 50], [0.08, 8], [0.13, 13], [1, null], [8, null], [0, null]])("%s %% is charged as %s %%", (value, charged) => {
+    expect(rateReadAsFraction(tax(value))).toBe(charged);
+  });
+
+  it("names only the percentages charged as fractions when asking before saving", () => {
+    expect(fractionRatesLabel([tax(0.5), tax(0.5, "FIXED", "Fee"), tax(8, "PERCENTAGE", "GST"), tax(0.02, "PERCENTAGE", "")])).toBe("VAT 50%, Tax 2%");
+    expect(fractionRatesLabel([tax(8)])).toBe("");
   });
 });

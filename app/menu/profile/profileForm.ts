@@ -1,3 +1,4 @@
+import { taxRate } from "../../orders";
 import type { Merchant } from "../../data";
 
 export type TaxType = "PERCENTAGE" | "FIXED";
@@ -84,6 +85,23 @@ export function newTax(now = Date.now()): TaxRow {
 }
 
 /** Unparsable or negative text counts as 0. */
+/**
+ * The percentage a tax row will be charged at, when that differs from what its field shows: the
+ * order model reads a percentage below 1 as a fraction (0.5 is 50 %).
+ */
+export function rateReadAsFraction(tax: Pick<TaxRow, "type" | "value">): number | null {
+  if (tax.type !== "PERCENTAGE" || !(tax.value > 0 && tax.value < 1)) return null;
+  return taxRate(tax);
+}
+
+/** "VAT 50%, City 2%": the rows whose value below 1 is charged as a fraction, for the question before saving. */
+export function fractionRatesLabel(taxes: readonly TaxRow[]): string {
+  return taxes.flatMap((tax) => {
+    const rate = rateReadAsFraction(tax);
+    return rate === null ? [] : [`${tax.name || "Tax"} ${rate}%`];
+  }).join(", ");
+}
+
 export function parseTaxValue(text: string): number {
   const value = Number.parseFloat(text);
   return Number.isFinite(value) && value >= 0 ? value : 0;

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Check, Smartphone } from "lucide-react";
-import { Button, ConfirmDialog, cx, LoadingBlock, Spinner, SquareGlyph, useHeader, useI18n } from "../../core";
+import { Button, ConfirmDialog, cx, interpolate, LoadingBlock, Spinner, SquareGlyph, useHeader, useI18n } from "../../core";
 import { TerminalCard } from "./TerminalCard";
 import type { SyncStats } from "./squareModel";
 import { useSquare } from "./useSquare";
@@ -49,9 +49,18 @@ function Tile({ label, value, name }: { label: string; value: string; name: stri
   );
 }
 
-function AccountCard(props: { sellerId: string; stats: SyncStats; importing: boolean; onImport: () => void; onDisconnect: () => void }) {
+interface AccountCardProps {
+  sellerId: string;
+  stats: SyncStats;
+  unpriced: string[];
+  importing: boolean;
+  onImport: () => void;
+  onDisconnect: () => void;
+}
+
+function AccountCard(props: AccountCardProps) {
   const { t, lang } = useI18n();
-  const { sellerId, stats, importing, onImport, onDisconnect } = props;
+  const { sellerId, stats, unpriced, importing, onImport, onDisconnect } = props;
   const last = stats.lastSyncTime ? new Date(stats.lastSyncTime).toLocaleString(lang) : "Never";
   return (
     <section data-square-state="connected" className={cx(card, "space-y-4")}>
@@ -72,6 +81,11 @@ function AccountCard(props: { sellerId: string; stats: SyncStats; importing: boo
         <Tile name="last" label={t("square.last_sync_label")} value={last} />
       </div>
       <p className="text-sm text-slate-500 dark:text-slate-400">{t("square.import_note")}</p>
+      {unpriced.length > 0 && (
+        <p data-unpriced-note className="rounded-xl bg-amber-50 p-3 text-sm text-amber-800 dark:bg-amber-900/30 dark:text-amber-300">
+          {interpolate(t("square.unpriced_items"), { items: unpriced.join(", ") })}
+        </p>
+      )}
       <div className="flex flex-wrap gap-3">
         <Button data-square-import disabled={importing} onClick={onImport}>
           {importing && <Spinner size="sm" color="white" />}
@@ -116,7 +130,7 @@ export default function SquarePage({ embedded = false, isActive = true }: Square
         <NotConnected connecting={square.connecting} onConnect={() => void square.connect()} />
       ) : (
         <>
-          <AccountCard sellerId={square.link.sellerId} stats={square.stats} importing={square.importing}
+          <AccountCard sellerId={square.link.sellerId} stats={square.stats} unpriced={square.unpriced} importing={square.importing}
             onImport={() => void square.runImport()} onDisconnect={() => setConfirming(true)} />
           <TapToPayCard />
           <TerminalCard deviceId={square.link.deviceId} onSaved={square.deviceSaved} />

@@ -1,8 +1,9 @@
-import { useState } from "react";
-import { RefreshCw } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { Link2, RefreshCw } from "lucide-react";
 import { Button, Input, SelectBox, Spinner, Switch, interpolate, toastStore, useI18n } from "../../core";
 import { api } from "../../data";
 import { errorText } from "./squareModel";
+import { usePairing, type PairingCode, type PairingPhase } from "./usePairing";
 
 interface Device {
   id: string;
@@ -34,10 +35,40 @@ function useDevices() {
   return { devices, loading, load };
 }
 
-/** The Square Terminal used for card payments at checkout: chosen from the seller's devices or typed in. */
+/** The code the seller types into the Terminal, with its expiry, while Square waits for it. */
+function PairingPanel({ phase, code, onRestart, onCancel }: { phase: PairingPhase; code: PairingCode | null; onRestart: () => void; onCancel: () => void }) {
+  const { t, lang } = useI18n();
+  const panel = useRef<HTMLDivElement>(null);
+  // The code is what the seller needs next; bring it into view.
+  useEffect(() => panel.current?.scrollIntoView?.({ block: "center" }), [phase]);
+  if (phase === "starting") return <Spinner />;
+  const until = code?.pairBy ? new Date(code.pairBy).toLocaleTimeString(lang, { hour: "2-digit", minute: "2-digit" }) : "";
+  return (
+    <div ref={panel} data-pairing={phase} className="space-y-3 rounded-xl border border-dashed border-slate-300 bg-slate-50 p-4 text-center dark:border-slate-700 dark:bg-slate-800/60">
+      {phase === "expired" ? (
+        <p className="text-sm text-amber-700 dark:text-amber-400">{t("square.pairing_expired")}</p>
+      ) : (
+        <>
+          <p className="text-sm text-slate-600 dark:text-slate-300">{t("square.pairing_hint")}</p>
+          <p data-pairing-code className="font-mono text-4xl font-bold tracking-[0.3em]">{code?.code}</p>
+          {until && <p data-pairing-expiry className="text-xs text-slate-500 dark:text-slate-400">{interpolate(t("square.pairing_valid_until"), { time: until })}</p>}
+          <p className="flex items-center justify-center gap-2 text-sm text-slate-500 dark:text-slate-400"><Spinner size="sm" />{t("square.pairing_waiting")}</p>
+        </>
+      )}
+      <div className="flex justify-center gap-3">
+        {phase === "expired" && <Button data-pairing-restart onClick={onRestart}>{t("square.pair_button")}</Button>}
+        <Button variant="secondary" data-pairing-cancel onClick={onCancel}>{t("common.cancel")}</Button>
+      </div>
+    </div>
+  );
+}
+
+/** The Square Terminal used for card payments at checkout: paired by a code, chosen from the seller's paired
+ * Terminals or typed in. */
 export function TerminalCard({ deviceId, onSaved }: { deviceId: string; onSaved: (id: string) => void }) {
   const { t } = useI18n();
   const { devices, loading, load } = useDevices();
+  const pairing = usePairing(onSaved);
   const [manual, setManual] = useState(false);
   const [typed, setTyped] = useState("");
   const [chosen, setChosen] = useState(deviceId);
@@ -76,11 +107,20 @@ export function TerminalCard({ deviceId, onSaved }: { deviceId: string; onSaved:
           <h2 className="font-semibold">{t("square.terminal_device_title")}</h2>
           <p className="text-sm text-slate-500 dark:text-slate-400">{t("square.terminal_device_desc")}</p>
         </div>
-        <Button variant="secondary" data-devices-refresh disabled={loading} onClick={() => void load()}>
-          <RefreshCw className="size-4" />
-          {loading ? t("common.loading") : t("square.refresh_button")}
-        </Button>
+        <div className="flex gap-2">
+          <Button data-pair-terminal disabled={pairing.phase !== "idle"} onClick={() => void pairing.start()}>
+            <Link2 className="size-4" />
+            {t("square.pair_button")}
+          </Button>
+          <Button variant="secondary" data-devices-refresh disabled={loading} onClick={() => void load()}>
+            <RefreshCw className="size-4" />
+            {loading ? t("common.loading") : t("square.refresh_button")}
+          </Button>
+        </div>
       </div>
+      {pairing.phase !== "idle" && (
+        <PairingPanel phase={pairing.phase} code={pairing.code} onRestart={() => void pairing.start()} onCancel={pairing.cancel} />
+      )}
       {deviceId && <p data-current-device className="text-sm font-medium text-green-600 dark:text-green-400">Current: {deviceId}</p>}
       <label className="flex items-center gap-3 text-sm">
         <Switch checked={manual} onCheckedChange={switchManual} ariaLabel={t("square.manual_input_label")} />

@@ -34,6 +34,8 @@ export function useSquare() {
   const [stats, setStats] = useState<SyncStats>(EMPTY_STATS);
   const [connecting, setConnecting] = useState(false);
   const [importing, setImporting] = useState(false);
+  // Items the last import brought in unavailable, since Square leaves their price to the till.
+  const [unpriced, setUnpriced] = useState<string[]>([]);
 
   useEffect(() => {
     let live = true;
@@ -92,6 +94,7 @@ export function useSquare() {
       const parts = importedParts(counts, { categories: t("square.categories_label"), modifiers: t("square.modifiers_label"), items: t("square.items_label") });
       if (parts) toastStore.show(interpolate(t("square.imported_msg"), { parts }), "success");
       else toastStore.show(t("square.no_data_imported"), "warning");
+      setUnpriced(Array.isArray(answer.itemsUnpriced) ? answer.itemsUnpriced.map(String) : []);
       try {
         await api.invalidateMenuCache();
         await refreshMerchantData();
@@ -124,5 +127,5 @@ export function useSquare() {
 
   const deviceSaved = useCallback((deviceId: string) => setLink((prev) => ({ ...prev, deviceId })), []);
 
-  return { loading, link, stats, connecting, importing, connect, runImport, disconnect, deviceSaved };
+  return { loading, link, stats, unpriced, connecting, importing, connect, runImport, disconnect, deviceSaved };
 }

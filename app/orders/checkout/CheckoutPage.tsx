@@ -168,26 +168,33 @@ export default function CheckoutPage() {
     <div data-testid="checkout-page" className="flex h-full min-h-0 bg-slate-50 dark:bg-slate-950">
       <RoundsColumn order={order} amounts={amounts} remaining={state.remaining} symbol={symbol} discountType={discountType} discountText={discount}
         serverName={merchant?.business_name || t("home.waiter")} t={t} lang={lang} />
-      <main className="min-h-0 flex-1 overflow-y-auto p-6">
-        <div className="mx-auto max-w-3xl space-y-4">
-          <div className="flex items-center justify-between">
-            <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
-            <button type="button" data-testid="split-bill" onClick={() => state.setSplitOpen(true)}
-              className="flex items-center gap-2 rounded-xl border border-slate-300 px-3 py-2 text-sm font-semibold dark:border-slate-700">
-              <Split className="size-4" />
-              {t("checkout.split_bill")}
-            </button>
+      <main className="flex min-h-0 min-w-0 flex-1 flex-col">
+        <div className="min-h-0 flex-1 overflow-y-auto p-6">
+          <div className="mx-auto max-w-3xl space-y-4">
+            <div className="flex items-center justify-between">
+              <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
+              <button type="button" data-testid="split-bill" onClick={() => state.setSplitOpen(true)}
+                className="flex items-center gap-2 rounded-xl border border-slate-300 px-3 py-2 text-sm font-semibold dark:border-slate-700">
+                <Split className="size-4" />
+                {t("checkout.split_bill")}
+              </button>
+            </div>
+            <MethodGrid state={state} />
+            <div className="grid grid-cols-2 gap-4">
+              <DiscountCard state={state} />
+              <TipCard state={state} />
+            </div>
+            <div className="grid grid-cols-2 gap-4">
+              <TenderedCard state={state} />
+              <Keypad state={state} />
+            </div>
           </div>
-          <MethodGrid state={state} />
-          <div className="grid grid-cols-2 gap-4">
-            <DiscountCard state={state} />
-            <TipCard state={state} />
+        </div>
+        {/* Pinned below the form, so paying never needs a scroll on a small counter screen. */}
+        <div data-testid="checkout-actions" className="border-t border-slate-200 bg-slate-50 px-6 py-3 dark:border-slate-800 dark:bg-slate-950">
+          <div className="mx-auto max-w-3xl">
+            <Actions state={state} />
           </div>
-          <div className="grid grid-cols-2 gap-4">
-            <TenderedCard state={state} />
-            <Keypad state={state} />
-          </div>
-          <Actions state={state} />
         </div>
       </main>
       <SplitDialog state={state} />

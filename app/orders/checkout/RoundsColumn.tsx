@@ -1,10 +1,11 @@
 import { cx } from "../../core";
 import type { Order } from "../../data";
-import { fromCents, taxLineLabel, toAmount } from "../model";
+import { fromCents, isLineCancelled, taxLineLabel, toAmount } from "../model";
 import { persons, type Amounts } from "./amounts";
 import { formatMoneyCompact } from "./cashInput";
 
 const money = (symbol: string, value: number) => symbol + formatMoneyCompact(value);
+const NONE: ReadonlySet<string> = new Set();
 
 function Row({ label, value, className }: { label: string; value: string; className?: string }) {
   return (
@@ -21,7 +22,7 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
 }) {
   const paidSoFar = toAmount(order.amount_paid);
   return (
-    <aside data-testid="checkout-rounds" className="flex w-[400px] shrink-0 flex-col border-r border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+    <aside data-testid="checkout-rounds" className="flex w-80 shrink-0 flex-col border-r xl:w-[400px] border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
       <div className="flex items-start justify-between gap-3 border-b border-slate-200 p-5 dark:border-slate-800">
         <div>
           <h2 className="text-xl font-bold">{t("home.table")} #{order.table_number ?? ""}</h2>
@@ -49,7 +50,8 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
                 const unit = line.unit_price ?? toAmount(line.line_total) / quantity;
                 const modifiers = (line.selected_modifiers ?? []).map((m: { name?: string }) => m?.name).filter(Boolean).join(", ");
                 return (
-                  <li key={line.id} data-line={line.id} className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+                  <li key={line.id} data-line={line.id} data-line-cancelled={isLineCancelled(line, NONE) || undefined}
+                    className={cx("rounded-xl border border-slate-200 p-3 dark:border-slate-700", isLineCancelled(line, NONE) && "text-slate-400 line-through opacity-60")}>
                     <div className="flex justify-between gap-2 font-semibold">
                       <span>{line.item_name}</span>
                       <span className="tabular-nums">{money(symbol, toAmount(line.line_total))}</span>

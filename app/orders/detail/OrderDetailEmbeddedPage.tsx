@@ -4,10 +4,10 @@ import { useNavigate } from "react-router";
 import { Button, cx, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import {
-  embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, statusLabel,
+  embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper } from "../shared/pieces";
+import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper, RoundNoteText } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { useOrderDetail } from "./useOrderDetail";
 
@@ -112,6 +112,7 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
                   </button>
                 </span>
               </header>
+              <RoundNoteText round={group.round} note={roundNote(order, group.round)} />
               <ul className="divide-y divide-slate-100 dark:divide-slate-800">
                 {group.lines.map((line) => {
                   const cancelled = detail.isCancelled(line);

@@ -3,9 +3,11 @@ import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getCurrencySymbol } from "../../core";
 import type { Order, OrderItem } from "../../data";
-import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction } from "../model";
+import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction, roundNote } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
-import { AmountRows, CancelLineButton, Pill, QuantityStepper, type Tone } from "../shared/pieces";
+import { AmountRows, CancelLineButton, Pill, QuantityStepper, RoundNoteText, type Tone } from "../shared/pieces";
+
+const roundsOf = (order: Order) => [...new Set((order.order_items ?? []).map((line) => Number(line.submission_round) || 1))].sort((a, b) => a - b);
 import { useOrderDetail } from "./useOrderDetail";
 
 const MODAL_TONES: Record<string, Tone> = { PENDING: "orange", CONFIRMED: "blue", COMPLETED: "green" };
@@ -84,6 +86,9 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
           {fullNumber(order.order_number)} · {modalAge(order.created_at, t("kanban.time_now"))}
         </p>
         <h3 className="mt-3 text-sm font-bold">{t("order_detail.order_items")}</h3>
+        {roundsOf(order).map((round) => (
+          <RoundNoteText key={round} round={round} note={roundNote(order, round)} label={t("tables.round").replace("{n}", String(round))} />
+        ))}
         <ul className="divide-y divide-slate-100 dark:divide-slate-800">
           {(order.order_items ?? []).map((line) => {
             const cancelled = detail.isCancelled(line);

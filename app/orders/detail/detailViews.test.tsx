@@ -109,6 +109,16 @@ describe("embedded order page", () => {
     expect([...document.querySelectorAll("[data-round]")].map((s) => s.getAttribute("data-round"))).toEqual(["2", "1"]);
   });
 
+  it("shows each round's note with its round in both views", () => {
+    const noted = { round_notes: { "2": "no onions" }, kitchen_notes: "no onions" };
+    page(noted);
+    expect(document.querySelector('[data-round="2"] [data-round-note="2"]')?.textContent).toBe("no onions");
+    expect(document.querySelector('[data-round="1"] [data-round-note]')).toBeNull();
+    cleanup();
+    inRouter(<OrderDetailModal order={order(noted)} onClose={() => {}} />);
+    expect(document.querySelector('[data-round-note="2"]')?.textContent).toBe("Round 2: no onions");
+  });
+
   it("acknowledges the order's alert when shown, and reprints one round or the whole order", async () => {
     page();
     expect(api.acknowledgeAlert).toHaveBeenCalledWith("o1");

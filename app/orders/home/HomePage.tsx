@@ -5,10 +5,10 @@ import {
 import { useNavigate } from "react-router";
 import { cx, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import {
-  forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type Order, type ServiceRequest,
+  forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type HomeStats, type Order, type ServiceRequest,
 } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
-import { changeOrderStatus, dashboardAge, dashboardNumber, labelText, normalizeOrderStatus, orderPrimaryAction, statusLabel, toAmount } from "../model";
+import { changeOrderStatus, dashboardAge, labelText, normalizeOrderStatus, orderPrimaryAction, shortNumber, statusLabel, toAmount } from "../model";
 import { RequestTypeChip, RequestTypeIcon } from "../services/RequestTypeBadge";
 import { useCompleteRequest } from "../services/useCompleteRequest";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
@@ -41,6 +41,16 @@ const COUNTERS: readonly { field: "activeTables" | "todayCompletedOrders" | "pen
   { field: "pendingServiceRequests", key: "home.service_requests", icon: BellRing, tile: "bg-orange-500" },
   { field: "todayIncompleteOrders", key: "home.orders_pending", icon: Clock, tile: "bg-red-500" },
 ];
+
+/** What an order counter is made of, in the closing report's terms, so the two never seem to disagree. */
+function CounterCaption({ field, stats }: { field: (typeof COUNTERS)[number]["field"]; stats: HomeStats }) {
+  const { t } = useI18n();
+  const text =
+    field === "todayCompletedOrders" ? t("home.completed_of_total").replace("{total}", String(stats.todayOrders))
+    : field === "todayIncompleteOrders" ? t("home.pending_and_confirmed").replace("{n}", String(stats.todayPendingOrders)).replace("{number}", String(stats.todayConfirmedOrders))
+    : null;
+  return text ? <p data-caption className="truncate text-xs text-slate-500 dark:text-slate-400">{text}</p> : null;
+}
 
 const QUICK_LINKS: readonly { key: string; icon: LucideIcon; to: string; tile: string }[] = [
   { key: "home.new_order", icon: PlusCircle, to: "/menu", tile: "bg-blue-500/10 text-blue-600 dark:text-blue-400" },
@@ -124,12 +134,12 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
           <div className="flex items-center gap-2">
             <p className="font-semibold">Table #{order.table_number || "?"}</p>
             <span className="rounded-md bg-slate-200 px-1.5 py-0.5 text-[11px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">
-              {dashboardNumber(order)}
+              {shortNumber(order.order_number)}
             </span>
           </div>
           <div className="mt-1 flex flex-wrap gap-1.5">
             <Pill tone={CHIP_TONE(status)}>{status ? statusLabel(order.status, t) : t("home.received")}</Pill>
-            <Pill tone={order.paid ? "green" : "red"}>{t(order.paid ? "home.paid" : "home.unpaid")}</Pill>
+            {status !== "CANCELLED" && <Pill tone={order.paid ? "green" : "red"}>{t(order.paid ? "home.paid" : "home.unpaid")}</Pill>}
           </div>
         </div>
         <div className="text-right">
@@ -215,6 +225,7 @@ export default function HomePage({ isActive }: TabPageProps) {
             <div className="min-w-0">
               <p className="text-sm leading-tight font-medium text-slate-500 dark:text-slate-400">{t(key)}</p>
               <p data-value className="text-2xl font-bold tabular-nums">{stats.isLoading && !stats.data ? "..." : (stats.data?.[field] ?? 0)}</p>
+              {stats.data && <CounterCaption field={field} stats={stats.data} />}
             </div>
           </div>
         ))}

@@ -3,7 +3,7 @@ import { CheckCheck, CheckCircle, ChevronRight, Clock, List, XCircle, type Lucid
 import { cx, FullPageLoading, getCurrencySymbol, useHeader, useI18n } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
-import { BOARD_COLUMNS, boardAge, boardColumns, boardNumber, formatMoney, isOverdue, type ColumnKey } from "../model";
+import { BOARD_COLUMNS, boardAge, boardColumns, formatMoney, isOverdue, shortNumber, type ColumnKey } from "../model";
 import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";
 import { useOrdersRefresh } from "../shared/useOrdersRefresh";
 
@@ -36,7 +36,7 @@ function Card({ order, column, symbol, onOpen }: { order: Order; column: ColumnK
       <div className="flex items-start justify-between gap-2">
         <div>
           <p className="font-bold">{t("kanban.table")} {order.table_number || "—"}</p>
-          <p className="text-xs font-medium text-slate-500 dark:text-slate-400">{boardNumber(order.order_number)}</p>
+          <p className="text-xs font-medium text-slate-500 dark:text-slate-400">{shortNumber(order.order_number)}</p>
         </div>
         <span
           className={cx(

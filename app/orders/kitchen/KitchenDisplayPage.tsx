@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { CheckCheck, ChefHat } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { api, invalidate, useFirstLoadGate, useMerchant, useOrders } from "../../data";
-import { boardAge } from "../model";
+import { boardAge, shortNumber } from "../model";
 import { kitchenTickets, type KitchenTicket, type TicketLevel } from "./tickets";
 
 const LEVEL_STYLES: Record<TicketLevel, string> = {
@@ -34,7 +34,7 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
       <header className="flex items-center justify-between gap-2 border-b border-slate-100 px-4 py-3 dark:border-slate-800">
         <div>
           <p className="text-2xl font-black">{t("home.table")} {ticket.tableNumber || "—"}</p>
-          <p className="text-xs text-slate-500 dark:text-slate-400">#{ticket.orderNumber.slice(-6)} · {t("tables.round").replace("{n}", String(ticket.round))}</p>
+          <p className="text-xs text-slate-500 dark:text-slate-400">{shortNumber(ticket.orderNumber)} · {t("tables.round").replace("{n}", String(ticket.round))}</p>
         </div>
         <span className={cx("rounded-full px-3 py-1 text-sm font-bold tabular-nums", AGE_STYLES[ticket.level])}>
           {boardAge(ticket.since, t("kanban.time_now"), now)}

@@ -1,4 +1,5 @@
 import type { Order, OrderItem } from "../../data";
+import { roundNote } from "../model";
 
 /** How long a round has waited, as the screen colours it. */
 export type TicketLevel = "fresh" | "late" | "overdue";
@@ -51,7 +52,7 @@ export function kitchenTickets(orders: readonly Order[], now: number): KitchenTi
       const minutes = since ? Math.max(0, Math.floor((now - Date.parse(since)) / 60_000)) : 0;
       tickets.push({
         key: `${order.id}:${round}`, orderId: order.id, orderNumber: String(order.order_number ?? ""), tableNumber: String(order.table_number ?? ""),
-        round, since, minutes, level: ticketLevel(minutes), lines, notes: round === 1 ? (order.kitchen_notes ?? null) : null,
+        round, since, minutes, level: ticketLevel(minutes), lines, notes: roundNote(order, round),
       });
     }
   }

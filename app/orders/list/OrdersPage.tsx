@@ -4,7 +4,7 @@ import { useLocation } from "react-router";
 import { cx, getCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
-import { clockTime, formatMoney, groupByBusinessDay, listNumber, normalizeOrderStatus, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
+import { clockTime, formatMoney, groupByBusinessDay, normalizeOrderStatus, shortNumber, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
 import { EmptyState, Pill } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";
@@ -51,9 +51,10 @@ function OrderRow({ order, selected, onSelect, zone, symbol }: { order: Order; s
           <span className="font-semibold">{t("home.table")} {order.table_number || "—"}</span>
           <Pill tone={LIST_TONES[status] ?? "slate"}>{statusLabel(order.status, t)}</Pill>
           {order.paid ? <Pill tone="green">{t("orders.paid")}</Pill> : status === "COMPLETED" && <Pill tone="orange">{t("orders.unpaid")}</Pill>}
+          {order.sync_status && order.sync_status !== "SYNCED" && <span data-waiting-sync><Pill tone="slate">{t("connection.waiting")}</Pill></span>}
         </div>
         <p className="mt-0.5 text-xs text-slate-500 dark:text-slate-400">
-          {listNumber(order.order_number)}
+          {shortNumber(order.order_number)}
           {time && ` · ${time}`}
         </p>
       </div>

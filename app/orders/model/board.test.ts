@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Order, OrderItem } from "../../data";
 import { embeddedTaxLines, liveSubtotal, modalTaxLines } from "./amounts";
 import { boardColumns, groupByBusinessDay, isOverdue, roundGroups, searchOrders } from "./board";
-import { boardNumber, dashboardNumber, fullNumber, listNumber } from "./numbers";
+import { fullNumber, shortNumber } from "./numbers";
 
 const NOW = Date.parse("2026-03-10T12:00:00Z");
 const order = (fields: Partial<Order>): Order => ({ id: "o-" + Math.random(), merchant_id: "m", status: "PENDING", ...fields });
@@ -53,16 +53,13 @@ describe("orders list", () => {
   });
 
   it.each([
-    [listNumber, "ord-20260310-abcdefgh", "#ABCDEFGH"],
-    [boardNumber, "ord-20260310-abcdefgh", "#CDEFGH"],
+    [shortNumber, "VRL-20270102032536856", "#32536856"],
+    [shortNumber, "VRL-20260314-42", "#42"],
+    [shortNumber, "ord-20260310-abcdefgh", "#ABCDEFGH"],
+    [shortNumber, null, "#"],
     [fullNumber, "ord-7x", "#ORD-7X"],
-  ])("short numbers", (format, number, text) => {
+  ])("numbers an order the same way on every view", (format, number, text) => {
     expect(format(number)).toBe(text);
-  });
-
-  it("the dashboard falls back to the id's start for an unnumbered order", () => {
-    expect(dashboardNumber({ id: "9f3c-aaaa", order_number: "" })).toBe("#9f3c");
-    expect(dashboardNumber({ id: "x", order_number: "100234" })).toBe("#0234");
   });
 });
 

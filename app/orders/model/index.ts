@@ -6,3 +6,4 @@ export * from "./numbers";
 export * from "./board";
 export * from "./amounts";
 export { changeOrderStatus, type ConfirmRequest, type StatusChangeMember, type StatusChangeDeps } from "./changeOrderStatus";
+export { roundNote, type RoundNotes } from "./rounds";

@@ -1,13 +1,19 @@
-const tail = (text: unknown, n: number): string => String(text ?? "").slice(-n).toUpperCase();
+/**
+ * The short form of an order number that staff read and call out, the same on every list, board,
+ * ticket and screen: a day's sequence ("VRL-20260314-42") keeps its counter, anything else is cut to its
+ * last eight characters, which stay unique over a service.
+ */
+export function shortOrderNumber(orderNumber: string | null | undefined): string {
+  const text = orderNumber ?? "";
+  const parts = text.split("-");
+  const last = parts[parts.length - 1] ?? "";
+  if (parts.length >= 3 && last.length < 8) return last;
+  return text.slice(-8).toUpperCase();
+}
 
-/** Orders list: last 8 characters. */
-export const listNumber = (orderNumber: unknown): string => `#${tail(orderNumber, 8)}`;
-/** Board card: last 6 characters. */
-export const boardNumber = (orderNumber: unknown): string => `#${tail(orderNumber, 6)}`;
+/** The short number as shown on screen. */
+export const shortNumber = (orderNumber: unknown): string =>
+  `#${shortOrderNumber(orderNumber == null ? "" : String(orderNumber))}`;
+
 /** Detail views: the full number. */
 export const fullNumber = (orderNumber: unknown): string => `#${String(orderNumber ?? "").toUpperCase()}`;
-
-/** Dashboard chip: last 4 of the number, or the first 4 of the id for an unnumbered order. */
-export function dashboardNumber(order: { order_number?: string | null; id: string }): string {
-  return order.order_number ? `#${String(order.order_number).slice(-4)}` : `#${order.id.slice(0, 4)}`;
-}

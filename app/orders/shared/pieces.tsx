@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { Minus, Plus, Trash2 } from "lucide-react";
+import { Minus, Plus, StickyNote, Trash2 } from "lucide-react";
 import { cx } from "../../core";
 import { formatMoney, type ShownTaxLine } from "../model";
 
@@ -96,5 +96,16 @@ export function QuantityStepper(props: {
         <Plus className="size-3.5" />
       </button>
     </div>
+  );
+}
+
+/** The note a round came with, where staff read the order. */
+export function RoundNoteText({ round, note, label }: { round: number; note: string | null; label?: string }) {
+  if (!note) return null;
+  return (
+    <p data-round-note={round} className="my-2 flex items-start gap-1.5 rounded-lg bg-orange-50 px-2.5 py-1.5 text-sm font-semibold text-orange-800 dark:bg-orange-500/10 dark:text-orange-200">
+      <StickyNote className="mt-0.5 size-3.5 shrink-0" />
+      <span className="whitespace-pre-line">{label ? `${label}: ${note}` : note}</span>
+    </p>
   );
 }

@@ -8,7 +8,8 @@ import { PrinterStatusLine } from "./PrinterStatusLine";
 export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer; onOpen: () => void; lastFailure?: PrintFailure }) {
   const { t } = useI18n();
   const auto = printer.is_auto_print === true;
-  const where = printer.connection_type === "USB" ? t("printer.connection_usb") : (printer.ip_address ?? "");
+  // The port too: two printers on one host differ only by it.
+  const where = printer.connection_type === "USB" ? t("printer.connection_usb") : [printer.ip_address, printer.port].filter(Boolean).join(":");
   return (
     <div
       data-printer-id={printer.id}

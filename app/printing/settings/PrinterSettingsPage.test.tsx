@@ -157,11 +157,13 @@ describe("printer settings page", () => {
   it("lists printers and deletes one after confirmation", async () => {
     installShell([]);
     data.printers = [
-      { id: "p1", name: "Bar", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.7", is_auto_print: true },
+      { id: "p1", name: "Bar", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.7", port: "9101", is_auto_print: true },
       { id: "p2", name: "Spare", location: "", connection_type: "USB", usb_system_name: "X" },
+      { id: "p3", name: "Old", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.8" },
     ];
     render(<PrinterSettingsPage embedded />, { wrapper: Layout });
-    expect(screen.getByText(`BAR • 10.0.0.7`)).toBeTruthy();
+    expect(screen.getByText(`BAR • 10.0.0.7:9101`)).toBeTruthy();
+    expect(screen.getByText(`BAR • 10.0.0.8`)).toBeTruthy();
     expect(screen.getByText(`${en("printer.location_general")} • USB`)).toBeTruthy();
     expect(screen.getAllByText(en("printer.auto_badge"))).toHaveLength(1);
 

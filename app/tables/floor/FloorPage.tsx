@@ -5,7 +5,7 @@ import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } f
 import { useFirstLoadGate, useMerchant, useTables } from "../../data";
 import { sessionDuration } from "../model/duration";
 import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
-import { shownStatus } from "../model/status";
+import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
 import { FloorTile, type FloorTable } from "./FloorTile";
 
@@ -37,20 +37,17 @@ function HeaderActions({ onRefresh }: { onRefresh: () => void }) {
 
 function Legend({ tables }: { tables: FloorTable[] }) {
   const { t } = useI18n();
-  const counts = legendCounts(tables);
-  const entries = [
-    ["bg-emerald-500", "tables.available_dot", counts.available],
-    ["bg-blue-500", "tables.occupied_dot", counts.occupied],
-    ["bg-orange-500", "tables.reserved_dot", counts.reserved],
-  ] as const;
   return (
-    <div className="flex items-center gap-4 text-xs text-slate-500 dark:text-slate-400" data-floor-legend>
-      {entries.map(([dot, key, n]) => (
-        <span key={key} className="inline-flex items-center gap-1.5">
-          <span className={cx("size-2 rounded-full", dot)} />
-          {t(key).replace("{n}", String(n))}
-        </span>
-      ))}
+    <div className="flex flex-wrap items-center gap-x-4 gap-y-1 text-xs text-slate-500 dark:text-slate-400" data-floor-legend>
+      {legendCounts(tables).map(({ status, count }) => {
+        const style = tableStatusStyle(status);
+        return (
+          <span key={status} data-legend-status={status} className="inline-flex items-center gap-1.5">
+            <span className={cx("size-2 rounded-full", TONE_CLASSES[style.tone].dot)} />
+            {t(style.labelKey)} ({count})
+          </span>
+        );
+      })}
     </div>
   );
 }
@@ -87,7 +84,7 @@ function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedI
         style={{ width: size.width, height: size.height }}
       >
         {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen({ ...table })} />
+          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen(table)} />
         ))}
       </div>
     </div>
@@ -102,7 +99,9 @@ export default function FloorPage({ isActive }: TabPageProps) {
   const { tables, isLoading, refetch } = useTables(merchantId);
   const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
   const [section, setSection] = useState("");
-  const [selected, setSelected] = useState<FloorTable | null>(null);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  // A change the panel made here, shown until the table's live row moves on.
+  const [made, setMade] = useState<{ table: FloorTable; basis: string | undefined } | null>(null);
   const now = useNow();
 
   const refresh = async () => {
@@ -131,6 +130,9 @@ export default function FloorPage({ isActive }: TabPageProps) {
     [tables, section, now],
   );
 
+  const live = shown.find((table) => table.id === selectedId) ?? null;
+  const selected = made && live && made.table.id === live.id && made.basis === live.updated_at ? made.table : live;
+
   if (!merchantId || !loaded) return <LoadingBlock message={t("tables.loading")} className="h-full" />;
   if (tables.length === 0) {
     return (
@@ -150,15 +152,15 @@ export default function FloorPage({ isActive }: TabPageProps) {
           <SectionSwitch sections={sections} chosen={section} onChoose={setSection} />
           <Legend tables={shown} />
         </div>
-        <Floor tables={shown} selectedId={selected?.id} onOpen={setSelected} />
+        <Floor tables={shown} selectedId={selected?.id} onOpen={(table) => (setSelectedId(table.id), setMade(null))} />
       </div>
       {selected && (
         <FloorPanel
           key={selected.id}
           table={selected}
           merchant={merchant}
-          onClose={() => setSelected(null)}
-          onChange={(changed) => setSelected((current) => (current?.id === changed.id ? changed : current))}
+          onClose={() => setSelectedId(null)}
+          onChange={(changed) => live && changed.id === live.id && setMade({ table: changed, basis: live.updated_at })}
         />
       )}
     </div>

@@ -1,13 +1,15 @@
 import { Coffee, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
-import { Button, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
+import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
 import type { Merchant } from "../../data";
-import { dashboardAge, formatMoney } from "../../orders";
+import { dashboardAge, formatMoney, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
 import { useTableNavigation } from "../shared/useTableNavigation";
 import type { FloorTable } from "./FloorTile";
+
+const NONE: ReadonlySet<string> = new Set();
 
 function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant | null }) {
   const { t } = useI18n();
@@ -18,7 +20,7 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
     <div className="space-y-3">
       <div className="flex items-baseline justify-between">
         <h3 className="text-sm font-semibold">{t("tables.current_order")}</h3>
-        <span className="font-mono text-xs text-slate-400">#{table.current_session_id ? table.current_session_id.slice(0, 8) : "N/A"}</span>
+        <span data-order-number className="font-mono text-xs text-slate-400">{order ? shortNumber(order.order_number) : ""}</span>
       </div>
       {loading ? (
         <p className="text-sm text-slate-500">{t("common.loading")}</p>
@@ -27,7 +29,8 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
       ) : (
         <ul className="space-y-1.5 text-sm" data-session-order>
           {lines.map((line) => (
-            <li key={line.id} className="flex justify-between gap-2">
+            <li key={line.id} data-line-cancelled={isLineCancelled(line, NONE) || undefined}
+              className={cx("flex justify-between gap-2", isLineCancelled(line, NONE) && "text-slate-400 line-through")}>
               <span>
                 <span className="font-semibold">{line.quantity}x</span> {line.item_name}
               </span>
@@ -122,8 +125,8 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
               {t("tables.go_to_order")}
             </Button>
           )}
-          {payNow && (
-            <Button className="flex-1" disabled={!table.current_session_id} onClick={() => table.current_session_id && payNow(table.current_session_id)}>
+          {payNow && table.current_session_id && (
+            <Button className="flex-1" onClick={() => table.current_session_id && payNow(table.current_session_id)}>
               {t("tables.pay_now")}
             </Button>
           )}

@@ -12,26 +12,24 @@ export interface FloorTable extends TableView {
   duration?: string;
 }
 
+/** The tile's chip: how long an occupied table has sat, else the status as every table view names it. */
 function TileChip({ status, duration }: { status: string; duration?: string }) {
   const { t } = useI18n();
+  const style = tableStatusStyle(status);
   if (status === "ACTIVE") {
     return (
-      <StatusChip tone="blue">
+      <StatusChip tone={style.tone}>
         <Clock className="size-3" />
         {duration || t("home.active")}
       </StatusChip>
     );
   }
-  if (status === "AVAILABLE") return <StatusChip tone="green">{t("tables.available")}</StatusChip>;
-  if (status === "BILL_REQUESTED") {
-    return (
-      <StatusChip tone="orange">
-        <CalendarDays className="size-3" />
-        {t("tables.reserved")}
-      </StatusChip>
-    );
-  }
-  return null;
+  return (
+    <StatusChip tone={style.tone}>
+      {status === "RESERVED" && <CalendarDays className="size-3" />}
+      {t(style.labelKey)}
+    </StatusChip>
+  );
 }
 
 /** One table on the floor: its outline in the status colour, chairs, number, chip and seats. No blurred

@@ -1,5 +1,5 @@
 import type { PosTable, TableView } from "../../data";
-import { shownStatus } from "./status";
+import { shownStatus, TABLE_STATUSES } from "./status";
 
 export const FLOOR_COLUMNS = 4;
 const CELL = { width: 240, height: 220 };
@@ -21,7 +21,7 @@ export function floorSize(n: number): { width: number; height: number } {
 export const sectionsOf = (tables: readonly PosTable[]): string[] =>
   [...new Set(tables.map((t) => String(t.local ?? "")).filter((s) => s !== ""))].sort();
 
-export function legendCounts(tables: readonly TableView[]): { available: number; occupied: number; reserved: number } {
-  const count = (status: string) => tables.filter((t) => shownStatus(t) === status).length;
-  return { available: count("AVAILABLE"), occupied: count("ACTIVE"), reserved: count("BILL_REQUESTED") };
+/** How many tables have each status, every status listed (none at zero left out). */
+export function legendCounts(tables: readonly TableView[]): { status: string; count: number }[] {
+  return TABLE_STATUSES.map((status) => ({ status, count: tables.filter((t) => shownStatus(t) === status).length }));
 }

@@ -5,21 +5,20 @@ import { sessionDuration } from "./duration";
 import { cellPosition, floorSize, legendCounts, sectionsOf } from "./floorLayout";
 import { chairsFor, tableShape, type TableShape } from "./shapes";
 import { sheetFileName } from "./sheetName";
-import { canReserve, panelChipTone, shownStatus, tableStatusStyle } from "./status";
+import { canReserve, shownStatus, tableStatusStyle } from "./status";
 import { capacityOf, compareTableNumbers, EMPTY_FORM, formProblem, NEW_SECTION, rowOf } from "./tableForm";
 import { newTableToken, readScannedCode, TOKEN_ALPHABET } from "./tableToken";
 
 describe("status styles", () => {
   it.each([
-    ["ACTIVE", "tables.occupied", "blue", "blue"],
-    ["AVAILABLE", "tables.available", "green", "green"],
-    ["SERVICE_NEEDED", "tables.service", "red", "slate"],
-    ["BILL_REQUESTED", "tables.reserved", "orange", "orange"],
-    ["RESERVED", "tables.reserved", "orange", "slate"],
-    ["CLOSED", "tables.unknown", "slate", "slate"],
-  ])("%s is %s in %s on the floor and %s in the panel", (status, labelKey, tone, panelTone) => {
+    ["ACTIVE", "tables.occupied", "blue"],
+    ["AVAILABLE", "tables.available", "green"],
+    ["SERVICE_NEEDED", "tables.service", "red"],
+    ["BILL_REQUESTED", "tables.bill", "orange"],
+    ["RESERVED", "tables.reserved", "slate"],
+    ["CLOSED", "tables.unknown", "slate"],
+  ])("%s is %s in %s wherever a table is drawn", (status, labelKey, tone) => {
     expect(tableStatusStyle(status)).toEqual({ labelKey, tone });
-    expect(panelChipTone(status)).toBe(panelTone);
   });
 
   it("shows the detailed status, else the stored one, else AVAILABLE", () => {
@@ -89,7 +88,10 @@ describe("floor", () => {
       { id: "3", local: "Bar", status: "RESERVED" }, { id: "4", local: "", detailedStatus: "AVAILABLE" },
     ] as unknown as TableView[];
     expect(sectionsOf(tables)).toEqual(["Bar", "Patio"]);
-    expect(legendCounts(tables)).toEqual({ available: 1, occupied: 1, reserved: 1 });
+    expect(legendCounts(tables)).toEqual([
+      { status: "AVAILABLE", count: 1 }, { status: "ACTIVE", count: 1 }, { status: "SERVICE_NEEDED", count: 0 },
+      { status: "BILL_REQUESTED", count: 1 }, { status: "RESERVED", count: 1 },
+    ]);
   });
 
   it.each([

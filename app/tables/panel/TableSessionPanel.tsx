@@ -5,7 +5,7 @@ import { useMerchant, type PosTable } from "../../data";
 import { dashboardAge, toAmount } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { dinerLink, shownLink } from "../model/dinerLink";
-import { canReserve, panelChipTone, shownStatus, tableStatusStyle } from "../model/status";
+import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { qrDataUrl } from "../qr/qrImage";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
@@ -108,7 +108,7 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
         <div className="mt-1 flex items-center gap-2 text-sm text-slate-500 dark:text-slate-400">
           <span>{section}</span>
           <span>·</span>
-          <StatusChip tone={panelChipTone(status)}>{t(tableStatusStyle(status).labelKey)}</StatusChip>
+          <StatusChip tone={tableStatusStyle(status).tone}>{t(tableStatusStyle(status).labelKey)}</StatusChip>
         </div>
       </DialogHeader>
       <DialogBody className="space-y-4">

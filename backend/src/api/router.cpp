@@ -11,6 +11,7 @@
 #include "auth/secrets.hpp"
 #include "functions/registry.hpp"
 #include "http/query_string.hpp"
+#include "http/security_headers.hpp"
 #include "storage/storage_api.hpp"
 #include "util/json_text.hpp"
 
@@ -96,6 +97,7 @@ http::Response Router::handle(http::Request& req, const std::string& peer) {
     }
   }
   add_cors(req, res);
+  http::add_security_headers(res);
   return res;
 }
 

@@ -114,6 +114,7 @@ Config load(const std::optional<std::string>& file) {
   c.max_connections = std::max(1, to_int(s, "VOREL_MAX_CONNECTIONS", c.max_connections));
   c.max_connections_per_address =
       std::max(1, to_int(s, "VOREL_MAX_CONNECTIONS_PER_ADDRESS", c.max_connections_per_address));
+  c.head_timeout_ms = std::max(100, to_int(s, "VOREL_HEAD_TIMEOUT_MS", c.head_timeout_ms));
   c.rate_per_address = to_int(s, "VOREL_AUTH_RATE_PER_ADDRESS", c.rate_per_address);
   c.rate_per_client = to_int(s, "VOREL_AUTH_RATE_PER_CLIENT", c.rate_per_client);
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));

@@ -32,6 +32,7 @@ struct Config {
   std::size_t max_body_bytes = 1536 * 1024;
   int max_connections = 4096;              // open HTTP connections in all
   int max_connections_per_address = 256;   // from one client address
+  int head_timeout_ms = 20000;     // from a request's first byte to the end of its header
   int rate_per_address = 10;       // auth attempts per address per minute
   int rate_per_client = 60;        // auth attempts per client address per minute
   int access_token_ttl = 3600;

@@ -5,6 +5,8 @@
 namespace vorel::gateway {
 namespace {
 
+constexpr std::string_view kStaffRole = "authenticated";
+
 TokenCheck refused(std::string error) {
   TokenCheck check;
   check.error = std::move(error);
@@ -18,6 +20,8 @@ TokenCheck check_token(std::string_view token, std::string_view secret,
   if (token.empty()) return refused("Missing token");
   const auto claims = auth::verify(token, secret, now);
   if (!claims) return refused("Invalid or expired token");
+  // The secret also signs diner tickets and API keys; only a staff sign-in may follow a store's events.
+  if (claims->role != kStaffRole) return refused("Only staff accounts can connect as a console");
   if (!claims->merchant_id || claims->merchant_id->empty()) {
     return refused("No store is linked to this account");
   }

@@ -1,6 +1,7 @@
 #include "http/server.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <list>
 #include <mutex>
@@ -63,6 +64,17 @@ std::string_view version_of(std::string_view line) {
   const auto first = line.find(' ');
   const auto last = line.rfind(' ');
   return first == last ? std::string_view() : line.substr(last + 1);
+}
+
+// Whether what has arrived can still begin a request line: a method is a token. A TLS handshake
+// (first byte 0x16) or other binary sent to the plain port fails this at its first byte, instead of
+// waiting for a line end that never comes.
+bool can_begin_request(std::string_view seen) {
+  if (seen == "\r") return true;  // the first half of an empty line between requests
+  const auto method = seen.substr(0, seen.find(' '));
+  return std::all_of(method.begin(), method.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
 }
 
 struct Refusal {
@@ -130,6 +142,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // so the parser alone would wait for the idle timeout instead of answering.
   void read() {
     idle_ = true;
+    head_started_ = false;
     stream_.expires_after(under_pressure() ? kIdleTimeoutUnderPressure : kIdleTimeout);
     check_request_line();
   }
@@ -138,7 +151,9 @@ class Session : public std::enable_shared_from_this<Session> {
     while (buffer_.size() >= 2 && std::string_view(static_cast<const char*>(buffer_.data().data()), 2) == "\r\n")
       buffer_.consume(2);  // empty lines before a request are allowed
     const std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    if (!seen.empty()) start_head_clock();
     const auto eol = seen.find("\r\n");
+    if (!can_begin_request(seen.substr(0, eol))) return refuse_now(400, "bad_request", "not an HTTP request");
     if (eol == std::string_view::npos) {
       if (seen.size() > kRequestLineLimit) return refuse_now(414, "uri_too_long", "request line is too long");
       return stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -154,13 +169,25 @@ class Session : public std::enable_shared_from_this<Session> {
     read_request();
   }
 
+  // The head's deadline counts from its first byte, however slowly the rest trickles in; a timed-out
+  // read closes the connection.
+  void start_head_clock() {
+    if (head_started_) return;
+    head_started_ = true;
+    stream_.expires_after(state_->options.head_timeout);
+  }
+
   void read_request() {
     idle_ = false;
     parser_.emplace();
     parser_->body_limit(state_->options.body_limit);
     parser_->header_limit(kHeaderLimit);
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    bhttp::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->on_read(ec);
+      self->stream_.expires_after(kIdleTimeout);
+      bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
+                        [self](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    });
   }
 
   void refuse_now(int status, const char* code, const std::string& message) {
@@ -234,6 +261,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string client_;
   std::list<std::weak_ptr<Session>>::iterator slot_;
   bool idle_ = false;
+  bool head_started_ = false;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request request_;

@@ -2,6 +2,7 @@
 // HTTP/1.1 keep-alive listener. Accepting runs on the io_context. Each connection then lives on the
 // worker pool, which reads, handles and answers its requests on one thread: handlers block on the
 // database, and handing every request to another thread and back cost more than a small read.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct ServerOptions {
   std::size_t body_limit = 1536 * 1024;
   int max_connections = 4096;
   int max_connections_per_address = 256;
+  // A request's head (line and header fields) must arrive within this from its first byte.
+  std::chrono::milliseconds head_timeout{20000};
   std::string upgrade_path = "/ws";
 };
 

@@ -1,7 +1,13 @@
 #include "storage/storage_api.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -17,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using http::HttpError;
 using nlohmann::json;
+
+// The server's choice, not the uploader's: an object's address stays the same when it is replaced.
+constexpr const char* kCacheControl = "max-age=3600";
 
 struct ObjectRef {
   std::string bucket;
@@ -46,15 +55,58 @@ fs::path file_of(const api::Context& ctx, const ObjectRef& ref) {
   return p;
 }
 
-void write_file(const fs::path& target, const std::string& bytes) {
-  fs::create_directories(target.parent_path());
-  const fs::path tmp = target.string() + ".tmp-" + auth::random_token(8);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw HttpError(500, "storage_write_failed", "Could not store the object");
+[[noreturn]] void refuse_write(const fs::path& target, int error) {
+  const bool full = error == ENOSPC || error == EDQUOT;
+  std::cerr << "[storage] " << (full ? "storage is full" : "write failed") << ": " << target.string() << ": "
+            << std::strerror(error) << std::endl;
+  if (full) throw HttpError(507, "storage_full", "storage is full");
+  throw HttpError(500, "storage_write_failed", "Could not store the object");
+}
+
+// 0 once every byte is on the disk, otherwise the error of the failing call.
+int write_all(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
   }
-  fs::rename(tmp, target);
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Written beside the target and renamed over it, so a reader sees the old object or the new one;
+// the temporary file goes whatever fails, or a full disk would stay full.
+void write_file(const fs::path& target, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) refuse_write(target, ec.value());
+  const fs::path tmp = target.string() + ".tmp-" + auth::random_token(8);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) refuse_write(target, errno);
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return;
+  ::unlink(tmp.c_str());
+  refuse_write(target, error);
+}
+
+// The store's pictures and bytes once this object is stored, whichever of its folders it goes to.
+void check_quota(db::Lease& db, const ObjectRef& ref, const std::string& merchant, std::size_t size) {
+  const auto r = db->exec(
+      "SELECT count(DISTINCT picture) FILTER (WHERE picture <> regexp_replace($2, '_small$', '')), "
+      "       coalesce(sum(size) FILTER (WHERE name <> $2), 0) "
+      "FROM (SELECT name, size, regexp_replace(name, '_small$', '') AS picture FROM storage.objects "
+      "      WHERE bucket = $1 AND merchant_id = $3::uuid) o",
+      {ref.bucket, ref.name, merchant});
+  const auto has_picture = db->exec(
+      "SELECT 1 FROM storage.objects WHERE bucket = $1 AND merchant_id = $3::uuid "
+      "AND regexp_replace(name, '_small$', '') = regexp_replace($2, '_small$', '') LIMIT 1",
+      {ref.bucket, ref.name, merchant});
+  if (has_picture.rows() == 0 && std::stoll(r.get(0, 0)) >= kMaxPicturesPerStore)
+    throw HttpError(403, "quota_exceeded", "Image quota exceeded (max 200 images per merchant)");
+  if (std::stoll(r.get(0, 1)) + static_cast<long long>(size) > kMaxBytesPerStore)
+    throw HttpError(403, "quota_exceeded", "Image storage quota exceeded (max 200 MiB per merchant)");
 }
 
 http::Response upload(api::Context& ctx, const http::Request& req, const std::string& rest, const auth::Caller& caller) {
@@ -67,27 +119,20 @@ http::Response upload(api::Context& ctx, const http::Request& req, const std::st
   const auto type = image_type(http::header(req, "content-type"), req.body());
   if (!type) throw HttpError(415, "invalid_mime_type", "Only JPEG, PNG, WebP and GIF images are accepted");
   const bool upsert = http::header(req, "x-upsert") == "true";
-  std::string cache = http::header(req, "cache-control");
-  if (cache.empty()) cache = "max-age=3600";
-  if (cache.find_first_not_of("0123456789") == std::string::npos) cache = "max-age=" + cache;
 
   auto lease = ctx.pool.acquire();
   db::Transaction tx(*lease);
   const std::string folder = ref.name.substr(0, ref.name.rfind('/'));
-  lease->exec("SELECT pg_advisory_xact_lock(hashtext($1))", {ref.bucket + "/" + folder});
+  lease->exec("SELECT pg_advisory_xact_lock(hashtext($1))", {ref.bucket + "/" + merchant});
   const auto existing = lease->exec("SELECT 1 FROM storage.objects WHERE bucket = $1 AND name = $2", {ref.bucket, ref.name});
   if (existing.rows() > 0 && !upsert) throw HttpError(409, "already_exists", "The resource already exists");
-  if (existing.rows() == 0) {
-    const auto n = lease->exec("SELECT count(*) FROM storage.objects WHERE bucket = $1 AND folder = $2", {ref.bucket, folder});
-    if (std::stoi(n.get(0, 0)) >= kMaxObjectsPerFolder)
-      throw HttpError(403, "quota_exceeded", "Image quota exceeded (max 200 images per merchant)");
-  }
+  check_quota(lease, ref, merchant, req.body().size());
   lease->exec(
       "INSERT INTO storage.objects (bucket, name, folder, merchant_id, owner_id, content_type, size, cache_control) "
       "VALUES ($1, $2, $3, $4::uuid, $5::uuid, $6, $7::bigint, $8) ON CONFLICT (bucket, name) DO UPDATE SET "
       "content_type = EXCLUDED.content_type, size = EXCLUDED.size, cache_control = EXCLUDED.cache_control, "
       "owner_id = EXCLUDED.owner_id, updated_at = now()",
-      {ref.bucket, ref.name, folder, merchant, caller.user_id, *type, std::to_string(req.body().size()), cache});
+      {ref.bucket, ref.name, folder, merchant, caller.user_id, *type, std::to_string(req.body().size()), kCacheControl});
   write_file(file_of(ctx, ref), req.body());
   tx.commit();
   const json answer = {{"Key", ref.bucket + "/" + ref.name}, {"path", ref.name}, {"fullPath", ref.bucket + "/" + ref.name}};
@@ -118,7 +163,7 @@ http::Response list(api::Context& ctx, const http::Request& req, const std::stri
 http::Response read_public(api::Context& ctx, const http::Request& req, const std::string& rest) {
   const ObjectRef ref = parse_ref(rest);
   auto lease = ctx.pool.acquire();
-  const auto r = lease->exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket = $1 AND name = $2",
+  const auto r = lease->exec("SELECT content_type FROM storage.objects WHERE bucket = $1 AND name = $2",
                              {ref.bucket, ref.name});
   if (r.rows() == 0) throw HttpError(404, "not_found", "Object not found");
   std::ifstream in(file_of(ctx, ref), std::ios::binary);
@@ -126,8 +171,7 @@ http::Response read_public(api::Context& ctx, const http::Request& req, const st
   http::Response res{http::bhttp::status::ok, req.version()};
   res.body().assign(std::istreambuf_iterator<char>(in), {});
   res.set(http::bhttp::field::content_type, r.get(0, 0));
-  res.set(http::bhttp::field::cache_control, r.get(0, 1));
-  res.set("X-Content-Type-Options", "nosniff");
+  res.set(http::bhttp::field::cache_control, kCacheControl);
   res.keep_alive(req.keep_alive());
   res.prepare_payload();
   if (req.method() == http::bhttp::verb::head) res.body().clear();

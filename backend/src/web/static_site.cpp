@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/gzip.hpp"
+#include "web/page_policy.hpp"
 
 namespace vorel::web {
 namespace {
@@ -57,7 +58,9 @@ std::string websocket_url(const std::string& public_url) {
 
 }  // namespace
 
-StaticSite::StaticSite(const config::Config& c) : root_(c.web_root), diner_root_(c.diner_root) {
+StaticSite::StaticSite(const config::Config& c)
+    : root_(c.web_root), diner_root_(c.diner_root), backend_origin_(origin_of(c.public_url)),
+      gateway_origin_(origin_of(websocket_url(c.public_url))) {
   const nlohmann::json block = {{"url", c.public_url},
                                 {"anonKey", c.anon_key},
                                 {"name", "Local"},
@@ -90,6 +93,11 @@ http::Response StaticSite::serve(const http::Request& req, const std::string& de
   return serve_from(req, root_, decoded_path);
 }
 
+// Only the console compiles WebAssembly (its QR reader).
+std::string StaticSite::policy_of(const std::string& page, bool console) const {
+  return page_policy(page, {backend_origin_, gateway_origin_, console});
+}
+
 http::Response StaticSite::serve_from(const http::Request& req, const std::string& root_dir,
                                       const std::string& rel_path) const {
   if (root_dir.empty()) return http::error_response(req, 404, "not_found", "Not found");
@@ -112,6 +120,7 @@ http::Response StaticSite::serve_from(const http::Request& req, const std::strin
   http::Response res{http::bhttp::status::ok, req.version()};
   res.set(http::bhttp::field::content_type, content_type_of(file));
   res.set(http::bhttp::field::cache_control, is_index ? "no-cache" : "public, max-age=3600");
+  if (is_index) res.set("Content-Security-Policy", policy_of(*body, root_dir == root_));
   res.keep_alive(req.keep_alive());
   res.body() = std::move(*body);
   http::compress_if_accepted(req, res);

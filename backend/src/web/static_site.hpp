@@ -19,10 +19,13 @@ class StaticSite {
 
  private:
   http::Response serve_from(const http::Request& req, const std::string& root, const std::string& rel_path) const;
+  std::string policy_of(const std::string& page, bool console) const;
 
   std::string root_;
   std::string diner_root_;
   std::string config_json_;
+  std::string backend_origin_;
+  std::string gateway_origin_;
 };
 
 }  // namespace vorel::web

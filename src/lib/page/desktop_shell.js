@@ -3,6 +3,7 @@
 //   isMaximized()               -> Promise<boolean>
 //   onResized(handler)          -> unsubscribe function; handler() after every size or maximise change
 //   onFocusChanged(handler)     -> unsubscribe function; handler(true) on gaining focus, false on losing it
+//   onDownloadFinished(handler) -> unsubscribe function; handler({ok: true, path}) or ({ok: false, message})
 //   openUrl(url)                -> Promise<null>; http, https, mailto and tel open in the desktop's handler
 //   startDragging()             -> Promise<null>; moves the window with the pressed mouse button
 // Elements marked as a window-drag region (attribute data-window-drag, or the style
@@ -17,7 +18,7 @@
       throw reply.value;
     });
 
-  const listeners = { resized: new Set(), focus: new Set() };
+  const listeners = { resized: new Set(), focus: new Set(), download: new Set() };
   const subscribe = (kind, handler) => {
     listeners[kind].add(handler);
     return () => listeners[kind].delete(handler);
@@ -37,6 +38,7 @@
     isMaximized: () => invoke("is_maximized"),
     onResized: (handler) => subscribe("resized", handler),
     onFocusChanged: (handler) => subscribe("focus", handler),
+    onDownloadFinished: (handler) => subscribe("download", handler),
     openUrl: (url) => invoke("open_url", { url: String(url) }),
     startDragging: () => invoke("start_window_drag"),
   };

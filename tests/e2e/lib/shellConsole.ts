@@ -260,3 +260,22 @@ export async function screenshot(session: Session, name: string): Promise<void> 
   await waitFor("settled animations", async () => (await session.execute<boolean>(`return ${SETTLED}`)) || undefined);
   writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await session.screenshot(), "base64"));
 }
+
+/**
+ * Both themes of what is on screen, switched with the sidebar's toggle so in-memory state stays; the
+ * toggle is pressed from the page, since an open dialog holds pointer input.
+ */
+export async function screenshotsInBothThemes(session: Session, name: string): Promise<void> {
+  const dark = () => session.execute<boolean>("return document.documentElement.classList.contains('dark')");
+  const toggle = async () => {
+    const was = await dark();
+    await session.execute("document.querySelector('[data-testid=theme-toggle]').click()");
+    await waitFor("the theme to switch", async () => (await dark()) !== was || undefined);
+  };
+  const started = await dark();
+  for (const theme of ["light", "dark"]) {
+    if ((await dark()) !== (theme === "dark")) await toggle();
+    await screenshot(session, `${name}-${theme}`);
+  }
+  if ((await dark()) !== started) await toggle();
+}

@@ -4,7 +4,7 @@
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { bandedPicture, jpegSize } from "../lib/pictures";
-import { click, find, goTo, isShown, openConsoleInShell, reload, screenshot, signIn, type, waitFor } from "../lib/shellConsole";
+import { click, find, goTo, inputValue, isShown, openConsoleInShell, reload, screenshot, screenshotsInBothThemes, signIn, type, waitFor } from "../lib/shellConsole";
 import { readStack, type Stack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
@@ -140,6 +140,39 @@ describe("menu management in the shell", () => {
     expect(after.menu.menu.items.find((i: { id: string }) => i.id === itemId)?.is_available).toBe(false);
     const round = await call(env, "/db/v1/rpc/diner_submit_round", { p_token: token, p_items: [{ item_id: itemId, quantity: 1 }] });
     expect(round.success).toBe(false);
+  });
+});
+
+describe("prices and taxes as typed", () => {
+  it("keeps a negative option price between -1 and 0 with its sign", async () => {
+    await goTo(session, "/modifier-manage");
+    await click(session, '[data-group-card="Sauce"]');
+    await click(session, "[role=dialog] [data-add-option]");
+    await type(session, "[role=dialog] input[name=option-name-2]", "No sauce");
+    await type(session, "[role=dialog] input[name=option-price-2]", "-0.5");
+    expect(await inputValue(session, "[role=dialog] input[name=option-price-2]")).toBe("-0.5");
+    await screenshotsInBothThemes(session, "shell-modifier-negative-price");
+    await click(session, "[role=dialog] [data-save-group]");
+    await waitFor("the option stored", async () => (await row(
+      `SELECT o.price_adjustment FROM modifier_options o JOIN modifier_groups g ON g.id = o.group_id
+        WHERE g.merchant_id = '${merchantId}' AND o.name = 'No sauce'`)) || undefined, 20_000);
+    expect(await row(`SELECT o.price_adjustment FROM modifier_options o JOIN modifier_groups g ON g.id = o.group_id
+      WHERE g.merchant_id = '${merchantId}' AND o.name = 'No sauce'`)).toBe("-0.50");
+  });
+
+  it("shows the rate a tax below 1 is charged at and asks before saving it", async () => {
+    const taxes = () => row(`SELECT taxes::text FROM merchants WHERE id = '${merchantId}'`);
+    const before = await taxes();
+    await goTo(session, "/profile");
+    await click(session, "[data-add-tax]");
+    await type(session, "[data-tax-row]:last-child [data-tax-value]", "0.5");
+    await find(session, { css: "[data-tax-row]:last-child [data-tax-charged]", text: "Charged as 50%" });
+    await click(session, "[data-profile-save]");
+    await find(session, { css: "[role=dialog]", text: "0.5 means 50%" });
+    await screenshotsInBothThemes(session, "shell-profile-tax-below-one");
+    await click(session, { css: "[role=dialog] button", text: "Cancel", exact: true });
+    await waitFor("the question to close", async () => !(await isShown(session, "[role=dialog]")) || undefined);
+    expect(await taxes()).toBe(before);
   });
 });
 

@@ -90,6 +90,8 @@ describe("tables in the shell", () => {
     await click(session, "[role=dialog] [data-download-sheet]");
     const pdf = join(downloads, "Table_42_QRCode.pdf");
     await waitFor("the downloaded sheet", () => existsSync(pdf) || undefined, 20_000);
+    // The shell saves without asking, so it says where the file went.
+    await find(session, { css: "[role=alert]", text: `Saved to ${pdf}` }, 20_000);
     sheetPicture = join(artifacts, "shell-tables-sheet");
     await waitFor("a complete PDF", async () => {
       try {

@@ -38,3 +38,27 @@ export const iconOf = (name: string | null | undefined) =>
   CATEGORY_ICONS.find((entry) => entry.id === String(name ?? "").trim().toLowerCase());
 export const trimmedOrNull = (value: unknown) => (typeof value === "string" && value.trim() ? value.trim() : null);
 export const sameChoice = (a: string | null | undefined, b: string) => String(a ?? "").trim().toLowerCase() === b.toLowerCase();
+
+const DARK_INK = "#0f172a";
+const LIGHT_INK = "#ffffff";
+
+const luminance = (hex: string): number => {
+  const [r, g, b] = [1, 3, 5].map((at) => {
+    const c = parseInt(hex.slice(at, at + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+};
+
+/**
+ * The icon colour that stands out on a tile of `background` ("#rrggbb"): the darker or the lighter
+ * ink, whichever contrasts more. Undefined for a tile without a colour of its own, which takes the
+ * text colour of the page around it.
+ */
+export function iconInk(background: string | null | undefined): string | undefined {
+  const hex = String(background ?? "").trim();
+  if (!/^#[0-9a-f]{6}$/i.test(hex)) return undefined;
+  const l = luminance(hex);
+  const contrast = (ink: number) => (Math.max(l, ink) + 0.05) / (Math.min(l, ink) + 0.05);
+  return contrast(luminance(DARK_INK)) >= contrast(1) ? DARK_INK : LIGHT_INK;
+}

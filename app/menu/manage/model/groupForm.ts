@@ -1,10 +1,14 @@
 // A modifier group in its editor, and the record saved from it.
 import type { ModifierGroup } from "../../../data";
+import { parseAdjustment } from "./price";
 
 export interface OptionRow {
+  /** Names the row while it has no id yet. */
+  key: string;
   id: string | null;
   name: string;
-  price_adjustment: number;
+  /** The price change as typed; read as a number only when saved, so "-" or "-0." stay as they are. */
+  price: string;
 }
 
 export interface GroupForm {
@@ -20,12 +24,20 @@ export interface GroupForm {
   loadedType: string | null;
 }
 
-export const EMPTY_OPTION: OptionRow = { id: null, name: "", price_adjustment: 0 };
+let rows = 0;
+const rowKey = () => `row-${++rows}`;
+
+export const emptyOption = (): OptionRow => ({ key: rowKey(), id: null, name: "", price: "" });
+
+const priceText = (amount: unknown): string => {
+  const n = Number(amount ?? 0);
+  return Number.isFinite(n) && n !== 0 ? String(n) : "";
+};
 
 export function newGroupForm(): GroupForm {
   return {
     id: null, name: "", selection_type: "single", is_required: false, min_selections: 0, max_selections: 1,
-    options: [{ ...EMPTY_OPTION }], removedOptionIds: [], loadedType: null,
+    options: [emptyOption()], removedOptionIds: [], loadedType: null,
   };
 }
 
@@ -37,7 +49,7 @@ export function groupFormOf(group: ModifierGroup): GroupForm {
     is_required: Boolean(group.is_required),
     min_selections: Number(group.min_selections ?? 0),
     max_selections: group.max_selections ?? null,
-    options: (group.modifier_options ?? []).map((o) => ({ id: o.id, name: o.name ?? "", price_adjustment: Number(o.price_adjustment ?? 0) })),
+    options: (group.modifier_options ?? []).map((o) => ({ key: rowKey(), id: o.id, name: o.name ?? "", price: priceText(o.price_adjustment) })),
     removedOptionIds: [],
     loadedType: group.selection_type ?? null,
   };
@@ -58,9 +70,11 @@ export function groupRecord(form: GroupForm, merchantId: string) {
   };
 }
 
+/** The option to write for the row at `index` among all rows, or null for a nameless row. */
+export const optionRecord = (row: OptionRow, index: number, groupId: string) =>
+  row.name.trim() === "" ? null : { id: row.id ?? undefined, group_id: groupId, name: row.name, price_adjustment: parseAdjustment(row.price), sort_order: index };
+
 /** Option rows to write, each at its position among all rows; nameless rows are skipped. */
 export function optionRecords(form: GroupForm, groupId: string) {
-  return form.options.flatMap((row, index) =>
-    row.name.trim() === "" ? [] : [{ id: row.id ?? undefined, group_id: groupId, name: row.name, price_adjustment: row.price_adjustment || 0, sort_order: index }],
-  );
+  return form.options.flatMap((row, index) => optionRecord(row, index, groupId) ?? []);
 }

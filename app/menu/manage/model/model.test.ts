@@ -1,5 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
+import { groupFormOf, groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
+import { saveGroup, withProgress, type GroupWrites } from "./saveGroup";
+import { linkChanges } from "./links";
+import { CATEGORY_COLOURS, iconInk } from "./categoryStyle";
+import { pictureFields } from "./picture";
 import { parsePrice } from "./price";
 import { reorderUpdates } from "./reorder";
 import { mapOfRows, shownLanguages, splitGenerated, translationTargets } from "./translations";
@@ -73,11 +77,93 @@ describe("modifier group record", () => {
 
   it("keeps the positions of named rows and skips nameless ones", () => {
     const rows = optionRecords(form({ options: [
-      { id: null, name: "Small", price_adjustment: 0 }, { id: null, name: "", price_adjustment: 0 }, { id: "o", name: "Large", price_adjustment: 1.5 },
+      { key: "a", id: null, name: "Small", price: "" }, { key: "b", id: null, name: "", price: "" }, { key: "c", id: "o", name: "Large", price: "1.5" },
     ] }), "g");
     expect(rows).toEqual([
       { id: undefined, group_id: "g", name: "Small", price_adjustment: 0, sort_order: 0 },
       { id: "o", group_id: "g", name: "Large", price_adjustment: 1.5, sort_order: 2 },
     ]);
+  });
+});
+
+describe("an item's group links on save", () => {
+  it("drops links to removed groups, ticked or not, and writes each wanted live group once", () => {
+    const active = new Set(["size", "sauce", "extras"]);
+    expect(linkChanges(["size", "deleted", "sauce"], ["size", "deleted", "extras", "extras"], active)).toEqual({
+      unlink: ["deleted", "sauce"],
+      link: ["size", "extras"],
+    });
+    expect(linkChanges([], ["deleted"], active)).toEqual({ unlink: [], link: [] });
+  });
+});
+
+describe("an option's price as typed", () => {
+  const saved = (price: string) => optionRecords(form({ options: [{ key: "k", id: null, name: "Mayo", price }] }), "g")[0]?.price_adjustment;
+  const form = (changes: Partial<GroupForm>): GroupForm => ({ ...newGroupForm(), name: "Sauce", ...changes });
+  it.each([["-0.5", -0.5], ["-", 0], [".", 0], ["0", 0], ["-0", 0], ["", 0], ["1.25", 1.25], ["abc", 0]])("%s is saved as %s", (text, amount) => {
+    expect(Object.is(saved(text), amount)).toBe(true);
+  });
+
+  it("shows a stored negative price with its sign and no text for none", () => {
+    const loaded = groupFormOf({ id: "g", merchant_id: "m", modifier_options: [
+      { id: "a", group_id: "g", price_adjustment: -0.5 }, { id: "b", group_id: "g", price_adjustment: 0 },
+    ] });
+    expect(loaded.options.map((o) => o.price)).toEqual(["-0.5", ""]);
+  });
+});
+
+describe("saving a group again after a failure", () => {
+  it("updates the group and the options the first try created instead of adding them twice", async () => {
+    const inserted: string[] = [];
+    let fail = true;
+    const writes: GroupWrites = {
+      upsertModifierGroup: async (g) => ({ data: { id: g.id ?? "g1", merchant_id: "m" }, error: null }),
+      deleteModifierOption: async () => ({ data: null, error: null }),
+      upsertModifierOption: async (o) => {
+        if (o.name === "Large" && fail) return (fail = false, { data: null, error: new Error("offline") });
+        if (!o.id) inserted.push(o.name!);
+        return { data: { ...o, id: o.id ?? `id-${o.name}` }, error: null };
+      },
+    };
+    let editor: GroupForm = { ...newGroupForm(), name: "Size", options: [
+      { key: "s", id: null, name: "Small", price: "" }, { key: "l", id: null, name: "Large", price: "1" },
+    ] };
+    const attempt = () => {
+      const started = editor;
+      return saveGroup(started, "m", writes, (done) => (editor = withProgress(editor, started, done)));
+    };
+    await expect(attempt()).rejects.toThrow("offline");
+    expect(editor.id).toBe("g1");
+    expect(editor.options.map((o) => o.id)).toEqual(["id-Small", null]);
+    await attempt();
+    expect(inserted).toEqual(["Small", "Large"]);
+    expect(editor.options.map((o) => o.id)).toEqual(["id-Small", "id-Large"]);
+  });
+
+  it("keeps rows added while the save ran and forgets only the removals it made", () => {
+    const started: GroupForm = { ...newGroupForm(), removedOptionIds: ["x", "y"], options: [{ key: "a", id: null, name: "A", price: "" }] };
+    const current: GroupForm = { ...started, removedOptionIds: ["x", "y", "z"], options: [...started.options, { key: "b", id: null, name: "B", price: "" }] };
+    const done: GroupForm = { ...started, id: "g", removedOptionIds: ["y"], options: [{ key: "a", id: "id-A", name: "A", price: "" }] };
+    expect(withProgress(current, started, done)).toMatchObject({
+      id: "g", removedOptionIds: ["y", "z"], options: [{ key: "a", id: "id-A" }, { key: "b", id: null }],
+    });
+  });
+});
+
+describe("an item's picture on save", () => {
+  it("clears the small copy with the picture and leaves it alone while there is one", () => {
+    expect(pictureFields("")).toEqual({ image_large_url: "", image_small_url: "" });
+    expect(pictureFields("https://x/p.jpg")).toEqual({ image_large_url: "https://x/p.jpg" });
+  });
+});
+
+describe("a category icon's colour", () => {
+  it("is dark on every pale swatch, light on every dark one, and the page's own without a colour", () => {
+    const inks = Object.fromEntries(CATEGORY_COLOURS.map((c) => [c.id, iconInk(c.value)]));
+    for (const id of ["amber", "orange", "green", "blue", "violet", "pink", "rose", "sky"]) expect(inks[id]).toBe("#0f172a");
+    for (const id of ["dark_amber", "dark_orange", "dark_green", "dark_blue", "dark_violet", "dark_pink", "dark_rose", "dark_sky"]) expect(inks[id]).toBe("#ffffff");
+    expect(inks.transparent).toBeUndefined();
+    expect(iconInk("#64748b")).toBe("#ffffff");
+    expect(iconInk(null)).toBeUndefined();
   });
 });

@@ -8,8 +8,8 @@ export function parsePrice(text: string): number | null {
   return Number.isFinite(value) ? value : null;
 }
 
-/** An option's price change: may be negative; unreadable counts as 0. */
+/** An option's price change: may be negative; unreadable counts as 0, and so does a minus zero. */
 export function parseAdjustment(text: string): number {
   const value = Number.parseFloat(text);
-  return Number.isFinite(value) ? value : 0;
+  return Number.isFinite(value) ? value + 0 : 0;
 }

@@ -4,7 +4,9 @@
 //                             servers included) or "libretranslate"; unset = no provider
 //   VOREL_TRANSLATE_URL       the endpoint (…/v1/chat/completions, or …/translate)
 //   VOREL_TRANSLATE_KEY       the provider's key, when it wants one (a secret: never logged)
-//   VOREL_TRANSLATE_MODEL     the model, for chat completions
+//   VOREL_TRANSLATE_MODEL     the model, for chat completions (required there)
+//   VOREL_TRANSLATE_TEMPERATURE  a sampling temperature from 0 to 2 for chat completions; unset =
+//                             the model's own
 // A provider's answer reaches the console only after every language was found in it with bounded
 // texts; anything else is a failure, never a guess.
 #include <algorithm>
@@ -53,15 +55,35 @@ translation::Request read_request(const json& body) {
 
 json failure(const std::string& message) { return {{"success", false}, {"error", message}}; }
 
+// A temperature from 0 to 2, or none when the setting is empty; nullopt with `ok` false when it is not one.
+std::optional<double> temperature_of(const std::string& text, bool& ok) {
+  ok = true;
+  if (text.empty()) return std::nullopt;
+  std::size_t used = 0;
+  double value = -1;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+  }
+  ok = used == text.size() && value >= 0 && value <= 2;
+  return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 Reply ai_translate(const Call& call) {
   const translation::Request request = read_request(call.body);
+  bool temperature_ok = true;
   const translation::Provider provider{
       call.setting("VOREL_TRANSLATE_PROVIDER"), call.setting("VOREL_TRANSLATE_URL"),
-      call.setting("VOREL_TRANSLATE_KEY"), call.setting("VOREL_TRANSLATE_MODEL")};
+      call.setting("VOREL_TRANSLATE_KEY"), call.setting("VOREL_TRANSLATE_MODEL"),
+      temperature_of(call.setting("VOREL_TRANSLATE_TEMPERATURE"), temperature_ok)};
   if (provider.kind.empty() || provider.url.empty())
     return {200, failure("No translation service is configured on this server")};
   if (!translation::known(provider.kind))
     return {200, failure("The translation service setting names an unknown kind of provider")};
+  if (provider.kind == "openai" && provider.model.empty())
+    return {200, failure("The translation service needs a model: set VOREL_TRANSLATE_MODEL on the server")};
+  if (!temperature_ok)
+    return {200, failure("VOREL_TRANSLATE_TEMPERATURE must be a number from 0 to 2")};
   try {
     const auto sender = [&](const OutboundRequest& r) { return call.send(r); };
     const json translations = translation::translate(provider, request, sender);

@@ -17,6 +17,9 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   auto lease = call.ctx.pool.acquire();
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
   if (link.device.empty()) return failure("No Square Terminal device is saved for this store");
+  // Earlier versions saved the device list's own id, which Terminal checkouts refuse.
+  if (link.device.rfind("device:", 0) == 0)
+    return failure("The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.");
   const db::Result due = lease->exec(
       "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint FROM private.square_amount_due($1::uuid, $2::uuid) d",
       {call.merchant_id, order_id});
@@ -24,8 +27,21 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   if (!answer.value("success", false)) return failure(answer.value("message", "The order cannot be paid"));
   const long long cents = std::stoll(due.get(0, 1));
   if (cents <= 0) return failure("Nothing is due on this order");
-  const Checkout checkout = create_terminal_checkout(s, sender_of(call), link.access, order_id + "-" + std::to_string(cents),
-                                                     cents, answer.value("currency", "USD"), link.device, order_id);
+  // A retried attempt may learn only now that its checkout ended; then the staff's retry is a new attempt.
+  Checkout checkout;
+  for (int attempt = 0; attempt < 2 && (attempt == 0 || checkout.status == "CANCELED"); ++attempt) {
+    const std::string key = lease->exec("SELECT private.square_checkout_attempt($1::uuid, $2::uuid, $3::bigint)",
+                                        {call.merchant_id, order_id, std::to_string(cents)}).get(0, 0);
+    try {
+      checkout = create_terminal_checkout(s, sender_of(call), link.access, key, cents, answer.value("currency", "USD"),
+                                          link.device, order_id);
+    } catch (const SquareRefusal&) {
+      // A refused attempt is over; an unanswered one is retried under its key.
+      lease->exec("SELECT private.square_checkout_answered($1, NULL, 'REFUSED')", {key});
+      throw;
+    }
+    lease->exec("SELECT private.square_checkout_answered($1, $2, $3)", {key, checkout.id, checkout.status});
+  }
   lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric)",
               {call.merchant_id, order_id, checkout.id, answer["amount"].dump(), answer["share"].dump()});
   return {{"success", true}, {"checkout_id", checkout.id}, {"status", checkout.status}};

@@ -1,8 +1,11 @@
 // square-auth: /connect (the authorisation address, with a single-use state bound to the store),
-// /devices (the seller's Square Terminals), /mobile-sdk-credentials (seller and location for a mobile
-// reader); and the OAuth callback Square sends the browser to, which stores the link and returns the
-// browser to the console.
+// /devices (the seller's paired Square Terminals), /pair and /pairing (a device code to type into a
+// Terminal, and its status; the paired Terminal becomes the store's device), /disconnect (revoked at
+// Square, then forgotten here), /mobile-sdk-credentials (seller and location for a mobile reader);
+// and the OAuth callback Square sends the browser to, which stores the link and returns the browser
+// to the console.
 #include <algorithm>
+#include <regex>
 
 #include "functions/modules/square_common.hpp"
 #include "functions/modules/square_link.hpp"
@@ -15,6 +18,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kStateSeconds = 600;
+const std::regex kCodeId("^[A-Za-z0-9_-]{1,64}$");
 
 bool allowed_origin(const Settings& s, const std::string& origin) {
   return !origin.empty() && std::find(s.app_origins.begin(), s.app_origins.end(), origin) != s.app_origins.end();
@@ -24,6 +28,11 @@ json connect(const Call& call, const Settings& s) {
   const auto origin = call.body.find("app_origin");
   if (origin == call.body.end() || !origin->is_string() || !allowed_origin(s, origin->get<std::string>()))
     return failure("This console's address may not connect Square; add it to VOREL_SQUARE_APP_ORIGINS");
+  // Square sends the seller back only to an HTTPS address registered for the app (its sandbox too).
+  if (s.base_url.rfind("https://", 0) == 0 && s.callback_url.rfind("https://", 0) != 0)
+    return failure("Square returns sellers only to an HTTPS address registered for this app, and this server's public "
+                   "address (VOREL_PUBLIC_URL) is plain HTTP. Serve it over HTTPS and register https://" +
+                   s.callback_url.substr(s.callback_url.find("://") + 3) + " as the app's redirect URL in Square's Developer Console.");
   const State state = new_state();
   auto lease = call.ctx.pool.acquire();
   begin_authorisation(*lease, call.merchant_id, state, origin->get<std::string>(), kStateSeconds);
@@ -38,6 +47,35 @@ json devices(const Call& call, const Settings& s) {
   return {{"success", true}, {"devices", list}};
 }
 
+json code_answer(const DeviceCode& c) {
+  return {{"success", true}, {"id", c.id}, {"code", c.code}, {"status", c.status}, {"pair_by", c.pair_by}, {"device_id", c.device_id}};
+}
+
+json pair(const Call& call, const Settings& s) {
+  auto lease = call.ctx.pool.acquire();
+  const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
+  const std::string location = active_location(s, sender_of(call), link.access);
+  return code_answer(create_device_code(s, sender_of(call), link.access, new_state().value, "Vorel", location));
+}
+
+json pairing(const Call& call, const Settings& s) {
+  const auto id = call.body.find("id");
+  if (id == call.body.end() || !id->is_string() || !std::regex_match(id->get<std::string>(), kCodeId))
+    throw http::HttpError(400, "invalid_request", "id must be a device code's id");
+  auto lease = call.ctx.pool.acquire();
+  const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
+  const DeviceCode code = get_device_code(s, sender_of(call), link.access, id->get<std::string>());
+  if (code.status == "PAIRED" && !code.device_id.empty()) save_paired_device(*lease, call.merchant_id, code.device_id);
+  return code_answer(code);
+}
+
+json disconnect(const Call& call, const Settings& s) {
+  auto lease = call.ctx.pool.acquire();
+  const db::Result held = lease->exec("SELECT seller FROM private.pos_credentials_of($1::uuid)", {call.merchant_id});
+  if (held.rows() > 0 && !held.is_null(0, 0)) revoke(s, sender_of(call), held.get(0, 0));
+  return {{"success", true}, {"disconnected", remove_link(*lease, call.merchant_id)}};
+}
+
 json mobile_credentials(const Call& call, const Settings& s) {
   auto lease = call.ctx.pool.acquire();
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
@@ -49,6 +87,9 @@ json mobile_credentials(const Call& call, const Settings& s) {
 Reply square_auth(const Call& call) {
   if (call.sub_path == "/connect") return guarded(call, [&](const Settings& s) { return connect(call, s); });
   if (call.sub_path == "/devices") return guarded(call, [&](const Settings& s) { return devices(call, s); });
+  if (call.sub_path == "/pair") return guarded(call, [&](const Settings& s) { return pair(call, s); });
+  if (call.sub_path == "/pairing") return guarded(call, [&](const Settings& s) { return pairing(call, s); });
+  if (call.sub_path == "/disconnect") return guarded(call, [&](const Settings& s) { return disconnect(call, s); });
   if (call.sub_path == "/mobile-sdk-credentials")
     return guarded(call, [&](const Settings& s) { return mobile_credentials(call, s); });
   throw http::HttpError(404, "function_not_found", "square-auth has no " + call.sub_path);

@@ -1,7 +1,9 @@
 // square-catalog-sync: the seller's Square catalogue (every page) turned into one import document,
 // written by one database procedure: categories and modifier lists first, then items linked to them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "functions/modules/square_common.hpp"
 #include "functions/modules/square_link.hpp"
@@ -17,14 +19,21 @@ std::string text(const json& o, const char* field) {
 }
 
 // Square's money is whole cents; the menu keeps a decimal price.
-std::string price_of(const json& money) {
-  if (!money.is_object() || !money.contains("amount") || !money["amount"].is_number_integer()) return "0.00";
-  const long long cents = money["amount"].get<long long>();
-  if (cents < 0) throw SquareError("Square sent a negative price");
+std::string decimal(long long cents) {
   char out[32];
   std::snprintf(out, sizeof out, "%lld.%02lld", cents / 100, cents % 100);
   return out;
 }
+
+// Cents of a fixed price; -1 when there is none (a price set at the till).
+long long cents_of(const json& money) {
+  if (!money.is_object() || !money.contains("amount") || !money["amount"].is_number_integer()) return -1;
+  const long long cents = money["amount"].get<long long>();
+  if (cents < 0) throw SquareError("Square sent a negative price");
+  return cents;
+}
+
+std::string price_of(const json& money) { return decimal(std::max(cents_of(money), 0LL)); }
 
 json data_of(const json& o, const char* field) {
   const json d = o.value(field, json::object());
@@ -43,7 +52,7 @@ json modifier_list(const json& o) {
           {"selection_type", text(d, "selection_type") == "MULTIPLE" ? "multiple" : "single"}, {"modifiers", modifiers}};
 }
 
-json item(const json& o) {
+json item_links(const json& o) {
   const json d = data_of(o, "item_data");
   std::string category = text(d, "category_id");
   const json categories = d.value("categories", json::array());
@@ -52,10 +61,44 @@ json item(const json& o) {
   for (const json& info : d.value("modifier_list_info", json::array()))
     if (info.is_object() && info.value("enabled", true) && !text(info, "modifier_list_id").empty())
       lists.push_back(text(info, "modifier_list_id"));
-  const json variations = d.value("variations", json::array());
-  const json first = variations.is_array() && !variations.empty() ? data_of(variations[0], "item_variation_data") : json::object();
   return {{"id", text(o, "id")}, {"name", text(d, "name")}, {"description", text(d, "description")},
-          {"price", price_of(first.value("price_money", json()))}, {"category_id", category}, {"modifier_list_ids", lists}};
+          {"category_id", category}, {"modifier_list_ids", lists}};
+}
+
+struct Variation {
+  std::string id, name;
+  long long cents;
+};
+
+// Variations with a fixed price, in Square's order; those priced at the till cannot be offered.
+std::vector<Variation> fixed_variations(const json& item_data) {
+  std::vector<Variation> out;
+  const json variations = item_data.value("variations", json::array());
+  if (!variations.is_array()) return out;
+  for (const json& v : variations) {
+    if (!v.is_object() || v.value("is_deleted", false) || text(v, "id").empty()) continue;
+    const json vd = data_of(v, "item_variation_data");
+    const long long cents = text(vd, "pricing_type") == "VARIABLE_PRICING" ? -1 : cents_of(vd.value("price_money", json()));
+    if (cents >= 0) out.push_back({text(v, "id"), text(vd, "name").empty() ? text(v, "id") : text(vd, "name"), cents});
+  }
+  return out;
+}
+
+// An item without a fixed price comes in unpriced (to be priced here before it is sold); several
+// sizes become the lowest price plus a required choice of size whose options add the difference.
+json item(const json& o) {
+  json entry = item_links(o);
+  const auto fixed = fixed_variations(data_of(o, "item_data"));
+  entry["priced"] = !fixed.empty();
+  long long lowest = 0;
+  if (!fixed.empty())
+    lowest = std::min_element(fixed.begin(), fixed.end(), [](const Variation& a, const Variation& b) { return a.cents < b.cents; })->cents;
+  entry["price"] = decimal(lowest);
+  json sizes = json::array();
+  if (fixed.size() > 1)
+    for (const Variation& v : fixed) sizes.push_back({{"id", v.id}, {"name", v.name}, {"price", decimal(v.cents - lowest)}});
+  entry["sizes"] = sizes;
+  return entry;
 }
 
 // Deleted objects and objects without an id or a name are left out.

@@ -1,6 +1,7 @@
 #include "functions/modules/square_client.hpp"
 #include "http/query_string.hpp"
 
+#include <map>
 #include <sstream>
 
 #include "util/json_text.hpp"
@@ -29,8 +30,10 @@ std::string refusal(long status, const json& doc) {
   if (doc.is_object()) {
     if (doc.contains("errors") && doc["errors"].is_array() && !doc["errors"].empty()) {
       const json& e = doc["errors"][0];
+      // A link made before this server asked for a permission lacks it until the seller connects again.
+      const std::string again = e.is_object() && e.value("code", "") == "INSUFFICIENT_SCOPES" ? ". Connect Square again to allow it." : "";
       if (e.is_object() && e.contains("detail") && e["detail"].is_string())
-        return "Square refused the request: " + e["detail"].get<std::string>();
+        return "Square refused the request: " + e["detail"].get<std::string>() + again;
     }
     if (doc.contains("message") && doc["message"].is_string())
       return "Square refused the request: " + doc["message"].get<std::string>();
@@ -49,6 +52,7 @@ json exchange(const Sender& send, OutboundRequest request) {
     throw SquareError("Square could not be reached");
   }
   const json doc = util::parse_json_or_discarded(answer.body);
+  if (answer.status >= 400 && answer.status < 500) throw SquareRefusal(refusal(answer.status, doc));
   if (answer.status < 200 || answer.status >= 300) throw SquareError(refusal(answer.status, doc));
   if (!doc.is_object()) throw SquareError("Square gave an answer that is not JSON");
   return doc;
@@ -84,6 +88,43 @@ json token_request(const Settings& s, const Sender& send, json body) {
   return exchange(send, r);
 }
 
+// Every object of a listing, following its cursors to the last page.
+std::vector<json> every_page(const Settings& s, const Sender& send, const std::string& access, const std::string& path,
+                             const char* field) {
+  std::vector<json> objects;
+  std::string cursor;
+  const char joiner = path.find('?') == std::string::npos ? '?' : '&';
+  for (int page = 0; page < kMaxPages; ++page) {
+    const json doc = api(s, send, "GET", cursor.empty() ? path : path + joiner + "cursor=" + http::percent_encode(cursor), access);
+    if (doc.contains(field)) {
+      if (!doc[field].is_array()) throw SquareError("Square's listing is malformed");
+      for (const json& o : doc[field]) objects.push_back(o);
+    }
+    cursor = text(doc, "cursor");
+    if (cursor.empty()) return objects;
+  }
+  throw SquareError("Square's listing has more pages than this server reads");
+}
+
+// The device code a Terminal signed in with, from its Terminal API application component.
+std::string pairing_code_of(const json& device) {
+  const json components = device.value("components", json::array());
+  if (!components.is_array()) return {};
+  for (const json& c : components) {
+    if (!c.is_object() || text(c, "type") != "APPLICATION") continue;
+    const json details = c.value("application_details", json::object());
+    if (details.is_object() && !text(details, "device_code_id").empty()) return text(details, "device_code_id");
+  }
+  return {};
+}
+
+DeviceCode device_code_of(const json& doc) {
+  const json c = doc.value("device_code", json());
+  if (!c.is_object() || text(c, "id").empty() || text(c, "status").empty())
+    throw SquareError("Square's device code answer lacks the code");
+  return {text(c, "id"), text(c, "code"), text(c, "status"), text(c, "device_id"), text(c, "pair_by")};
+}
+
 }  // namespace
 
 Settings settings_from(const Lookup& setting, const std::string& public_url) {
@@ -102,7 +143,7 @@ Settings settings_from(const Lookup& setting, const std::string& public_url) {
 }
 
 std::string authorize_url(const Settings& s, const std::string& state) {
-  const std::string scope = "MERCHANT_PROFILE_READ ITEMS_READ DEVICES_READ PAYMENTS_WRITE PAYMENTS_READ";
+  const std::string scope = "MERCHANT_PROFILE_READ ITEMS_READ DEVICES_READ DEVICE_CREDENTIAL_MANAGEMENT PAYMENTS_WRITE PAYMENTS_READ";
   return s.base_url + "/oauth2/authorize?client_id=" + http::percent_encode(s.app_id) + "&scope=" + http::percent_encode(scope) +
          "&session=false&state=" + http::percent_encode(state) + "&redirect_uri=" + http::percent_encode(s.callback_url);
 }
@@ -119,34 +160,44 @@ Tokens refresh(const Settings& s, const Sender& send, const std::string& refresh
 }
 
 std::vector<json> list_catalog(const Settings& s, const Sender& send, const std::string& access) {
-  std::vector<json> objects;
-  std::string cursor;
-  for (int page = 0; page < kMaxPages; ++page) {
-    std::string path = "/v2/catalog/list?types=CATEGORY%2CMODIFIER_LIST%2CITEM";
-    if (!cursor.empty()) path += "&cursor=" + http::percent_encode(cursor);
-    const json doc = api(s, send, "GET", path, access);
-    if (doc.contains("objects")) {
-      if (!doc["objects"].is_array()) throw SquareError("Square's catalogue page is malformed");
-      for (const json& o : doc["objects"]) objects.push_back(o);
-    }
-    cursor = text(doc, "cursor");
-    if (cursor.empty()) return objects;
-  }
-  throw SquareError("Square's catalogue has more pages than this server reads");
+  return every_page(s, send, access, "/v2/catalog/list?types=CATEGORY%2CMODIFIER_LIST%2CITEM", "objects");
 }
 
 std::vector<Device> list_devices(const Settings& s, const Sender& send, const std::string& access) {
-  const json doc = api(s, send, "GET", "/v2/devices", access);
+  // Checkouts address a Terminal by the device id its pairing code reports, not by the Device's own id.
+  std::map<std::string, std::string> paired;  // code id -> device id
+  for (const json& c : every_page(s, send, access, "/v2/devices/codes?product_type=TERMINAL_API&status=PAIRED", "device_codes"))
+    if (c.is_object() && !text(c, "id").empty() && !text(c, "device_id").empty()) paired[text(c, "id")] = text(c, "device_id");
   std::vector<Device> out;
-  if (!doc.contains("devices")) return out;
-  if (!doc["devices"].is_array()) throw SquareError("Square's device list is malformed");
-  for (const json& d : doc["devices"]) {
-    if (!d.is_object() || text(d, "id").empty()) continue;
+  for (const json& d : every_page(s, send, access, "/v2/devices", "devices")) {
+    if (!d.is_object()) continue;
+    const auto code = paired.find(pairing_code_of(d));
+    if (code == paired.end()) continue;
     const json attributes = d.value("attributes", json::object());
     const std::string name = attributes.is_object() ? text(attributes, "name") : std::string();
-    out.push_back({text(d, "id"), name.empty() ? text(d, "id") : name});
+    out.push_back({code->second, name.empty() ? code->second : name});
   }
   return out;
+}
+
+DeviceCode create_device_code(const Settings& s, const Sender& send, const std::string& access,
+                              const std::string& idempotency_key, const std::string& name, const std::string& location) {
+  json code = {{"product_type", "TERMINAL_API"}, {"name", name}};
+  if (!location.empty()) code["location_id"] = location;
+  const json body = {{"idempotency_key", idempotency_key}, {"device_code", code}};
+  return device_code_of(api(s, send, "POST", "/v2/devices/codes", access, body.dump()));
+}
+
+DeviceCode get_device_code(const Settings& s, const Sender& send, const std::string& access, const std::string& id) {
+  return device_code_of(api(s, send, "GET", "/v2/devices/codes/" + http::percent_encode(id), access));
+}
+
+void revoke(const Settings& s, const Sender& send, const std::string& seller) {
+  OutboundRequest r;
+  r.url = s.base_url + "/oauth2/revoke";
+  r.headers.push_back("Authorization: Client " + s.app_secret);
+  r.body = json{{"client_id", s.app_id}, {"merchant_id", seller}}.dump();
+  if (!exchange(send, r).value("success", false)) throw SquareError("Square did not confirm that it revoked the authorisation");
 }
 
 std::string active_location(const Settings& s, const Sender& send, const std::string& access) {

@@ -33,6 +33,10 @@ Settings settings_from(const Lookup& setting, const std::string& public_url);
 struct SquareError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// Square answered 4xx: it refused the request itself, unlike a time-out or its own failure.
+struct SquareRefusal : SquareError {
+  using SquareError::SquareError;
+};
 
 using Sender = std::function<OutboundAnswer(const OutboundRequest&)>;
 
@@ -50,7 +54,19 @@ Tokens refresh(const Settings& s, const Sender& send, const std::string& refresh
 
 // Every CATEGORY, MODIFIER_LIST and ITEM, following the cursors to the last page.
 std::vector<nlohmann::json> list_catalog(const Settings& s, const Sender& send, const std::string& access);
+// The seller's Terminals paired through a device code, each with the id checkouts address it by.
 std::vector<Device> list_devices(const Settings& s, const Sender& send, const std::string& access);
+
+// A code the seller types into a Terminal to pair it with this application; `device_id` once PAIRED.
+struct DeviceCode {
+  std::string id, code, status, device_id, pair_by;
+};
+DeviceCode create_device_code(const Settings& s, const Sender& send, const std::string& access,
+                              const std::string& idempotency_key, const std::string& name, const std::string& location);
+DeviceCode get_device_code(const Settings& s, const Sender& send, const std::string& access, const std::string& id);
+
+// Ends every authorisation the seller gave this application.
+void revoke(const Settings& s, const Sender& send, const std::string& seller);
 // The seller's first active location; "" when there is none.
 std::string active_location(const Settings& s, const Sender& send, const std::string& access);
 

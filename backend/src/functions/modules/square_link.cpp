@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <sodium.h>
 
 namespace vorel::functions::square {
@@ -82,8 +83,19 @@ void begin_authorisation(db::Connection& conn, const std::string& merchant_id, c
 }
 
 void store_link(db::Connection& conn, const Settings& s, const std::string& hash, const Tokens& tokens) {
-  conn.exec("SELECT private.pos_link_store(decode($1, 'base64'), $2, decode($3, 'base64'), decode($4, 'base64'), $5::timestamptz)",
-            {hash, tokens.seller, seal(s.token_key, tokens.access), seal(s.token_key, tokens.refresh), tokens.expires_at});
+  const std::string answer = conn.exec(
+      "SELECT private.pos_link_store(decode($1, 'base64'), $2, decode($3, 'base64'), decode($4, 'base64'), $5::timestamptz)::text",
+      {hash, tokens.seller, seal(s.token_key, tokens.access), seal(s.token_key, tokens.refresh), tokens.expires_at}).get(0, 0);
+  const nlohmann::json stored = nlohmann::json::parse(answer);
+  if (!stored.value("success", false)) throw SquareError(stored.value("message", "The Square link could not be saved"));
+}
+
+void save_paired_device(db::Connection& conn, const std::string& merchant_id, const std::string& device_id) {
+  conn.exec("SELECT private.pos_device_paired($1::uuid, $2)", {merchant_id, device_id});
+}
+
+bool remove_link(db::Connection& conn, const std::string& merchant_id) {
+  return conn.exec("SELECT private.pos_link_remove($1::uuid)", {merchant_id}).get(0, 0) == "t";
 }
 
 Link current_link(db::Connection& conn, const Settings& s, const Sender& send, const std::string& merchant_id) {

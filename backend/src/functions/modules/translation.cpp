@@ -48,9 +48,10 @@ json chat_completion(const Provider& p, const Request& r, const Sender& send) {
                      {"description", r.source.description}};
   json body = {{"messages", json::array({{{"role", "system"}, {"content", kInstructions}},
                                          {{"role", "user"}, {"content", user.dump()}}})},
-               {"temperature", 0},
+               {"model", p.model},
                {"response_format", {{"type", "json_object"}}}};
-  if (!p.model.empty()) body["model"] = p.model;
+  // Some models accept only their own temperature, so one is sent only when the server sets it.
+  if (p.temperature) body["temperature"] = *p.temperature;
   const auto answer = send({"POST", p.url, headers_for(p), body.dump()});
   require_ok(answer);
   const json doc = parsed(answer.body, "the answer");
@@ -65,11 +66,16 @@ json chat_completion(const Provider& p, const Request& r, const Sender& send) {
   return parsed(unfenced(content->get<std::string>()), "the message");
 }
 
-// LibreTranslate knows bare language codes ("fr", "zh").
+std::string lower(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// LibreTranslate knows bare language codes ("fr", "zh"), and "zt" for Chinese in traditional script.
 std::string primary(const std::string& tag) {
-  std::string out = tag.substr(0, tag.find('-'));
-  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
+  const std::string t = lower(tag);
+  if (t.rfind("zh-hant", 0) == 0 || t == "zh-tw" || t == "zh-hk" || t == "zh-mo") return "zt";
+  return t.substr(0, t.find('-'));
 }
 
 json libre_translate(const Provider& p, const Request& r, const Sender& send) {

@@ -2,6 +2,7 @@
 // The translation providers ai-translate speaks to, and the checks their answers must pass.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct Request {
 struct Provider {
   std::string kind;  // "openai" | "libretranslate"
   std::string url, key, model;
+  std::optional<double> temperature;  // sent to chat models only when set
 };
 
 bool known(const std::string& kind);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 
@@ -155,6 +156,7 @@ class GtkPlatform final : public ShellPlatform {
     auto* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
     if (settings.automation) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
       g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -333,6 +335,36 @@ class GtkPlatform final : public ShellPlatform {
     gtk_widget_add_events(GTK_WIDGET(w.view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), &w);
     g_signal_connect(w.view, "motion-notify-event", G_CALLBACK(on_motion), &w);
+  }
+
+  // A download saves where the desktop keeps downloads; the page is told where it went (or why it did
+  // not), so staff can find the file. "failed" comes before "finished".
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+  }
+
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+    g_object_set_data_full(G_OBJECT(download), "vorel-download-error",
+                           g_strdup(error ? error->message : "failed"), g_free);
+  }
+
+  static void on_download_finished(WebKitDownload* download, gpointer) {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    if (!view) return;
+    nlohmann::json result;
+    const auto* failure = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "vorel-download-error"));
+    if (failure) {
+      result = {{"ok", false}, {"message", failure}};
+    } else {
+      const char* uri = webkit_download_get_destination(download);
+      gchar* path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+      result = {{"ok", true}, {"path", path ? path : (uri ? uri : "")}};
+      g_free(path);
+    }
+    const std::string script = "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('download', " +
+                               result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   static void emit(Window& w, const char* script) {

@@ -135,16 +135,11 @@ TEST(TokenMisses, RefusesAnAddressOrEveryoneForTheRestOfTheMinute) {
   std::ostringstream log;
   auto* const saved = std::clog.rdbuf(log.rdbuf());
   api::TokenMisses misses(3, 5);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(misses.blocked("10.0.0.1", minute)) << i;
-    misses.miss("10.0.0.1", minute + std::chrono::seconds(i));
-  }
-  EXPECT_TRUE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(30)));
-  EXPECT_FALSE(misses.blocked("10.0.0.2", minute + std::chrono::seconds(30)));
-  misses.miss("10.0.0.2", minute);
-  misses.miss("10.0.0.3", minute);
-  EXPECT_TRUE(misses.blocked("10.0.0.4", minute + std::chrono::seconds(59))) << "the overall allowance is spent";
-  EXPECT_FALSE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(60))) << "a new minute starts afresh";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(misses.miss("10.0.0.1", minute + std::chrono::seconds(i))) << i;
+  EXPECT_TRUE(misses.miss("10.0.0.1", minute + std::chrono::seconds(30)));
+  EXPECT_FALSE(misses.miss("10.0.0.2", minute + std::chrono::seconds(30))) << "another address has its own allowance";
+  EXPECT_TRUE(misses.miss("10.0.0.3", minute + std::chrono::seconds(59))) << "the overall allowance is spent";
+  EXPECT_FALSE(misses.miss("10.0.0.1", minute + std::chrono::seconds(60))) << "a new minute starts afresh";
   std::clog.rdbuf(saved);
   const std::string logged = log.str();
   EXPECT_NE(logged.find("3 unknown table codes from 10.0.0.1"), std::string::npos) << logged;

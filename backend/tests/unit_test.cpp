@@ -1,7 +1,6 @@
 // Pieces of the server that need no database: tokens, paths, query strings, the web page's config.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "http/gzip.hpp"
 #include "http/query_string.hpp"
 #include "storage/paths.hpp"
+#include "support/gunzip.hpp"
 #include "util/base64url.hpp"
 #include "web/static_site.hpp"
 
@@ -23,19 +23,7 @@ namespace {
 using namespace std::chrono;
 const std::string kSecret = "0123456789abcdef0123456789abcdef-secret";
 
-std::string gunzip(const std::string& data) {
-  z_stream z{};
-  inflateInit2(&z, 15 + 16);
-  std::string out(1 << 20, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  return status == Z_STREAM_END ? out : "<not a complete gzip stream>";
-}
+using test::gunzip;
 
 nlohmann::json payload(std::int64_t exp) {
   return {{"sub", "u-1"}, {"role", "authenticated"}, {"exp", exp}, {"iat", 1},

@@ -17,6 +17,7 @@
 #include "auth/jwt.hpp"
 #include "db/pool.hpp"
 #include "db/scope.hpp"
+#include "http/gzip.hpp"
 #include "query/catalog.hpp"
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
@@ -188,6 +189,22 @@ void rows(const char* name, const Figures& http, const Figures& floor, bool with
       slower <= 1.3);
 }
 
+// What gzip costs the server per answer at each level against the bytes it saves: below the link
+// rate printed, compressing answers sooner than sending the plain bytes would.
+void report_compression(const char* name, const std::string& body) {
+  std::printf("%-34s %zu bytes plain\n", name, body.size());
+  for (const int level : {1, 3, 6}) {
+    constexpr int kRounds = 200;
+    std::size_t packed = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) packed = http::gzip(body, level).size();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    const double saved_bits = 8.0 * static_cast<double>(body.size() - packed);
+    std::printf("  gzip level %d: %7zu bytes (%4.1f %%), %6.0f us of CPU, pays below %6.0f Mbit/s\n", level, packed,
+                100.0 * static_cast<double>(packed) / static_cast<double>(body.size()), us, saved_bits / us);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -276,6 +293,15 @@ int main() {
   auto status_args = [&](std::size_t i) {
     return json{{"p_order_id", pending[i % pending.size()]}, {"p_status", "CONFIRMED"}};
   };
+
+  const auto answer = [&](const json& q) {
+    return post(c, "/db/v1/query", q, token).body;
+  };
+  std::printf("\ncompressed answers (one thread, this client's clock; the server compresses only for clients on other hosts)\n");
+  report_compression("(a) newest 30 orders with lines", answer(newest));
+  json newest_five = newest;
+  newest_five["limit"] = 5;
+  report_compression("(a) at 5 orders", answer(newest_five));
 
   std::printf("\n%-34s %9s %9s %9s %7s | %9s %9s %9s | %6s\n", "16 connections, 8 s each", "http r/s", "p50 ms",
               "p99 ms", "errors", "libpq r/s", "p50 ms", "p99 ms", "ratio");

@@ -5,6 +5,7 @@ import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } f
 import { useFirstLoadGate, useMerchant, useTables } from "../../data";
 import { sessionDuration } from "../model/duration";
 import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { reuseUnchanged } from "../model/rowReuse";
 import { shownStatus } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
 import { FloorTile, type FloorTable } from "./FloorTile";
@@ -18,6 +19,16 @@ function useNow(): number {
     return () => window.clearInterval(timer);
   }, []);
   return now;
+}
+
+/** `rows` with each unchanged row kept as the object the last render drew. */
+function useStableRows<T extends { id: string }>(rows: T[]): T[] {
+  const kept = useRef(new Map<string, T>());
+  return useMemo(() => {
+    const { rows: stable, byId } = reuseUnchanged(kept.current, rows);
+    kept.current = byId;
+    return stable;
+  }, [rows]);
 }
 
 function HeaderActions({ onRefresh }: { onRefresh: () => void }) {
@@ -87,7 +98,7 @@ function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedI
         style={{ width: size.width, height: size.height }}
       >
         {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen({ ...table })} />
+          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={onOpen} />
         ))}
       </div>
     </div>
@@ -120,15 +131,17 @@ export default function FloorPage({ isActive }: TabPageProps) {
   useHeader({ title: t("tables.title"), showBack: false, rightContent: headerActions }, isActive);
 
   const sections = useMemo(() => sectionsOf(tables), [tables]);
-  const shown: FloorTable[] = useMemo(
-    () =>
-      tables
-        .filter((table) => !section || table.local === section)
-        .map((table) => ({
-          ...table,
-          duration: shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined,
-        })),
-    [tables, section, now],
+  const shown: FloorTable[] = useStableRows(
+    useMemo(
+      () =>
+        tables
+          .filter((table) => !section || table.local === section)
+          .map((table) => ({
+            ...table,
+            duration: shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined,
+          })),
+      [tables, section, now],
+    ),
   );
 
   if (!merchantId || !loaded) return <LoadingBlock message={t("tables.loading")} className="h-full" />;

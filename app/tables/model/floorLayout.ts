@@ -5,11 +5,15 @@ export const FLOOR_COLUMNS = 4;
 const CELL = { width: 240, height: 220 };
 const ORIGIN = 40;
 
-/** Top left corner of the i-th table's cell on the floor. */
-export const cellPosition = (i: number): { left: number; top: number } => ({
-  left: ORIGIN + (i % FLOOR_COLUMNS) * CELL.width,
-  top: ORIGIN + Math.floor(i / FLOOR_COLUMNS) * CELL.height,
-});
+const positions: Readonly<{ left: number; top: number }>[] = [];
+
+/** Top left corner of the i-th table's cell on the floor; the same object for the same cell, so a
+ * memoised tile that stays in its cell does not redraw. */
+export const cellPosition = (i: number): Readonly<{ left: number; top: number }> =>
+  (positions[i] ??= Object.freeze({
+    left: ORIGIN + (i % FLOOR_COLUMNS) * CELL.width,
+    top: ORIGIN + Math.floor(i / FLOOR_COLUMNS) * CELL.height,
+  }));
 
 /** Floor size for n tables: large enough for every cell, never under 800 x 600. */
 export function floorSize(n: number): { width: number; height: number } {

@@ -1,5 +1,5 @@
 import type { PosTable, ServiceRequest } from "../store/records";
-import { applyRemoteRow, invalidateDomains } from "../sync";
+import { applyRemoteRow, invalidateDomains, invalidateRows } from "../sync";
 import { alertArrival, alertsAsNewOrder, standingAlerts } from "./alerts";
 import { markGateway } from "./liveStatus";
 import { createOrderLoader } from "./orderLoads";
@@ -61,7 +61,7 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
     case "TABLE_STATUS_CHANGED":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("posTables", record as PosTable));
-      invalidateDomains(["tables"]);
+      invalidateRows("tables", [String(record.id)]);
       return;
     case "CONNECTED":
       console.log("[GatewayWS] authenticated, merchant=", message.merchant_id, message.events_missed ? "(events missed)" : "");

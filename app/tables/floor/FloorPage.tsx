@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router";
 import { RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
-import { useFirstLoadGate, useMerchant, useTables } from "../../data";
+import { useFirstLoadGate, useMerchant, useTables, type TableView } from "../../data";
 import { sessionDuration } from "../model/duration";
 import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
 import { reuseUnchanged } from "../model/rowReuse";
@@ -131,15 +131,21 @@ export default function FloorPage({ isActive }: TabPageProps) {
   useHeader({ title: t("tables.title"), showBack: false, rightContent: headerActions }, isActive);
 
   const sections = useMemo(() => sectionsOf(tables), [tables]);
+  // A reload that names its tables keeps the other rows' objects, and so does their view here.
+  const views = useRef(new WeakMap<TableView, FloorTable>());
   const shown: FloorTable[] = useStableRows(
     useMemo(
       () =>
         tables
           .filter((table) => !section || table.local === section)
-          .map((table) => ({
-            ...table,
-            duration: shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined,
-          })),
+          .map((table) => {
+            const duration = shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined;
+            const known = views.current.get(table);
+            if (known && known.duration === duration) return known;
+            const view = { ...table, duration };
+            views.current.set(table, view);
+            return view;
+          }),
       [tables, section, now],
     ),
   );

@@ -22,7 +22,7 @@ export function reuseUnchanged<T extends { id: string }>(previous: ReadonlyMap<s
   const byId = new Map<string, T>();
   const rows = next.map((row) => {
     const earlier = previous.get(row.id);
-    const kept = earlier && sameRow(earlier, row) ? earlier : row;
+    const kept = earlier && (earlier === row || sameRow(earlier, row)) ? earlier : row;
     byId.set(row.id, kept);
     return kept;
   });

@@ -15,6 +15,7 @@
 #include "storage/paths.hpp"
 #include "support/gunzip.hpp"
 #include "util/base64url.hpp"
+#include "util/json_text.hpp"
 #include "web/static_site.hpp"
 
 namespace vorel {
@@ -188,6 +189,40 @@ TEST(StaticSite, ServesTheDinersPageUnderItsOwnPrefix) {
   EXPECT_LT(packed.body().size(), 1000u);
   EXPECT_EQ(gunzip(packed.body()), script);
   fs::remove_all(root);
+}
+
+TEST(JsonText, NestingIsBoundedAtItsLimitWhateverTheStringsHold) {
+  const auto nested = [](int depth, const std::string& inner = "1") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += i % 2 ? "{\"k\":" : "[";
+    text += inner;
+    for (int i = depth - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+    return text;
+  };
+  const int limit = util::kMaxJsonDepth;
+  enum class Read { document, too_deep, not_json };
+  struct Case {
+    std::string text;
+    Read read;
+  };
+  const Case cases[] = {
+      {nested(limit), Read::document},
+      {nested(limit + 1), Read::too_deep},
+      {nested(limit, R"("[[[{{{")"), Read::document},
+      {nested(limit, R"("a \" [[[ \\")"), Read::document},
+      {R"({"a": "]]]"})" + nested(limit + 1), Read::too_deep},
+      // Closed more often than opened: refused as not JSON before any depth is reached.
+      {"[" + std::string(200, ']') + nested(limit + 1), Read::not_json},
+      {"[1,", Read::not_json},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text.substr(0, 80));
+    if (k.read == Read::too_deep) {
+      EXPECT_THROW(util::parse_json(k.text), util::JsonTooDeep);
+    } else {
+      EXPECT_EQ(util::parse_json(k.text).is_discarded(), k.read == Read::not_json);
+    }
+  }
 }
 
 TEST(Gzip, FollowsTheClientsAcceptEncoding) {

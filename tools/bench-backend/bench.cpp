@@ -350,17 +350,9 @@ int main() {
     return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(b) exact count of today's open", b_http, b_sql);
   rows("(b) exact count of today's open", b_http, b_sql, false);
-  next_http = 0;
-  next_sql = pending.size() / 2;
-  const auto c_http = measure(pid, over_http([&](std::size_t i) {
-    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
-  const auto c_sql = measure(pid, direct([&](std::size_t i) {
-    return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
-  print("(c) update_order_status_safe", c_http, c_sql);
-  rows("(c) update_order_status_safe", c_http, c_sql, false);
-
   if (grown) {
-    // Short rounds in turn, so the machine's other load falls on both stores alike.
+    // Short rounds in turn, so the machine's other load falls on both stores alike; before (c)
+    // confirms orders of the first store, which would leave it dead rows the grown one lacks.
     json grown_today = open_today;
     grown_today["where"][0]["value"] = grown->merchant;
     std::vector<double> small_rps, grown_rps;
@@ -378,6 +370,15 @@ int main() {
     row(format("backend (b) at %.0f orders, cost against 10,000", grown_orders), format("%.2fx", cost), "<= 1.2x",
         cost <= 1.2);
   }
+
+  next_http = 0;
+  next_sql = pending.size() / 2;
+  const auto c_http = measure(pid, over_http([&](std::size_t i) {
+    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
+  const auto c_sql = measure(pid, direct([&](std::size_t i) {
+    return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
+  print("(c) update_order_status_safe", c_http, c_sql);
+  rows("(c) update_order_status_safe", c_http, c_sql, false);
 
   std::printf("\nserver resident memory: %.1f MiB idle before the run, %.1f MiB after it (pid %s)\n",
               idle_rss / 1024.0, rss_kib(pid) / 1024.0, pid.c_str());

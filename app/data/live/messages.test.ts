@@ -96,12 +96,17 @@ describe("gateway messages", () => {
   });
 
   it("stores table changes and ignores anything that is not a known JSON message", async () => {
+    const named: unknown[] = [];
+    const keep = (e: Event) => named.push((e as CustomEvent<{ ids: string[] }>).detail.ids);
+    window.addEventListener("invalidate-tables", keep);
     await send({ type: "TABLE_STATUS_CHANGED", record: { id: "t1", merchant_id: M, status: "ACTIVE" } });
     await handleGatewayMessage("pong", async () => undefined);
     await send({ type: "SOMETHING_ELSE", record: { id: "t2" } });
     await send({ type: "ORDER_NEW", record: { status: "PENDING" } });
     expect((await db.posTables.get("t1"))?.status).toBe("ACTIVE");
     expect(events).toEqual(["invalidate-tables", "invalidate-home-stats"]);
+    expect(named).toEqual([["t1"]]);
+    window.removeEventListener("invalidate-tables", keep);
     expect(alerts).toEqual([]);
   });
 

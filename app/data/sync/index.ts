@@ -1,5 +1,5 @@
 export { catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, type CatchUpResult, type PullOptions } from "./downSync";
-export { DOMAIN_LISTS, invalidateDomains, PullChanges } from "./changes";
+export { DOMAIN_LISTS, invalidateDomains, invalidateRows, PullChanges } from "./changes";
 export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./upSync";
 export type { LocalWrite } from "./queue";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";

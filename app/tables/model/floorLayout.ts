@@ -16,10 +16,19 @@ export function floorColumns(viewWidth: number): number {
 const originFor = (columns: number, viewWidth: number) =>
   viewWidth > 0 && viewWidth < ORIGIN * 2 + columns * CELL.width ? NARROW_ORIGIN : ORIGIN;
 
-/** Top left corner of the i-th table's cell on the floor. */
-export const cellPosition = (i: number, columns = FLOOR_COLUMNS, viewWidth = 0): { left: number; top: number } => {
+const positions = new Map<string, Readonly<{ left: number; top: number }>>();
+
+/** Top left corner of the i-th table's cell on the floor; the same object for the same cell, so a
+ * memoised tile that stays in its cell does not redraw. */
+export const cellPosition = (i: number, columns = FLOOR_COLUMNS, viewWidth = 0): Readonly<{ left: number; top: number }> => {
   const origin = originFor(columns, viewWidth);
-  return { left: origin + (i % columns) * CELL.width, top: origin + Math.floor(i / columns) * CELL.height };
+  const key = `${columns}:${origin}:${i}`;
+  let at = positions.get(key);
+  if (!at) {
+    at = Object.freeze({ left: origin + (i % columns) * CELL.width, top: origin + Math.floor(i / columns) * CELL.height });
+    positions.set(key, at);
+  }
+  return at;
 };
 
 /** Floor size for n tables: large enough for every cell, never under 600 high nor wider than needed. */

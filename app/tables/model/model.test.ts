@@ -4,6 +4,7 @@ import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
 import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { reuseUnchanged, sameRow } from "./rowReuse";
 import { chairsFor, tableShape, type TableShape } from "./shapes";
 import { sheetFileName } from "./sheetName";
 import { canReserve, shownStatus, tableStatusStyle } from "./status";
@@ -76,6 +77,10 @@ describe("shapes and chairs", () => {
 describe("floor", () => {
   it.each([[0, 40, 40], [3, 760, 40], [4, 40, 260], [9, 280, 480]])("cell %i sits at (%i, %i)", (i, left, top) => {
     expect(cellPosition(i)).toEqual({ left, top });
+  });
+
+  it("hands out the same position object for the same cell", () => {
+    expect(cellPosition(5)).toBe(cellPosition(5));
   });
 
   it("is at least 800 x 600 and grows with its rows", () => {
@@ -210,5 +215,27 @@ describe("diner addresses phones may not reach", () => {
     ["https://203.0.113.9/diner/", false],
   ])("%s: %s", (address, expected) => {
     expect(phonesMayNotReach(address)).toBe(expected);
+  });
+});
+
+describe("row reuse", () => {
+  const row = { id: "t1", status: "AVAILABLE", capacity: 4, session: { started_at: "2026-01-01T10:00:00Z" }, duration: undefined };
+  it.each([
+    ["the same values", {}, true],
+    ["a changed value", { status: "RESERVED" }, false],
+    ["a changed nested value", { session: { started_at: "2026-01-01T11:00:00Z" } }, false],
+    ["a nested object gone", { session: undefined }, false],
+    ["a value added", { local: "Patio" }, false],
+  ])("%s: same row is %s", (_, change, same) => {
+    expect(sameRow(row, { ...row, ...change })).toBe(same);
+  });
+
+  it("keeps the earlier object of each unchanged row and takes the new one of a changed row", () => {
+    const first = reuseUnchanged(new Map(), [row, { ...row, id: "t2" }]);
+    const next = reuseUnchanged(first.byId, [{ ...row }, { ...row, id: "t2", capacity: 6 }, { ...row, id: "t3" }]);
+    expect(next.rows[0]).toBe(first.rows[0]);
+    expect(next.rows[1]).not.toBe(first.rows[1]);
+    expect(next.rows.map((r) => [r.id, r.capacity])).toEqual([["t1", 4], ["t2", 6], ["t3", 4]]);
+    expect([...next.byId.keys()]).toEqual(["t1", "t2", "t3"]);
   });
 });

@@ -37,7 +37,11 @@ function reload(change: (table: TableView, i: number) => Partial<TableView> = ()
 const table = (i: number): TableView =>
   ({ id: `t${i}`, merchant_id: "m1", table_number: `T${i}`, capacity: 4, status: "AVAILABLE", detailedStatus: "AVAILABLE" }) as TableView;
 
-beforeAll(() => loadInitialLanguage());
+beforeAll(() => {
+  // jsdom lays nothing out: the floor measures a width of 0 and keeps its full four columns.
+  vi.stubGlobal("ResizeObserver", class { observe() {} disconnect() {} });
+  return loadInitialLanguage();
+});
 afterEach(cleanup);
 
 describe("floor view", () => {

@@ -232,12 +232,17 @@ TEST_F(SqlDiner, ACancelledOrderAndItsCancelledLinesStayInTheDinersView) {
   EXPECT_EQ(view["lines"][1]["preparation_status"], "CANCELLED");
   EXPECT_TRUE(view["cancel_reason"].is_null());
 
+  // Cancelling frees the table: the phone of that session still reads how its order ended, and a new
+  // scan starts afresh.
   ASSERT_TRUE(call(store_.caller, "SELECT public.cancel_order($1::uuid, 'The kitchen is closing early')", {order})["success"].get<bool>());
-  view = seen();
+  const Json ended = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session});
+  EXPECT_EQ(ended["ended"], true) << ended.dump();
+  EXPECT_FALSE(ended.contains("table_id")) << "no live ticket for a session that is over";
+  view = ended["order"];
   EXPECT_EQ(view["id"], order) << view.dump();
   EXPECT_EQ(view["status"], "CANCELLED");
   EXPECT_EQ(view["cancel_reason"], "The kitchen is closing early");
-  EXPECT_EQ(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["order"]["status"], "CANCELLED");
+  EXPECT_TRUE(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["order"].is_null());
 }
 
 // A page opened before items sold out: the refusal names every line the menu no longer serves.

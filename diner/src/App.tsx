@@ -5,7 +5,7 @@ import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from
 import { ItemSheet } from "./ItemSheet";
 import { OrderPanel } from "./OrderPanel";
 import { StaffSheet } from "./StaffSheet";
-import type { DinerTable, MenuItem } from "./types";
+import type { DinerOrder, DinerTable, MenuItem } from "./types";
 import { useTableSession } from "./useTableSession";
 import { primaryButton } from "./ui/Sheet";
 
@@ -16,6 +16,18 @@ function Notice({ text, action }: { text: string; action?: { label: string; run:
     <main className="flex min-h-dvh flex-col items-center justify-center gap-4 p-6 text-center">
       <p role="status" className="text-lg">{text}</p>
       {action && <button type="button" className={`${primaryButton} max-w-xs`} onClick={action.run}>{action.label}</button>}
+    </main>
+  );
+}
+
+/** A session that ended with its order cancelled: the order as it ended, with the store's message. */
+function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
+  const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  return (
+    <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4">
+      <OrderPanel order={order} t={t} money={money} />
+      <p role="status" className="px-6 text-center">{t("session_ended")}</p>
+      <button type="button" className={`${primaryButton} mx-auto max-w-xs`} onClick={again.run}>{again.label}</button>
     </main>
   );
 }
@@ -34,7 +46,11 @@ function TablePage({ token }: { token: string }) {
   const language = chosenLanguage ?? choice.language;
   const t = textsFor(language);
 
-  if (phase.kind === "ended") return <Notice text={t("session_ended")} action={{ label: t("retry"), run: () => window.location.reload() }} />;
+  if (phase.kind === "ended") {
+    const again = { label: t("retry"), run: () => window.location.reload() };
+    return session.order && table ? <EndedOrder order={session.order} table={table} language={language} t={t} again={again} />
+      : <Notice text={t("session_ended")} action={again} />;
+  }
   if (phase.kind === "loading" && !table) return <Notice text={t("loading")} />;
   if (phase.kind === "failed") {
     const unknown = phase.message === "Table not found";

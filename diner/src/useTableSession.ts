@@ -10,6 +10,8 @@ import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } f
 
 type Phase = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "ready" } | { kind: "ended" };
 type Requests = Record<string, string>;
+/** A session's order; `ended` once the session is over, when no live ticket comes with it. */
+type SessionOrder = { order: DinerOrder | null; ended?: boolean; live_ticket?: string };
 
 /** Where the last round stands: on its way, sent but unanswered (being checked), stored, or refused. */
 export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; message: string };
@@ -60,18 +62,34 @@ export function useTableSession(token: string) {
     setSessionId(id);
   }, []);
 
-  const end = useCallback(() => {
+  /** The session is over: the page sends nothing more and keeps only a cancelled order, so the diner
+   * reads how it ended. */
+  const closeWith = useCallback((last: DinerOrder | null) => {
     stopped.current = true;
     setPhase({ kind: "ended" });
-    setOrder(null);
+    setOrder(last?.status === "CANCELLED" ? last : null);
     liveRef.current?.stop();
   }, []);
 
+  const readOrder = useCallback(
+    () => callDiner<SessionOrder>("diner_get_order", { p_token: token, p_session_id: session.current }),
+    [token],
+  );
+
+  const end = useCallback(async () => {
+    closeWith(null);
+    if (!session.current) return;
+    const last = await readOrder();
+    if (last.error === null) closeWith(last.data.order);
+  }, [closeWith, readOrder]);
+
   const refreshOrder = useCallback(async () => {
     if (!session.current) return;
-    const fresh = await callDiner<{ order: DinerOrder | null }>("diner_get_order", { p_token: token, p_session_id: session.current });
-    if (fresh.error === null) setOrder(fresh.data.order);
-  }, [token]);
+    const fresh = await readOrder();
+    if (fresh.error !== null) return;
+    if (fresh.data.ended) closeWith(fresh.data.order);
+    else setOrder(fresh.data.order);
+  }, [readOrder, closeWith]);
 
   /** Reads the menu again after the store changed it; changes meanwhile make one more read. */
   const refreshMenu = useCallback(async () => {
@@ -91,19 +109,21 @@ export function useTableSession(token: string) {
   }, [token]);
 
   const freshTicket = useCallback(async () => {
-    const answer = session.current
-      ? await callDiner<{ live_ticket?: string; order: DinerOrder | null }>("diner_get_order", { p_token: token, p_session_id: session.current })
-      : await callDiner<DinerTable>("diner_get_table", { p_token: token });
+    const answer = session.current ? await readOrder() : await callDiner<DinerTable>("diner_get_table", { p_token: token });
     if (answer.error !== null) {
-      if (ENDED_MESSAGE.test(answer.error)) end();
+      if (ENDED_MESSAGE.test(answer.error)) void end();
+      return null;
+    }
+    if ("ended" in answer.data && answer.data.ended) {
+      closeWith(answer.data.order);
       return null;
     }
     setOrder(answer.data.order);
     return answer.data.live_ticket ?? null;
-  }, [token, end]);
+  }, [token, end, readOrder, closeWith]);
 
   const refused = useCallback((message: string) => {
-    if (ENDED_MESSAGE.test(message)) end();
+    if (ENDED_MESSAGE.test(message)) void end();
     return message;
   }, [end]);
 
@@ -182,7 +202,7 @@ export function useTableSession(token: string) {
           void refreshOrder();
         },
         menu: () => void refreshMenu(),
-        ended: end,
+        ended: () => void end(),
       });
     }
     for (const write of pendingWrites(localStorage, token)) {

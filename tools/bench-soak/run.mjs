@@ -2,9 +2,9 @@
 // the desktop shell, signed in to a store of its own, while VOREL_SOAK_DINERS diners (default 20, one
 // table each) order steadily through the diners' procedures: a round every 20 s, staff confirming each,
 // and after three rounds staff complete the order, take cash and reset the table for the next party.
-// Every minute it samples the PSS of the shell and its web processes, the backend's RSS and open
-// descriptors, PostgreSQL's client connections, and the time from a diner sending a round to the console
-// drawing it. The first VOREL_SOAK_WARMUP_MINUTES (default 2) of service are printed but left out of the
+// Every minute it samples the PSS of the shell and its web processes (and the page's element count, to
+// tell a growing document from a growing heap), the backend's RSS and open descriptors, PostgreSQL's
+// client connections, and the time from a diner sending a round to the console drawing it. The first VOREL_SOAK_WARMUP_MINUTES (default 2) of service are printed but left out of the
 // verdicts: the console's caches, the JIT and the diners' sockets fill in then. At the end it prints each
 // series' least-squares slope per hour, and whether the targets hold: no figure grows (a slope that would
 // add the figure's mean again within a 12-hour day, clear of the samples' noise), and the round → drawn
@@ -154,7 +154,9 @@ async function sample(ctx, minute) {
     minute,
     hours: (minute - WARMUP_MINUTES) / 60,
     pss: processes.reduce((sum, part) => sum + part.pss, 0) / 1024,
+    anon: processes.reduce((sum, part) => sum + part.anon, 0) / 1024,
     byName,
+    elements: await ctx.session.execute("return document.getElementsByTagName('*').length"),
     backendRss: rssKiB(ctx.backendPid) / 1024,
     backendFds: openDescriptors(ctx.backendPid),
     connections: Number(await sql(CONNECTIONS_SQL)),
@@ -166,7 +168,7 @@ function printSample(s) {
   const parts = Object.entries(s.byName).map(([name, mib]) => `${name} ${mib.toFixed(1)}`).join(", ");
   const drawn = s.delays.length ? `${median(s.delays).toFixed(0)} ms (n=${s.delays.length})` : "-";
   const when = s.minute < WARMUP_MINUTES ? "(warm-up)" : `${s.minute - WARMUP_MINUTES} min`.padStart(9);
-  console.log(`  ${when}  PSS ${s.pss.toFixed(1)} MiB (${parts})  backend RSS ${s.backendRss.toFixed(1)} MiB, ${s.backendFds} fds  PostgreSQL ${s.connections} connections  round → drawn p50 ${drawn}`);
+  console.log(`  ${when}  PSS ${s.pss.toFixed(1)} MiB (${parts}; anonymous ${s.anon.toFixed(1)})  page elements ${s.elements}  backend RSS ${s.backendRss.toFixed(1)} MiB, ${s.backendFds} fds  PostgreSQL ${s.connections} connections  round → drawn p50 ${drawn}`);
 }
 
 function report(all, ctx) {
@@ -175,6 +177,8 @@ function report(all, ctx) {
   const series = [
     ["shell and web processes PSS", "MiB", (s) => s.pss],
     ...names.map((name) => [`  ${name} PSS`, "MiB", (s) => s.byName[name]]),
+    ["  anonymous PSS of them all", "MiB", (s) => s.anon],
+    ["the console page's elements", "", (s) => s.elements],
     ["backend RSS", "MiB", (s) => s.backendRss],
     ["backend open descriptors", "", (s) => s.backendFds],
     ["PostgreSQL client connections", "", (s) => s.connections],

@@ -24,8 +24,6 @@ const DINERS = Number(process.env.VOREL_SOAK_DINERS ?? 20);
 const ROUND_EVERY_MS = 20_000;
 const ROUNDS_PER_PARTY = 3;
 const SAMPLE_EVERY_MS = 60_000;
-// Staff sign in again well before their access token runs out.
-const STAFF_SIGN_IN_EVERY_MS = 20 * 60_000;
 const TARGET_LATENCY_RATIO = 1.2;
 const CONNECTIONS_SQL = "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid();";
 
@@ -43,16 +41,26 @@ async function soakTables(merchantId) {
   });
 }
 
-/** A procedure called as the store's staff; a refusal is an error. */
+/** A procedure called as the store's staff, who sign in again halfway through each access token's life; a refusal is an error. */
 function staffOf(env, store) {
-  let token = store.token;
-  let signedInAt = Date.now();
-  return async (procedure, args) => {
-    if (Date.now() - signedInAt > STAFF_SIGN_IN_EVERY_MS) {
-      token = (await call(env, "/auth/v1/token?grant_type=password", { email: store.email, password: store.password })).access_token;
-      signedInAt = Date.now();
+  let token = null;
+  let renewAt = 0;
+  const signIn = async () => {
+    try {
+      const fresh = await call(env, "/auth/v1/token?grant_type=password", { email: store.email, password: store.password });
+      renewAt = Date.now() + (fresh.expires_in * 1000) / 2;
+      return fresh.access_token;
+    } catch (error) {
+      renewAt = 0;
+      throw error;
     }
-    const answer = await call(env, `/db/v1/rpc/${procedure}`, args, token);
+  };
+  return async (procedure, args) => {
+    if (Date.now() >= renewAt) {
+      renewAt = Infinity; // one sign-in at a time; calls meanwhile wait for it
+      token = signIn();
+    }
+    const answer = await call(env, `/db/v1/rpc/${procedure}`, args, await token);
     if (answer?.success === false) throw new Error(`${procedure} refused: ${answer.message}`);
     return answer;
   };

@@ -112,6 +112,15 @@ bench-live: deps
 	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node tools/bench-live/run.mjs --shell
 	@node tools/bench-live/run.mjs
 
+# A service of VOREL_SOAK_MINUTES (default 20) after a warm-up, with the console in the release shell and
+# 20 diners ordering steadily: each minute the shell's and the backend's memory, the backend's descriptors,
+# PostgreSQL's connections and round-to-drawn delays; then each figure's slope per hour and the verdicts.
+.PHONY: bench-soak
+bench-soak: deps
+	@scripts/build release vorel-merchant vorel-backend
+	@VOREL_BACKEND_BIN=$(CURDIR)/build/release/backend/vorel-backend scripts/stack up
+	@VOREL_SHELL_BINARY=$(CURDIR)/build/release/src/lib/vorel-merchant node --experimental-websocket tools/bench-soak/run.mjs
+
 # Several backend instances over one database behind HAProxy (1, 2 and 4): orders/s, commit-to-socket
 # delays on the serving instance and on the others, lost events, refusals and where the CPU went.
 .PHONY: bench-scale

@@ -7,6 +7,7 @@
 // the figures from before the page asked for its table ahead of its scripts and diner answers were
 // compressed.
 import { chromium } from "playwright-core";
+import { openLiveSocket } from "../bench-common/liveSocket.mjs";
 import { call, createStore, findPlainItem, sql, stackEnv } from "../bench-sync/harness.mjs";
 
 const TABLES = 50;
@@ -29,19 +30,6 @@ const percentile = (xs, p) => {
 };
 const report = (label, xs, target) =>
   console.log(`${label}: n=${xs.length} p50=${percentile(xs, 50).toFixed(0)} ms p99=${percentile(xs, 99).toFixed(0)} ms (target < ${target} ms)`);
-
-function socket(onMessage, hello) {
-  const ws = new WebSocket(env.VOREL_GATEWAY_URL);
-  ws.onopen = () => ws.send(JSON.stringify(hello));
-  ws.onmessage = (e) => e.data !== "pong" && onMessage(JSON.parse(e.data), Date.now());
-  return new Promise((resolve) => {
-    const first = ws.onmessage;
-    ws.onmessage = (e) => {
-      ws.onmessage = first;
-      resolve(ws);
-    };
-  });
-}
 
 async function main() {
   const store = await createStore(env, "bench-diner");
@@ -98,14 +86,14 @@ async function main() {
   const sentAt = new Map(); // order id → time of its latest round
   const confirmedAt = new Map();
   const firstRound = new Map();
-  await socket((msg, at) => {
+  await openLiveSocket(env.VOREL_GATEWAY_URL, { type: "auth", token: store.token }, (msg, at) => {
     if (!msg.type?.startsWith("ORDER_")) return;
     const sent = sentAt.get(msg.record.id);
     if (sent !== undefined) {
       consoleSeen.push(at - sent);
       sentAt.delete(msg.record.id);
     }
-  }, { type: "auth", token: store.token });
+  });
 
   const diners = [];
   for (let t = 0; t < TABLES; t += 1) {
@@ -130,7 +118,7 @@ async function main() {
     if (!firstRound.has(answer.order_id)) firstRound.set(answer.order_id, before);
     if (!diner.ws) {
       diner.session = answer.session_id;
-      diner.ws = await socket(onDiner, { type: "diner", ticket: answer.live_ticket });
+      diner.ws = await openLiveSocket(env.VOREL_GATEWAY_URL, { type: "diner", ticket: answer.live_ticket }, onDiner);
     }
     const confirmStart = Date.now();
     confirmedAt.set(answer.order_id, confirmStart);

@@ -3,9 +3,10 @@
 // tree, and for the shell the times to `set_complete` and to the main window shown, and the
 // stripped size.
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { descendants, pssByProcess } from "../bench-common/processes.mjs";
 
 const root = new URL("../../", import.meta.url).pathname;
 const build = process.env.VOREL_BENCH_BUILD ?? join(root, "build/release");
@@ -41,40 +42,6 @@ async function waitForEvent(file, prefix, timeoutMs = 60_000) {
     if (nowMs() > deadline) throw new Error(`no "${prefix}" in ${file}`);
     await sleep(10);
   }
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {
-      // the process ended while listing
-    }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-/** Proportional set size of each live process in `pids`, by name, with its anonymous part. */
-function pssByProcess(pids) {
-  const parts = [];
-  for (const pid of pids) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
-      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-      parts.push({ name, pss: field("Pss"), anon: field("Pss_Anon") });
-    } catch {
-      // gone
-    }
-  }
-  return parts;
 }
 
 // Where the time to first paint goes, for the window that painted first: from spawn to the program's

@@ -123,7 +123,8 @@ export async function openHarness() {
 
 /**
  * The desktop shell (VOREL_SHELL_BINARY picks the build) with the console signed in as `store`: the
- * shell test helpers, the harness (stop it when done) and the WebDriver session.
+ * shell test helpers, the harness (stop it when done), the WebDriver session and the shell's start-up
+ * trace, whose first line names its process.
  */
 export async function openShellSignedIn(env, store) {
   const lib = fileURLToPath(new URL("../../tests/e2e/lib/shellConsole.ts", import.meta.url));
@@ -132,10 +133,10 @@ export async function openShellSignedIn(env, store) {
   try {
     await harness.start();
     const stack = { backendUrl: env.VOREL_BACKEND_URL, anonKey: env.VOREL_ANON_KEY, databaseName: "vorel" };
-    const { session } = await shell.openConsoleInShell(harness, stack);
+    const { session, trace } = await shell.openConsoleInShell(harness, stack);
     await shell.signIn(session, store.email, store.password);
     await shell.find(session, { testId: "merchant-layout" }, 30_000);
-    return { shell, harness, session };
+    return { shell, harness, session, trace };
   } catch (error) {
     await harness.stop();
     throw error;

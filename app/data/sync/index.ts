@@ -6,4 +6,5 @@ export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
 export { applyRemoteOrder, applyRemoteRow, mergeOrders, mergeRows, type LocalTableName } from "./merge";
 export { onChangeRefused, type RefusedChange } from "./notices";
-export { ITEM_SELECT, PULL_OVERLAP_MS } from "./constants";
+export { GROUP_SELECT, ITEM_SELECT, OPTION_SELECT, PULL_OVERLAP_MS } from "./constants";
+export { storedGroup, storedOption } from "./embedded";

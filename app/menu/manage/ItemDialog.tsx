@@ -305,7 +305,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
       </DialogFooter>
       <CropDialog imageSrc={cropSrc} open={cropSrc !== null} onClose={() => setCropSrc(null)}
         onCropComplete={(result) => (setPending({ ...result, preview: URL.createObjectURL(result.file) }), setCropSrc(null))} />
-      <GroupDialog form={groupForm} merchantId={merchant?.id} place="item" onClose={() => setGroupForm(null)} onSaved={groupSaved} />
+      <GroupDialog form={groupForm} merchant={merchant} place="item" onClose={() => setGroupForm(null)} onSaved={groupSaved} />
       <DeleteConfirmDialog
         step={deleting}
         onDismiss={() => setDeleting(null)}

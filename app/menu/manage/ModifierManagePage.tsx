@@ -63,7 +63,7 @@ export default function ModifierManagePage({ embedded = false, isActive = true }
           {modifierGroups.map((group) => <GroupCard key={group.id} group={group} onOpen={() => setForm(groupFormOf(group))} />)}
         </div>
       )}
-      <GroupDialog form={form} merchantId={merchant?.id} place="page" onClose={() => setForm(null)} />
+      <GroupDialog form={form} merchant={merchant} place="page" onClose={() => setForm(null)} />
     </div>
   );
 }

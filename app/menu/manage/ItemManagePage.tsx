@@ -111,7 +111,7 @@ export default function ItemManagePage({ embedded = false, isActive = true }: It
         <div className="flex flex-col items-center gap-3 rounded-2xl border border-dashed border-slate-300 px-6 py-14 text-center dark:border-slate-700">
           <UtensilsCrossed className="size-10 text-slate-400" />
           <h3 className="text-lg font-semibold">{t("item.no_items")}</h3>
-          <p className="text-sm text-slate-500 dark:text-slate-400">Add items to see them here.</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{t("item.no_items_hint")}</p>
         </div>
       ) : (
         <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">

@@ -7,6 +7,7 @@ import { isUsbPort, type SystemPrinter } from "../systemPrinters";
 import { CHARACTER_SETS } from "./characterSets";
 import { IpAddressInput } from "./IpAddressInput";
 import type { PrinterForm } from "./printerForm";
+import { stationLabel } from "./printerTexts";
 
 export interface PrinterFieldsProps {
   form: PrinterForm;
@@ -60,7 +61,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
   ];
   // A station set up elsewhere (BAR, DESSERT) stays visible and kept until staff pick another.
   if (form.location && !locations.some((l) => l.value === form.location)) {
-    locations.push({ value: form.location, label: form.location });
+    locations.push({ value: form.location, label: stationLabel(form.location, t) });
   }
   const connections = [
     { value: "NETWORK", label: t("printer.network_wifi") },
@@ -98,7 +99,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
           </Field>
         </div>
       )}
-      <Field label="Character Set">
+      <Field label={t("printer.character_set_label")}>
         <SelectBox
           id="printer-charset"
           options={CHARACTER_SETS}

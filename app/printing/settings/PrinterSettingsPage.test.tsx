@@ -161,7 +161,7 @@ describe("printer settings page", () => {
       { id: "p2", name: "Spare", location: "", connection_type: "USB", usb_system_name: "X" },
     ];
     render(<PrinterSettingsPage embedded />, { wrapper: Layout });
-    expect(screen.getByText(`BAR • 10.0.0.7`)).toBeTruthy();
+    expect(screen.getByText(`Bar • 10.0.0.7`)).toBeTruthy();
     expect(screen.getByText(`${en("printer.location_general")} • USB`)).toBeTruthy();
     expect(screen.getAllByText(en("printer.auto_badge"))).toHaveLength(1);
 

@@ -47,7 +47,7 @@ function TableCard({ table, order, busy, onManage, onView, onAdvance, onScanAnot
         <div className={cx("grid size-16 place-items-center rounded-full text-xl font-bold text-white", CIRCLE[status] ?? "bg-slate-400")}>{table.table_number}</div>
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-bold">{table.display_name || `${t("home.table")} ${table.table_number}`}</h2>
-          <p className="text-sm text-slate-500 dark:text-slate-400">{table.local || "General Section"}</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{table.local || t("scan.general_section_label")}</p>
         </div>
         <span className={cx("inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold", chip)} data-scan-status={status}>
           <span className={cx("size-1.5 rounded-full", dot)} />

@@ -146,7 +146,7 @@ describe("printers in the shell's console", () => {
     expect(readFileSync(picture).subarray(1, 4).toString()).toBe("PNG");
 
     await save();
-    await find(session, { css: "[data-printer-id]", text: "KITCHEN • 127.0.0.1" });
+    await find(session, { css: "[data-printer-id]", text: "Kitchen • 127.0.0.1" });
     expect(await session.execute<string>("return document.querySelector('[data-printer-id]').textContent")).toContain(
       "Pass Printer",
     );
@@ -186,7 +186,7 @@ describe("printers in the shell's console", () => {
     expectTestTicket(await rig.printer.waitForJob(2), "Spooler Printer", moments);
 
     await save();
-    await find(session, { css: "[data-printer-id]", text: "KITCHEN • USB" });
+    await find(session, { css: "[data-printer-id]", text: "Kitchen • USB" });
     await find(session, card("Spooler Printer"));
     // The network address stays in the record, so switching back loses nothing.
     expect(await storedPrinter("Spooler Printer", "connection_type, usb_system_name, ip_address, port")).toBe(

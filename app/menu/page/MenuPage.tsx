@@ -173,7 +173,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   return (
     <div data-testid="menu-page" className="flex h-full min-h-0">
       <CategoryRail categories={sortedCategories} chosen={category} onChoose={setCategory} />
-      <main className="min-w-0 flex-1 overflow-y-auto bg-slate-50 p-4 dark:bg-slate-950">
+      <div className="min-w-0 flex-1 overflow-y-auto bg-slate-50 p-4 dark:bg-slate-950">
         {!ready ? (
           <LoadingBlock message={t("menu.loading_menu")} />
         ) : shown.length === 0 ? (
@@ -184,7 +184,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         ) : (
           <ItemGrid items={shown} page={page} onPage={setPage} isCustomizable={isCustomizable} symbol={symbol} onAdd={addItem} />
         )}
-      </main>
+      </div>
       <CartPanel
         cart={cart}
         lines={lines}

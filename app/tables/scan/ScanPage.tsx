@@ -261,7 +261,7 @@ export default function ScanPage() {
   };
 
   return (
-    <div className="mx-auto w-full max-w-5xl p-6">
+    <div className="mx-auto w-full max-w-5xl p-6" data-page="scan">
       {table ? (
         <div className="grid gap-6 md:grid-cols-2">
           <TableCard

@@ -177,7 +177,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         {!ready ? (
           <LoadingBlock message={t("menu.loading_menu")} />
         ) : shown.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-slate-400 dark:text-slate-500">
+          <div className="flex flex-col items-center gap-2 py-16 text-slate-500 dark:text-slate-400">
             <SearchX className="size-8" />
             <p className="font-medium">{t("common.no_items")}</p>
           </div>

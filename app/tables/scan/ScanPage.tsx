@@ -96,7 +96,7 @@ function OrderCard({ order }: { order: Order }) {
         {(order.order_items ?? []).map((line) => (
           <li key={line.id} className="flex justify-between gap-2">
             <span>
-              {line.item_name} <span className="text-slate-400">x{line.quantity}</span>
+              {line.item_name} <span className="text-slate-500 dark:text-slate-400">x{line.quantity}</span>
             </span>
             <span className="tabular-nums">{formatMoney(line.line_total, symbol)}</span>
           </li>

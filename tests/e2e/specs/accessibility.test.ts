@@ -89,9 +89,9 @@ const WORK_PAGES: WorkPage[] = [
   { name: "item-editor", route: "#/item-manage", ready: "[data-item-card]", open: openDialog("[data-item-card] [data-open-item]") },
   { name: "modifier-editor", route: "#/modifier-manage", ready: "[data-group-card]", open: openDialog("[data-group-card]") },
   { name: "printer-settings", route: "#/printer-settings", ready: "[data-printer-id]" },
-  { name: "kitchen", route: "#/kitchen", ready: "[data-testid=kitchen-page][data-tickets]" },
+  { name: "kitchen", route: "#/kitchen", ready: "[data-testid=kitchen-page]:not([data-tickets=\"0\"])[data-tickets]" },
   { name: "day-report", route: "#/day-report", ready: "[data-testid=day-report-page][data-loaded]" },
-  { name: "services", route: "#/services", ready: "[data-testid=services-page]" },
+  { name: "services", route: "#/services", ready: "[data-testid=services-page] [data-request-id]" },
   { name: "scan", route: "#/scan", ready: "[data-page=scan]" },
 ];
 

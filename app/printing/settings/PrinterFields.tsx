@@ -73,10 +73,10 @@ export function PrinterFields(props: PrinterFieldsProps) {
         <Input id="printer-name" value={form.name} onChange={(e) => onChange({ name: e.target.value })} placeholder={t("printer.placeholder_name")} />
       </Field>
       <div className="grid grid-cols-2 gap-3">
-        <Field label={t("printer.location_label")}>
+        <Field label={t("printer.location_label")} htmlFor="printer-location">
           <SelectBox id="printer-location" options={locations} value={form.location} onChange={(location) => onChange({ location })} />
         </Field>
-        <Field label={t("printer.connection_label")}>
+        <Field label={t("printer.connection_label")} htmlFor="printer-connection">
           <SelectBox
             id="printer-connection"
             options={connections}
@@ -86,7 +86,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
         </Field>
       </div>
       {form.connection_type === "USB" ? (
-        <Field label={t("printer.usb_device_label")}>
+        <Field label={t("printer.usb_device_label")} htmlFor="printer-usb">
           <UsbDeviceField {...props} />
         </Field>
       ) : (
@@ -99,7 +99,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
           </Field>
         </div>
       )}
-      <Field label={t("printer.character_set_label")}>
+      <Field label={t("printer.character_set_label")} htmlFor="printer-charset">
         <SelectBox
           id="printer-charset"
           options={CHARACTER_SETS}

@@ -89,6 +89,7 @@ const WORK_PAGES: WorkPage[] = [
   { name: "item-editor", route: "#/item-manage", ready: "[data-item-card]", open: openDialog("[data-item-card] [data-open-item]") },
   { name: "modifier-editor", route: "#/modifier-manage", ready: "[data-group-card]", open: openDialog("[data-group-card]") },
   { name: "printer-settings", route: "#/printer-settings", ready: "[data-printer-id]" },
+  { name: "printer-editor", route: "#/printer-settings", ready: "[data-printer-id]", open: openDialog("[data-printer-id] > button") },
   { name: "kitchen", route: "#/kitchen", ready: "[data-testid=kitchen-page]:not([data-tickets=\"0\"])[data-tickets]" },
   { name: "day-report", route: "#/day-report", ready: "[data-testid=day-report-page][data-loaded]" },
   { name: "services", route: "#/services", ready: "[data-testid=services-page] [data-request-id]" },

@@ -24,6 +24,8 @@ async function setTheme(page: Page, theme: string) {
 
 /** Pictures the page and notes its blocking violations under its name, so one run lists every page's. */
 async function audit(page: Page, name: string, found: string[], rules: string[] = []) {
+  // A dialog still fading in would be measured at part of its contrast.
+  await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running"));
   await screenshot(page, `a11y-${name}`);
   found.push(...(await blockingViolations(page, rules)).map((line) => `${name}: ${line}`));
 }
@@ -96,11 +98,12 @@ const WORK_PAGES: WorkPage[] = [
   { name: "scan", route: "#/scan", ready: "[data-page=scan]" },
 ];
 
-/** A store with a printer, a confirmed order in the kitchen, a paid one in the report and a call for staff. */
+/** A store in three languages with a printer, a confirmed order in the kitchen, a paid one in the report and a call for staff. */
 async function busyStore(label: string) {
   const env = stackEnv();
   const store = await createStore(env, label);
   const id = store.merchantId;
+  await sql(`UPDATE merchants SET supported_languages = '["en-US","fr-FR","zh-CN"]'::jsonb, default_language_code = 'en-US' WHERE id = '${id}';`);
   await sql(`INSERT INTO printers (merchant_id, name, location, ip_address, port, is_auto_print) VALUES ('${id}', 'Pass', 'KITCHEN', '127.0.0.1', '9', true);`);
   const [token, other] = (await sql(`SELECT string_agg(qr_code_token, ' ' ORDER BY table_number) FROM tables WHERE merchant_id = '${id}' AND is_active;`)).trim().split(" ");
   const item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token }));

@@ -20,7 +20,7 @@ export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/st
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, NameTranslation, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest,
   SyncStatus,
 } from "./store/records";

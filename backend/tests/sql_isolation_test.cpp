@@ -28,6 +28,13 @@ class SqlIsolation : public ::testing::Test {
                                        "SELECT id, 'fr-FR', 'Frites' FROM public.items WHERE merchant_id = $1 LIMIT 1 RETURNING id");
     rows_["category_translations"] = first("INSERT INTO public.category_translations (category_id, language_code, translated_name) "
                                            "SELECT id, 'fr-FR', 'Menus' FROM public.categories WHERE merchant_id = $1 LIMIT 1 RETURNING id");
+    rows_["modifier_group_translations"] = first(
+        "INSERT INTO public.modifier_group_translations (group_id, language_code, translated_name) "
+        "SELECT id, 'fr-FR', 'Taille' FROM public.modifier_groups WHERE merchant_id = $1 LIMIT 1 RETURNING id");
+    rows_["modifier_option_translations"] = first(
+        "INSERT INTO public.modifier_option_translations (option_id, language_code, translated_name) "
+        "SELECT o.id, 'fr-FR', 'Grand' FROM public.modifier_options o JOIN public.modifier_groups g ON g.id = o.group_id "
+        "WHERE g.merchant_id = $1 LIMIT 1 RETURNING id");
     rows_["printers"] = first("INSERT INTO public.printers (merchant_id, name, opens_cash_drawer) VALUES ($1, 'Front', true) RETURNING id");
     rows_["merchant_pos_integrations"] = first("INSERT INTO public.merchant_pos_integrations (merchant_id, provider, device_id) "
                                                "VALUES ($1, 'SQUARE', 'a-device') RETURNING id");
@@ -112,6 +119,10 @@ TEST_F(SqlIsolation, OtherStoresCannotWriteIntoOrPointAtAnotherStore) {
       {"INSERT INTO public.item_translations (item_id, language_code, translated_name) VALUES ($1, 'de-DE', 'x')", {rows_["items"]}},
       {"INSERT INTO public.category_translations (category_id, language_code, translated_name) VALUES ($1, 'de-DE', 'x')",
        {rows_["categories"]}},
+      {"INSERT INTO public.modifier_group_translations (group_id, language_code, translated_name) VALUES ($1, 'de-DE', 'x')",
+       {rows_["modifier_groups"]}},
+      {"INSERT INTO public.modifier_option_translations (option_id, language_code, translated_name) VALUES ($1, 'de-DE', 'x')",
+       {rows_["modifier_options"]}},
       {"INSERT INTO public.tables (merchant_id, table_number) VALUES ($1, '99')", {a}},
       {"INSERT INTO public.printers (merchant_id, name) VALUES ($1, 'x')", {a}},
       {"INSERT INTO public.service_requests (merchant_id, request_type_code) VALUES ($1, 'REFILL_WATER')", {a}},

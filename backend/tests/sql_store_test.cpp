@@ -202,6 +202,34 @@ TEST(SqlStore, ItemsKeepASmallPictureBesideTheLargeOne) {
   EXPECT_EQ(admin().text("SELECT count(DISTINCT image_small_url) FROM public.items WHERE merchant_id = $1", {store.merchant_id}), "1");
 }
 
+// Consoles pull groups and options with their translations embedded, by the owner's updated_at.
+TEST(SqlStore, ModifierTranslationsMarkTheirOwnerChanged) {
+  const Store store = new_store();
+  const std::string group = admin().text("SELECT id FROM public.modifier_groups WHERE merchant_id = $1 LIMIT 1", {store.merchant_id});
+  const std::string option = admin().text("SELECT id FROM public.modifier_options WHERE group_id = $1 LIMIT 1", {group});
+  const std::vector<std::pair<std::string, std::string>> owners = {
+      {"modifier_groups", group}, {"modifier_options", option}};
+  const std::vector<std::string> writes = {
+      "INSERT INTO public.modifier_group_translations (group_id, language_code, translated_name) VALUES ($1, 'fr-FR', 'Taille\tXL')",
+      "UPDATE public.modifier_group_translations SET translated_name = 'Portion' WHERE group_id = $1",
+      "DELETE FROM public.modifier_group_translations WHERE group_id = $1",
+      "INSERT INTO public.modifier_option_translations (option_id, language_code, translated_name) VALUES ($1, 'zh-CN', '大')",
+      "UPDATE public.modifier_option_translations SET translated_name = '特大' WHERE option_id = $1",
+      "DELETE FROM public.modifier_option_translations WHERE option_id = $1"};
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const auto& [table, id] = owners[i / 3];
+    const std::string before = admin().text("SELECT updated_at::text FROM public." + table + " WHERE id = $1", {id});
+    const Outcome written = as(store.caller, writes[i], {id});
+    ASSERT_TRUE(written.ok()) << writes[i] << ": " << written.error;
+    EXPECT_EQ(admin().text("SELECT updated_at > $2::timestamptz FROM public." + table + " WHERE id = $1", {id, before}), "t")
+        << writes[i];
+    if (i == 0) {
+      EXPECT_EQ(admin().text("SELECT translated_name FROM public.modifier_group_translations WHERE group_id = $1", {group}),
+                "Taille XL");
+    }
+  }
+}
+
 TEST(SqlStore, ResetClearsOperationsAndCatalogueButKeepsProfilePrintersAndPosLink) {
   const Store store = new_store("e1b10000-0000-4000-a000-000000000003");
   const std::string& m = store.merchant_id;

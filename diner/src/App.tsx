@@ -20,7 +20,7 @@ function Notice({ text, action }: { text: string; action?: { label: string; run:
   );
 }
 
-/** A session that ended with its order cancelled: the order as it ended, with the store's message. */
+/** A session that ended: its order as it ended (a cancellation with the store's message). */
 function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
   const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   return (

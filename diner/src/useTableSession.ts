@@ -62,12 +62,12 @@ export function useTableSession(token: string) {
     setSessionId(id);
   }, []);
 
-  /** The session is over: the page sends nothing more and keeps only a cancelled order, so the diner
-   * reads how it ended. */
+  /** The session is over: the page sends nothing more and keeps the order as it ended (paid, completed
+   * or cancelled), so the diner reads how it ended. */
   const closeWith = useCallback((last: DinerOrder | null) => {
     stopped.current = true;
     setPhase({ kind: "ended" });
-    setOrder(last?.status === "CANCELLED" ? last : null);
+    setOrder(last);
     liveRef.current?.stop();
   }, []);
 

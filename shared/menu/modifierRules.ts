@@ -70,14 +70,30 @@ export function defaultChoice(group: ModifierGroupDetail): string[] {
 export const clickOption = (group: ModifierGroupDetail, chosen: readonly string[], optionId: string): string[] =>
   SELECTION[selectionKind(group)].click(chosen, optionId, mostOptions(group));
 
-/** The first broken rule, worded as the backend words it, or null when every group is satisfied. */
-export function choiceProblem(groups: readonly ModifierGroupDetail[], choices: Readonly<Record<string, readonly string[]>>): string | null {
+export interface BrokenRule {
+  group: ModifierGroupDetail;
+  rule: "least" | "most";
+  limit: number;
+}
+
+/** The first group whose choice breaks its rule, or null when every group is satisfied. */
+export function brokenRule(groups: readonly ModifierGroupDetail[], choices: Readonly<Record<string, readonly string[]>>): BrokenRule | null {
   for (const group of groups) {
     const count = choices[group.id]?.length ?? 0;
     const least = leastOptions(group);
     const most = mostOptions(group);
-    if (count < least) return `Please select at least ${least} option(s) for "${group.name ?? ""}".`;
-    if (most !== null && count > most) return `Please select no more than ${most} option(s) for "${group.name ?? ""}".`;
+    if (count < least) return { group, rule: "least", limit: least };
+    if (most !== null && count > most) return { group, rule: "most", limit: most };
   }
   return null;
+}
+
+/** The first broken rule, worded as the backend words it, or null when every group is satisfied. */
+export function choiceProblem(groups: readonly ModifierGroupDetail[], choices: Readonly<Record<string, readonly string[]>>): string | null {
+  const broken = brokenRule(groups, choices);
+  if (!broken) return null;
+  const name = broken.group.name ?? "";
+  return broken.rule === "least"
+    ? `Please select at least ${broken.limit} option(s) for "${name}".`
+    : `Please select no more than ${broken.limit} option(s) for "${name}".`;
 }

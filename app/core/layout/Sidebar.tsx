@@ -55,7 +55,7 @@ export function Sidebar({ theme, onToggleTheme, onAbout, dots }: { theme: Theme;
         <button
           type="button"
           data-testid="theme-toggle"
-          aria-label={theme === "dark" ? "Light mode" : "Dark mode"}
+          aria-label={t(theme === "dark" ? "layout.light_mode" : "layout.dark_mode")}
           onClick={onToggleTheme}
           className={itemClass(false)}
         >

@@ -80,7 +80,7 @@ function PageFailed({ error, load, onRetry }: { error: unknown; load: AnyLoader;
       </div>
       <h2 className="text-lg font-semibold">{t("layout.page_load_failed")}</h2>
       {notLoaded && <p className="max-w-sm text-sm text-slate-500 dark:text-slate-400">{t("layout.page_load_hint")}</p>}
-      <p className="max-w-md font-mono text-xs break-words text-slate-400 dark:text-slate-500">{error instanceof Error ? error.message : String(error)}</p>
+      <p className="max-w-md font-mono text-xs break-words text-slate-500 dark:text-slate-400">{error instanceof Error ? error.message : String(error)}</p>
       <Button variant="secondary" onClick={onRetry}>
         <RotateCw className="size-4" />
         {t("common.retry")}

@@ -1,6 +1,7 @@
 import { createContext, useContext, useEffect, useRef, useState, type HTMLAttributes, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
+import { useI18n } from "../i18n/i18n";
 import { cx } from "./cx";
 import { clampToWindow, type Point } from "./dialogPosition";
 import { usePresence } from "./usePresence";
@@ -116,6 +117,7 @@ function useFocusInside(box: React.RefObject<HTMLDivElement | null>, open: boole
 }
 
 export function DialogContent({ show, onClose, draggable = true, className, children }: DialogContentProps) {
+  const { t } = useI18n();
   const { open, close } = useContext(DialogContext);
   const visible = show ?? open;
   const phase = usePresence(visible, LEAVE_MS);
@@ -151,7 +153,7 @@ export function DialogContent({ show, onClose, draggable = true, className, chil
           {onClose && (
             <button
               type="button"
-              aria-label="Close"
+              aria-label={t("common.close")}
               onClick={onClose}
               className="absolute top-3 right-3 z-10 grid size-8 place-items-center rounded-full text-slate-500 hover:bg-slate-100 hover:text-slate-800 dark:hover:bg-slate-800 dark:hover:text-slate-100"
             >

@@ -1,5 +1,6 @@
 import { useRef, type ChangeEvent, type InputHTMLAttributes } from "react";
 import { ChevronDown, ChevronUp } from "lucide-react";
+import { useI18n } from "../i18n/i18n";
 import { cx } from "./cx";
 import { stepNumber } from "./numberStep";
 
@@ -28,6 +29,7 @@ function syntheticChange(input: HTMLInputElement | null, name: string | undefine
 
 export function Input({ className, type = "text", value, onChange, min, max, step, name, ...rest }: InputProps) {
   const ref = useRef<HTMLInputElement>(null);
+  const { t } = useI18n();
   if (type !== "number") {
     return <input ref={ref} type={type} name={name} className={cx(inputClass, className)} {...valueProps(value, onChange)} {...rest} />;
   }
@@ -51,10 +53,10 @@ export function Input({ className, type = "text", value, onChange, min, max, ste
         {...rest}
       />
       <div className="absolute inset-y-1 right-1 flex flex-col overflow-hidden rounded-lg">
-        <button type="button" tabIndex={-1} aria-label="Increase" className={arrow} onClick={() => stepBy(1)}>
+        <button type="button" tabIndex={-1} aria-label={t("common.increase")} className={arrow} onClick={() => stepBy(1)}>
           <ChevronUp className="size-3.5" />
         </button>
-        <button type="button" tabIndex={-1} aria-label="Decrease" className={arrow} onClick={() => stepBy(-1)}>
+        <button type="button" tabIndex={-1} aria-label={t("common.decrease")} className={arrow} onClick={() => stepBy(-1)}>
           <ChevronDown className="size-3.5" />
         </button>
       </div>

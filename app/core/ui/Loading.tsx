@@ -1,3 +1,4 @@
+import { useI18n } from "../i18n/i18n";
 import { cx } from "./cx";
 
 export type SpinnerSize = "sm" | "md" | "lg" | "auto";
@@ -5,8 +6,9 @@ export type SpinnerSize = "sm" | "md" | "lg" | "auto";
 const DOT_SIZE: Record<SpinnerSize, string> = { sm: "size-1.5", md: "size-2.5", lg: "size-3.5", auto: "size-[0.4em]" };
 
 export function Spinner({ size = "md", color = "blue", className }: { size?: SpinnerSize; color?: "blue" | "white"; className?: string }) {
+  const { t } = useI18n();
   return (
-    <span role="status" aria-label="Loading" className={cx("inline-flex items-center gap-[0.3em]", className)}>
+    <span role="status" aria-label={t("common.loading")} className={cx("inline-flex items-center gap-[0.3em]", className)}>
       {[0, 150, 300].map((delay) => (
         <span
           key={delay}

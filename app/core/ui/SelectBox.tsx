@@ -169,10 +169,10 @@ export function SelectBox({ options: allOptions, value, onChange, placeholder, d
           className,
         )}
       >
-        <span className={cx("min-w-0 flex-1 truncate", !selected && "text-slate-400 dark:text-slate-500")} style={selected?.style}>
+        <span className={cx("min-w-0 flex-1 truncate", !selected && "text-slate-500 dark:text-slate-400")} style={selected?.style}>
           {selected ? selected.label : (placeholder ?? t("ui.select_placeholder"))}
         </span>
-        {selected?.rightLabel && <span className="shrink-0 text-xs text-slate-400">{selected.rightLabel}</span>}
+        {selected?.rightLabel && <span className="shrink-0 text-xs text-slate-500 dark:text-slate-400">{selected.rightLabel}</span>}
         <ChevronDown className={cx("size-4 shrink-0 text-slate-400 transition-transform", open && "rotate-180")} />
       </button>
       {open &&
@@ -222,15 +222,15 @@ export function SelectBox({ options: allOptions, value, onChange, placeholder, d
                   >
                     <span className="min-w-0 flex-1" style={option.style}>
                       <span className={cx("block truncate", isSelected && "font-medium")}>{option.label}</span>
-                      {option.description && <span className="block truncate text-xs text-slate-400">{option.description}</span>}
+                      {option.description && <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{option.description}</span>}
                     </span>
-                    {option.rightLabel && <span className="shrink-0 text-xs text-slate-400">{option.rightLabel}</span>}
+                    {option.rightLabel && <span className="shrink-0 text-xs text-slate-500 dark:text-slate-400">{option.rightLabel}</span>}
                     {isSelected && <Check className="size-4 shrink-0 text-blue-600 dark:text-blue-400" />}
                   </li>
                 );
               })}
             </ul>
-            {searchable && options.length === 0 && <p className="px-3 pb-3 text-sm text-slate-400">{t("common.no_matching_results")}</p>}
+            {searchable && options.length === 0 && <p className="px-3 pb-3 text-sm text-slate-500 dark:text-slate-400">{t("common.no_matching_results")}</p>}
           </div>,
           document.body,
         )}

@@ -107,6 +107,8 @@ export const api = {
   getModifierGroups: menu.getModifierGroups,
   upsertModifierGroup: menu.upsertModifierGroup,
   upsertModifierOption: menu.upsertModifierOption,
+  saveModifierGroupTranslations: menu.saveModifierGroupTranslations,
+  saveModifierOptionTranslations: menu.saveModifierOptionTranslations,
   deleteModifierGroup: menu.deleteModifierGroup,
   deleteModifierOption: menu.deleteModifierOption,
   linkItemModifierGroup: menu.linkItemModifierGroup,

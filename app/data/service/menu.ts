@@ -1,16 +1,22 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import { isRemoved, type Category, type Item, type ModifierGroup, type ModifierOption } from "../store/records";
-import { applyRemoteRow, clearLocalDomains, ITEM_SELECT, type LocalTableName } from "../sync";
+import { applyRemoteRow, clearLocalDomains, GROUP_SELECT, ITEM_SELECT, OPTION_SELECT, storedGroup, storedOption, type LocalTableName } from "../sync";
+import { saveTranslations, type TranslationMap } from "./translations";
 import { isOnline, nowIso } from "../util/env";
 
 const sortOrder = (row: { sort_order?: number | null }) => Number(row.sort_order ?? 0) || 0;
 export const bySortOrder = <T extends { sort_order?: number | null }>(a: T, b: T) => sortOrder(a) - sortOrder(b);
 export const byPopularity = (a: Item, b: Item) => Number(b.total_sold ?? 0) - Number(a.total_sold ?? 0) || bySortOrder(a, b);
 
+const STORED: Partial<Record<LocalTableName, (row: Category) => Category>> = {
+  modifierGroups: (row) => storedGroup(row) as Category,
+  modifierOptions: (row) => storedOption(row) as Category,
+};
+
 async function writeThrough(table: LocalTableName, row: unknown): Promise<void> {
   try {
-    await applyRemoteRow(table, row as Category);
+    await applyRemoteRow(table, (STORED[table] ?? ((r) => r))(row as Category));
   } catch {
     // The local copy catches up on the next pull.
   }
@@ -125,7 +131,7 @@ export async function getModifierGroups(merchantId: string | null | undefined): 
   let groups = (await db.modifierGroups.where("merchant_id").equals(merchantId).toArray()).filter((g) => !isRemoved(g));
   if (groups.length === 0 && isOnline()) {
     const { data, error } = await backendClient
-      .from("modifier_groups").select("*, modifier_options(*)").eq("merchant_id", merchantId).order("sort_order");
+      .from("modifier_groups").select(`${GROUP_SELECT}, modifier_options(${OPTION_SELECT})`).eq("merchant_id", merchantId).order("sort_order");
     if (!error && Array.isArray(data)) {
       for (const group of data as ModifierGroup[]) {
         const { modifier_options: options, ...row } = group;
@@ -149,20 +155,42 @@ export async function attachOptions(groups: ModifierGroup[]): Promise<ModifierGr
   return groups.map((g) => ({ ...g, modifier_options: (byGroup.get(g.id) ?? []).sort(bySortOrder) }));
 }
 
-function upsertRow(table: "modifier_groups" | "modifier_options", local: LocalTableName, row: Record<string, unknown>) {
-  const { modifier_options: _options, id, ...rest } = row;
+type ModifierTable = "modifier_groups" | "modifier_options";
+// Read back with their translations, so the stored copy keeps them.
+const MODIFIER_SELECT: Record<ModifierTable, string> = { modifier_groups: GROUP_SELECT, modifier_options: OPTION_SELECT };
+const TRANSLATIONS: Record<ModifierTable, [table: string, owner: string]> = {
+  modifier_groups: ["modifier_group_translations", "group_id"],
+  modifier_options: ["modifier_option_translations", "option_id"],
+};
+
+function upsertRow(table: ModifierTable, local: LocalTableName, row: Record<string, unknown>) {
+  const { modifier_options: _options, modifier_group_translations: _g, modifier_option_translations: _o, id, ...rest } = row;
   const values = { ...rest, updated_at: nowIso() };
   const query = id
-    ? backendClient.from(table).update(values).eq("id", id).select().single()
-    : backendClient.from(table).insert(values).select().single();
+    ? backendClient.from(table).update(values).eq("id", id).select(MODIFIER_SELECT[table]).single()
+    : backendClient.from(table).insert(values).select(MODIFIER_SELECT[table]).single();
   return returningWrite(local, query);
 }
 
 export const upsertModifierGroup = (group: Partial<ModifierGroup>) => upsertRow("modifier_groups", "modifierGroups", group);
 export const upsertModifierOption = (option: Partial<ModifierOption>) => upsertRow("modifier_options", "modifierOptions", option);
 
-async function softDelete(table: "modifier_groups" | "modifier_options", local: LocalTableName, id: string) {
-  const result = await backendClient.from(table).update({ is_active: false, updated_at: nowIso() }).eq("id", id).select().maybeSingle();
+/** Writes a group's or an option's names in other languages, then stores the owner as it now reads. */
+async function saveModifierTranslations(table: ModifierTable, local: LocalTableName, ownerId: string, map: TranslationMap) {
+  const saved = await saveTranslations(...TRANSLATIONS[table], ownerId, map);
+  if (saved.error) return saved;
+  const { data, error } = await backendClient.from(table).select(MODIFIER_SELECT[table]).eq("id", ownerId).maybeSingle();
+  if (!error && data) await writeThrough(local, data);
+  return saved;
+}
+
+export const saveModifierGroupTranslations = (groupId: string, map: TranslationMap) =>
+  saveModifierTranslations("modifier_groups", "modifierGroups", groupId, map);
+export const saveModifierOptionTranslations = (optionId: string, map: TranslationMap) =>
+  saveModifierTranslations("modifier_options", "modifierOptions", optionId, map);
+
+async function softDelete(table: ModifierTable, local: LocalTableName, id: string) {
+  const result = await backendClient.from(table).update({ is_active: false, updated_at: nowIso() }).eq("id", id).select(MODIFIER_SELECT[table]).maybeSingle();
   if (result.error) return result;
   if (result.data) await writeThrough(local, result.data);
   else await getDb().table(local).delete(id).catch(() => undefined);

@@ -27,8 +27,11 @@ function rowsOf(ownerColumn: string, ownerId: string, translations: TranslationM
   }));
 }
 
-const save = (table: string, ownerColumn: string) => (ownerId: string, translations: TranslationMap) =>
+export const saveTranslations = (table: string, ownerColumn: string, ownerId: string, translations: TranslationMap) =>
   backendClient.from(table).upsert(rowsOf(ownerColumn, ownerId, translations), { onConflict: `${ownerColumn},language_code` });
+
+const save = (table: string, ownerColumn: string) => (ownerId: string, translations: TranslationMap) =>
+  saveTranslations(table, ownerColumn, ownerId, translations);
 
 const read = (table: string, ownerColumn: string) => async (ownerId: string) => {
   const { data, error } = await backendClient.from(table).select("*").eq(ownerColumn, ownerId);

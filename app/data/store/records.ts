@@ -91,11 +91,18 @@ export interface ItemGroupLink {
   sort_order?: number | null;
 }
 
+/** A name in another of the store's languages, as pulled with its group or option. */
+export interface NameTranslation {
+  language_code: string;
+  translated_name?: string | null;
+}
+
 export interface ModifierOption extends BaseRecord {
   group_id: string;
   name?: string;
   price_adjustment?: number;
   sort_order?: number | null;
+  modifier_option_translations?: NameTranslation[] | null;
 }
 
 export interface ModifierGroup extends BaseRecord {
@@ -104,6 +111,7 @@ export interface ModifierGroup extends BaseRecord {
   selection_type?: string;
   sort_order?: number | null;
   modifier_options?: ModifierOption[];
+  modifier_group_translations?: NameTranslation[] | null;
 }
 
 export interface Printer extends BaseRecord {

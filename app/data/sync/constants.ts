@@ -26,3 +26,7 @@ export type SyncDomain = (typeof SYNC_DOMAINS)[number];
 
 /** An item row as the console stores it: with its category's name and its group links. */
 export const ITEM_SELECT = "*, categories(default_name), item_modifier_groups(modifier_group_id, sort_order)";
+
+/** Modifier groups and options as the console stores them: with their names in the other languages. */
+export const GROUP_SELECT = "*, modifier_group_translations(language_code, translated_name)";
+export const OPTION_SELECT = "*, modifier_option_translations(language_code, translated_name)";

@@ -8,4 +8,5 @@ export { clearLocalDomains } from "./completeness";
 export { applyRemoteOrder, applyRemoteRow, highestRound, mergeOrders, mergeRows, type LocalTableName, type OrderMergeOutcome } from "./merge";
 export { placingOrder, wasPlacedHere } from "./placedHere";
 export { onChangeRefused, type RefusedChange } from "./notices";
-export { ITEM_SELECT, PULL_OVERLAP_MS } from "./constants";
+export { GROUP_SELECT, ITEM_SELECT, OPTION_SELECT, PULL_OVERLAP_MS } from "./constants";
+export { storedGroup, storedOption } from "./embedded";

@@ -2,9 +2,10 @@ import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { BaseRecord, Order, ServiceRequest } from "../store/records";
 import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
-import { GROUP_ID_CHUNK, ITEM_SELECT, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
+import { GROUP_ID_CHUNK, GROUP_SELECT, ITEM_SELECT, OPERATIONAL_WINDOW_MS, OPTION_SELECT, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
 import type { PullChanges } from "./changes";
 import { lacksServerRows } from "./completeness";
+import { storedGroup, storedItem, storedOption } from "./embedded";
 import { mergeOrders, mergeRows, type MergeOutcome } from "./merge";
 
 interface PullSpec {
@@ -109,10 +110,11 @@ function chunk<T>(list: readonly T[], size: number): T[][] {
 async function pullModifierOptions(run: PullRun, groupIds: string[]): Promise<void> {
   if (groupIds.length === 0) return;
   const { after } = await startOf("modifier_options", run.fullRefresh);
-  const sink = pageSink("modifier_options", run.changes, (rows) => mergeRows("modifierOptions", rows));
+  const sink = pageSink("modifier_options", run.changes, (rows) =>
+    mergeRows("modifierOptions", rows.map(storedOption)));
   await settleAll(
     chunk(groupIds, GROUP_ID_CHUNK).map((ids) =>
-      pullPaged({ table: "modifier_options", select: "*", inIds: ["group_id", ids], after }, sink),
+      pullPaged({ table: "modifier_options", select: OPTION_SELECT, inIds: ["group_id", ids], after }, sink),
     ),
   );
 }
@@ -124,19 +126,6 @@ async function settleAll(tasks: Promise<void>[]): Promise<void> {
   if (failed) throw failed.reason;
 }
 
-type Link = { modifier_group_id?: string; sort_order?: number | null };
-const linkOrder = (a: Link, b: Link) =>
-  (Number(a.sort_order) || 0) - (Number(b.sort_order) || 0) || String(a.modifier_group_id).localeCompare(String(b.modifier_group_id));
-
-/**
- * An item's links in one order: the backend gives them in no set order, and a copy that differs only
- * there would be written again on every pull, waking every list that watches the items.
- */
-function withOrderedLinks(row: BaseRecord): BaseRecord {
-  const links = (row as { item_modifier_groups?: Link[] | null }).item_modifier_groups;
-  return Array.isArray(links) ? { ...row, item_modifier_groups: [...links].sort(linkOrder) } : row;
-}
-
 /** Categories, items, tables, printers, modifier groups, then the options of the merchant's groups. */
 export async function pullBaseData(run: PullRun): Promise<void> {
   const groupsBookmark = run.fullRefresh ? null : await readBookmark("modifier_groups");
@@ -145,14 +134,14 @@ export async function pullBaseData(run: PullRun): Promise<void> {
     ? ((await getDb().modifierGroups.where("merchant_id").equals(run.merchantId).primaryKeys()) as string[])
     : null;
   const receivedGroupIds: string[] = [];
-  const groups = pullDomain(run, "modifier_groups", "modifier_groups", "*", (rows) => {
+  const groups = pullDomain(run, "modifier_groups", "modifier_groups", GROUP_SELECT, (rows) => {
     receivedGroupIds.push(...rows.map((row) => row.id));
-    return mergeRows("modifierGroups", rows);
+    return mergeRows("modifierGroups", rows.map(storedGroup));
   });
   const options = groups.then(() => pullModifierOptions(run, knownGroupIds ?? receivedGroupIds));
   await settleAll([
     pullDomain(run, "categories", "categories", "*", (rows) => mergeRows("categories", rows)),
-    pullDomain(run, "items", "items", ITEM_SELECT, (rows) => mergeRows("items", rows.map(withOrderedLinks))),
+    pullDomain(run, "items", "items", ITEM_SELECT, (rows) => mergeRows("items", rows.map(storedItem))),
     pullDomain(run, "tables", "tables", "*", (rows) => mergeRows("posTables", rows)),
     pullDomain(run, "printers", "printers", "*", (rows) => mergeRows("printers", rows)),
     groups,

@@ -144,11 +144,11 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
   return (
     <form onSubmit={(event) => (event.preventDefault(), void save())} className="contents" noValidate>
       <DialogHeader>
-        <DialogTitle>{form.category ? "Edit Category" : "New Category"}</DialogTitle>
+        <DialogTitle>{t(form.category ? "category.edit_category" : "category.new_category")}</DialogTitle>
       </DialogHeader>
       <DialogBody className="space-y-5">
         <label className="block space-y-1.5">
-          <span className="flex items-center gap-2 text-sm font-medium">Category Name *
+          <span className="flex items-center gap-2 text-sm font-medium">{t("category.category_name")} *
             <span className="rounded-full bg-blue-50 px-2 py-0.5 text-xs text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{t("category.keyword_support")}</span>
           </span>
           <Input name="category_name" value={editor.default_name} placeholder={t("category.placeholder_search")} onChange={(e) => setName(e.target.value)} />
@@ -189,11 +189,11 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
       <DialogFooter className="justify-between">
         {editor.id && form.category ? (
           <Button variant="ghost" className="text-red-600 hover:bg-red-50 dark:text-red-400" onClick={() => setDeleting("ask")}>
-            <Trash2 className="size-4" />Delete Category
+            <Trash2 className="size-4" />{t("category.delete_category_button")}
           </Button>
         ) : <span />}
         <Button type="submit" disabled={saving} data-save-category>
-          {saving ? (<><Spinner size="sm" color="white" />Saving...</>) : form.category ? "Update Category" : "Create Category"}
+          {saving ? (<><Spinner size="sm" color="white" />{t("common.saving")}</>) : t(form.category ? "category.update_category" : "category.create_category")}
         </Button>
       </DialogFooter>
       <DeleteConfirmDialog

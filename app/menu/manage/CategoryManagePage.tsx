@@ -16,13 +16,14 @@ export interface CategoryManagePageProps {
 }
 
 function CategoryCard({ category, onOpen }: { category: Category; onOpen: () => void }) {
+  const { t } = useI18n();
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: category.id, transition: { duration: 150, easing: "ease" } });
   const icon = iconOf(category.icon_name);
   const background = category.icon_background_color === "transparent" ? undefined : category.icon_background_color || "#f3f4f6";
   return (
     <div ref={setNodeRef} style={{ transform: CSS.Transform.toString(transform), transition }} data-category-card={category.default_name}
       className={`flex items-center gap-3 rounded-2xl border border-slate-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900 ${isDragging ? "opacity-40" : ""}`}>
-      <button type="button" {...attributes} {...listeners} data-drag-handle aria-label={`Reorder ${category.default_name ?? ""}`}
+      <button type="button" {...attributes} {...listeners} data-drag-handle aria-label={t("category.reorder_aria").replace("{name}", category.default_name ?? "")}
         className="cursor-grab rounded-lg p-1 text-slate-400 hover:bg-slate-100 focus-visible:outline-2 focus-visible:outline-blue-500 dark:hover:bg-slate-800">
         <GripVertical className="size-5" />
       </button>
@@ -34,7 +35,7 @@ function CategoryCard({ category, onOpen }: { category: Category; onOpen: () => 
         )}
         <span className="min-w-0 flex-1">
           <span className="block truncate font-semibold">{category.default_name}</span>
-          <span className="block truncate text-sm text-slate-500 dark:text-slate-400">{category.default_description || "No description"}</span>
+          <span className="block truncate text-sm text-slate-500 dark:text-slate-400">{category.default_description || t("category.no_description")}</span>
         </span>
         <ChevronRight className="size-5 text-slate-400" />
       </div>
@@ -75,7 +76,7 @@ export default function CategoryManagePage({ embedded = false, isActive = true }
         <div className="flex flex-col items-center gap-3 rounded-2xl border border-dashed border-slate-300 px-6 py-14 text-center dark:border-slate-700">
           <LayoutGrid className="size-10 text-slate-400" />
           <h3 className="text-lg font-semibold">{t("category.no_categories")}</h3>
-          <p className="text-sm text-slate-500 dark:text-slate-400">Organize your menu by adding categories.</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{t("category.organize_hint")}</p>
         </div>
       ) : (
         <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={(event) => void onDragEnd(event)}>

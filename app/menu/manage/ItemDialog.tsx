@@ -22,7 +22,7 @@ export interface ItemOpening {
 const FLAGS = [
   { field: "is_available", label: (t: (k: string) => string) => t("item.in_stock") },
   { field: "is_recommended", label: (t: (k: string) => string) => t("item.recommended_label") },
-  { field: "is_best_seller", label: () => "Hot / Best Seller" },
+  { field: "is_best_seller", label: (t: (k: string) => string) => t("item.hot_best_seller") },
   { field: "is_spicy", label: (t: (k: string) => string) => t("item.spicy_label") },
 ] as const;
 type Flag = (typeof FLAGS)[number]["field"];
@@ -222,7 +222,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
   return (
     <form onSubmit={(event) => (event.preventDefault(), void save())} className="contents" noValidate>
       <DialogHeader>
-        <DialogTitle>{editing ? "Edit Item" : "New Item"}</DialogTitle>
+        <DialogTitle>{t(editing ? "item.edit_item" : "item.new_item")}</DialogTitle>
       </DialogHeader>
       <DialogBody className="space-y-4">
         <div className="flex gap-4">
@@ -241,14 +241,14 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
           </div>
           <div className="min-w-0 flex-1 space-y-3">
             <label className="block space-y-1.5">
-              <span className="flex items-center gap-2 text-sm font-medium">Title *
-                <span className="rounded-full bg-blue-50 px-2 py-0.5 text-xs text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Keyword Support</span>
+              <span className="flex items-center gap-2 text-sm font-medium">{t("item.title_label")} *
+                <span className="rounded-full bg-blue-50 px-2 py-0.5 text-xs text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{t("item.keyword_support")}</span>
               </span>
               <Input name="item_name" value={editor.default_name} placeholder={t("item.placeholder_name")} onChange={(e) => set("default_name", e.target.value)} />
             </label>
             <div className="grid grid-cols-2 gap-3">
               <label className="block space-y-1.5">
-                <span className="text-sm font-medium">Price ($) *</span>
+                <span className="text-sm font-medium">{t("item.price_dollar_label")} *</span>
                 <Input name="item_price" type="number" step={0.01} value={editor.base_price} placeholder={t("item.placeholder_price")}
                   onChange={(e) => (set("base_price", e.target.value), setPriceProblem(false))} />
               </label>
@@ -271,17 +271,17 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
           titlePlaceholder={t("item.placeholder_title")} descriptionPlaceholder={t("item.placeholder_description")} />
         <div className="space-y-2">
           <div className="flex items-center justify-between">
-            <span className="text-sm font-medium">Modifiers</span>
-            <Button variant="secondary" className="h-8 text-xs" onClick={() => setGroupForm(newGroupForm())} data-new-group>+ New Group</Button>
+            <span className="text-sm font-medium">{t("item.modifiers_label")}</span>
+            <Button variant="secondary" className="h-8 text-xs" onClick={() => setGroupForm(newGroupForm())} data-new-group>{t("item.new_group_button")}</Button>
           </div>
-          {groups.length === 0 && <p className="text-sm text-slate-500">No modifier groups yet.</p>}
+          {groups.length === 0 && <p className="text-sm text-slate-600 dark:text-slate-400">{t("item.no_modifier_groups")}</p>}
           {groups.map((group) => (
             <div key={group.id} className="flex items-center gap-2 text-sm" data-item-group={group.name}>
               <Checkbox checked={editor.modifier_groups.includes(group.id)} ariaLabel={group.name}
                 onCheckedChange={(on) => set("modifier_groups", on ? [...editor.modifier_groups, group.id] : editor.modifier_groups.filter((id) => id !== group.id))} />
               <span className="flex-1">{group.name}</span>
-              <button type="button" aria-label={`Edit ${group.name ?? ""}`} onClick={() => setGroupForm(groupFormOf(group))}
-                className="grid size-7 place-items-center rounded-lg text-slate-400 hover:bg-slate-100 dark:hover:bg-slate-800"><Pencil className="size-3.5" /></button>
+              <button type="button" aria-label={t("item.edit_group_aria").replace("{name}", group.name ?? "")} onClick={() => setGroupForm(groupFormOf(group))}
+                className="grid size-7 place-items-center rounded-lg text-slate-500 hover:bg-slate-100 dark:text-slate-400 dark:hover:bg-slate-800"><Pencil className="size-3.5" /></button>
             </div>
           ))}
         </div>
@@ -296,16 +296,16 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
       <DialogFooter className="justify-between">
         {editing ? (
           <Button variant="ghost" className="text-red-600 hover:bg-red-50 dark:text-red-400" onClick={() => setDeleting("ask")}>
-            <Trash2 className="size-4" />Delete Item
+            <Trash2 className="size-4" />{t("item.delete_item_button")}
           </Button>
         ) : <span />}
         <Button type="submit" disabled={saving} data-save-item>
-          {saving ? (<><Spinner size="sm" color="white" />Saving...</>) : editing ? "Update" : "Create"}
+          {saving ? (<><Spinner size="sm" color="white" />{t("common.saving")}</>) : t(editing ? "common.update_button" : "common.create")}
         </Button>
       </DialogFooter>
       <CropDialog imageSrc={cropSrc} open={cropSrc !== null} onClose={() => setCropSrc(null)}
         onCropComplete={(result) => (setPending({ ...result, preview: URL.createObjectURL(result.file) }), setCropSrc(null))} />
-      <GroupDialog form={groupForm} merchantId={merchant?.id} place="item" onClose={() => setGroupForm(null)} onSaved={groupSaved} />
+      <GroupDialog form={groupForm} merchant={merchant} place="item" onClose={() => setGroupForm(null)} onSaved={groupSaved} />
       <DeleteConfirmDialog
         step={deleting}
         onDismiss={() => setDeleting(null)}

@@ -26,20 +26,23 @@ const messageOf = (error: unknown) => {
 function ItemCard({ item, onOpen, onToggle }: { item: Item; onOpen: () => void; onToggle: (flag: Flag) => void }) {
   const { t } = useI18n();
   return (
-    <div role="button" tabIndex={0} onClick={onOpen} onKeyDown={(e) => e.key === "Enter" && onOpen()} data-item-card={item.default_name}
-      className={cx("cursor-pointer overflow-hidden rounded-2xl border border-slate-200 bg-white hover:shadow-md dark:border-slate-800 dark:bg-slate-900", item.is_available === false && "opacity-50")}>
-      <div className="relative aspect-square bg-slate-100 dark:bg-slate-800">
-        {item.image_large_url
-          ? <img src={item.image_large_url} alt="" loading="lazy" className="size-full object-cover" />
-          : <ImageIcon className="absolute inset-0 m-auto size-10 text-slate-400" />}
-        <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-sm font-semibold text-slate-900">${Number(item.base_price ?? 0).toFixed(2)}</span>
-      </div>
-      <div className="space-y-2 p-3">
-        <p className="truncate font-semibold">{item.default_name}</p>
-        <div className="flex items-center gap-1.5" onClick={(e) => e.stopPropagation()}>
+    // The flags are controls of their own, so the card opens from a button beside them, not around them.
+    <div data-item-card={item.default_name}
+      className={cx("overflow-hidden rounded-2xl border border-slate-200 bg-white hover:shadow-md dark:border-slate-800 dark:bg-slate-900", item.is_available === false && "opacity-50")}>
+      <button type="button" onClick={onOpen} data-open-item className="block w-full cursor-pointer text-left">
+        <span className="relative block aspect-square bg-slate-100 dark:bg-slate-800">
+          {item.image_large_url
+            ? <img src={item.image_large_url} alt="" loading="lazy" className="size-full object-cover" />
+            : <ImageIcon className="absolute inset-0 m-auto size-10 text-slate-400" />}
+          <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-sm font-semibold text-slate-900">${Number(item.base_price ?? 0).toFixed(2)}</span>
+        </span>
+        <span className="block truncate px-3 pt-3 font-semibold">{item.default_name}</span>
+      </button>
+      <div className="p-3 pt-2">
+        <div className="flex items-center gap-1.5">
           {FLAG_BUTTONS.map(({ flag, key, icon: Icon, on }) => (
             <button key={flag} type="button" title={t(key)} aria-label={t(key)} aria-pressed={Boolean(item[flag])} data-flag={flag} onClick={() => onToggle(flag)}
-              className={cx("grid size-8 place-items-center rounded-full", item[flag] ? on : "bg-slate-100 text-slate-400 dark:bg-slate-800")}>
+              className={cx("grid size-8 place-items-center rounded-full", item[flag] ? on : "bg-slate-100 text-slate-500 dark:bg-slate-800 dark:text-slate-400")}>
               <Icon className="size-4" />
             </button>
           ))}
@@ -111,7 +114,7 @@ export default function ItemManagePage({ embedded = false, isActive = true }: It
         <div className="flex flex-col items-center gap-3 rounded-2xl border border-dashed border-slate-300 px-6 py-14 text-center dark:border-slate-700">
           <UtensilsCrossed className="size-10 text-slate-400" />
           <h3 className="text-lg font-semibold">{t("item.no_items")}</h3>
-          <p className="text-sm text-slate-500 dark:text-slate-400">Add items to see them here.</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{t("item.no_items_hint")}</p>
         </div>
       ) : (
         <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">

@@ -1,5 +1,5 @@
 import { Globe, Sparkles } from "lucide-react";
-import { Button, Input, Spinner } from "../../core";
+import { Button, Input, Spinner, useI18n } from "../../core";
 import { shownLanguages, type TranslationMap } from "./model/translations";
 
 export const textareaClass =
@@ -16,16 +16,17 @@ export function TranslationPanels({ map, supported, onChange, running, canRun, o
   titlePlaceholder: string;
   descriptionPlaceholder: string;
 }) {
+  const { t } = useI18n();
   const set = (code: string, field: "name" | "description", value: string) =>
     onChange({ ...map, [code]: { ...(map[code] ?? { name: "", description: "" }), [field]: value } });
   return (
     <div className="space-y-3">
       <Button variant="secondary" onClick={onRun} disabled={running || !canRun} data-ai-translate>
-        {running ? (<><Spinner size="sm" />Generating...</>) : (<><Sparkles className="size-4" />AI Polish &amp; Translate</>)}
+        {running ? (<><Spinner size="sm" />{t("item.generating")}</>) : (<><Sparkles className="size-4" />{t("item.ai_polish_translate")}</>)}
       </Button>
       {shownLanguages(map, supported).map((code) => (
         <div key={code} data-translation={code} className="space-y-2 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-          <p className="flex items-center gap-1.5 text-xs font-semibold text-slate-500 dark:text-slate-400">
+          <p className="flex items-center gap-1.5 text-xs font-semibold text-slate-600 dark:text-slate-300">
             <Globe className="size-3.5" />{code}
           </p>
           <Input name={`name-${code}`} value={map[code]?.name ?? ""} placeholder={titlePlaceholder} onChange={(e) => set(code, "name", e.target.value)} />

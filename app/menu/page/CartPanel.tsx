@@ -16,7 +16,7 @@ function LineEditor({ line }: { line: CartLine }) {
   return (
     <div className="mt-2 space-y-2">
       <div className="flex items-center gap-2">
-        <button type="button" aria-label="Remove item" onClick={() => orderCart.setQuantity(line.key, 0)} className={cx(round, "text-red-600")}>
+        <button type="button" aria-label={t("menu.remove_item")} onClick={() => orderCart.setQuantity(line.key, 0)} className={cx(round, "text-red-600")}>
           <Trash2 className="size-4" />
         </button>
         <span className="flex-1" />
@@ -60,6 +60,7 @@ function Standing({ line, symbol }: { line: PricedLine; symbol: string }) {
 }
 
 function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: string; editing: boolean; onEdit: () => void }) {
+  const { t } = useI18n();
   const summary = modifierSummary(line.modifiers);
   return (
     <li data-line-key={line.key} data-standing={line.standing} className="border-b border-slate-100 px-4 py-3 dark:border-slate-800">
@@ -74,7 +75,7 @@ function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: str
           <p data-testid="line-unit" className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {money(line.unit_price, symbol)}</p>
           <Standing line={line} symbol={symbol} />
         </div>
-        <button type="button" aria-label="Adjust quantity" data-testid="line-edit" onClick={onEdit} className="grid size-7 place-items-center rounded-full text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
+        <button type="button" aria-label={t("menu.adjust_quantity")} data-testid="line-edit" onClick={onEdit} className="grid size-7 place-items-center rounded-full text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
           {editing ? <X className="size-4" /> : <Pencil className="size-3.5" />}
         </button>
       </div>
@@ -100,7 +101,7 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
     <aside data-testid="menu-cart" className="flex w-[340px] shrink-0 flex-col border-l border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
       <div className="flex items-center gap-2 border-b border-slate-200 px-4 py-3 dark:border-slate-800">
         <ShoppingCart className="size-5 text-blue-600" />
-        <h2 className="flex-1 font-bold">Cart</h2>
+        <h2 className="flex-1 font-bold">{t("common.cart")}</h2>
         <button
           type="button"
           data-testid="cart-table"
@@ -122,7 +123,7 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
         </button>
       </div>
       {cart.lines.length === 0 ? (
-        <p className="flex flex-1 items-center justify-center text-sm text-slate-400 dark:text-slate-500">{t("menu.no_items_in_order")}</p>
+        <p className="flex flex-1 items-center justify-center text-sm text-slate-500 dark:text-slate-400">{t("menu.no_items_in_order")}</p>
       ) : (
         <ul ref={list} data-testid="cart-lines" className="min-h-0 flex-1 overflow-y-auto">
           {lines.map((line) => (
@@ -147,7 +148,7 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
         </div>
         <div className={cx("grid gap-2 pt-2", payOffered ? "grid-cols-2" : "grid-cols-1")}>
           <Button data-testid="submit-kitchen" variant={payOffered ? "secondary" : "primary"} disabled={!canSubmit} onClick={() => onSubmit("kitchen")}>
-            Submit
+            {t("common.submit_button")}
           </Button>
           {payOffered && (
             <Button data-testid="submit-pay" disabled={!canSubmit} onClick={() => onSubmit("pay")}>

@@ -5,7 +5,7 @@ import { toAmount } from "../../orders";
 import type { ItemDetail } from "../../data";
 import { detailGroups } from "../order/itemDetails";
 import { buildModifiers, type CartModifier } from "../../../shared/menu/lines";
-import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../../../shared/menu/modifierRules";
+import { brokenRule, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../../../shared/menu/modifierRules";
 import { money } from "./money";
 
 const initialChoices = (groups: readonly ModifierGroupDetail[]) => Object.fromEntries(groups.map((g) => [g.id, defaultChoice(g)]));
@@ -36,9 +36,10 @@ function CustomizeBody({ item, gone, symbol, onClose, onAdd }: {
   const choices = currentChoices(groups, picked);
   const [problem, setProblem] = useState<string | null>(null);
   const add = () => {
-    const found = choiceProblem(groups, choices);
-    setProblem(found);
-    if (!found) onAdd(item, buildModifiers(groups, choices));
+    const broken = brokenRule(groups, choices);
+    setProblem(broken && t(broken.rule === "least" ? "menu.validation_min" : "menu.validation_max")
+      .replace("{n}", String(broken.limit)).replace("{name}", broken.group.name ?? ""));
+    if (!broken) onAdd(item, buildModifiers(groups, choices));
   };
   const shownProblem = gone ? t("menu.item_no_longer_available") : problem;
   return (

@@ -101,7 +101,10 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   const sortedCategories = useMemo(() => [...categories].sort((a, b) => sortOrder(a) - sortOrder(b)), [categories]);
   const shown = useMemo(() => visibleItems(items, category, searchQuery), [items, category, searchQuery]);
   const chosenCategory = sortedCategories.find((c) => c.id === category);
-  const title = `${category === ALL ? "All Items" : chosenCategory?.default_name || "Items"}(${shown.length})`;
+  const count = String(shown.length);
+  const title = category === ALL
+    ? t("menu.all_items_count").replace("{n}", count)
+    : t("menu.category_count").replace("{name}", chosenCategory?.default_name || t("menu.items_fallback")).replace("{n}", count);
   const rightContent = useMemo(() => <SyncButton merchantId={merchantId} />, [merchantId]);
   useHeader({ title, showBack: false, rightContent }, isActive);
 
@@ -114,18 +117,18 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
     orderCart.addItem({
       key: lineKey(item.id, modifiers),
       item_id: item.id,
-      name: item.default_name || "Item",
+      name: item.default_name || t("menu.item_fallback"),
       unit_price: unitPrice(item.base_price, modifiers),
       image_url: item.image_large_url || null,
       ...(modifiers.length ? { modifiers } : {}),
     });
-  }, [merchantId]);
+  }, [merchantId, t]);
 
   const onAdd = useCallback(async (item: Item) => {
     if (item.is_available === false) return;
     const detail = await api.getLocalItemDetail(item.id);
     if (!detail) {
-      toastStore.show(t("menu.item_details_unavailable").replace("{name}", item.default_name || "Item"), "error");
+      toastStore.show(t("menu.item_details_unavailable").replace("{name}", item.default_name || t("menu.item_fallback")), "error");
       return;
     }
     const groups = detailGroups(detail);
@@ -170,11 +173,11 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   return (
     <div data-testid="menu-page" className="flex h-full min-h-0">
       <CategoryRail categories={sortedCategories} chosen={category} onChoose={setCategory} />
-      <main className="min-w-0 flex-1 overflow-y-auto bg-slate-50 p-4 dark:bg-slate-950">
+      <div className="min-w-0 flex-1 overflow-y-auto bg-slate-50 p-4 dark:bg-slate-950">
         {!ready ? (
           <LoadingBlock message={t("menu.loading_menu")} />
         ) : shown.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-slate-400 dark:text-slate-500">
+          <div className="flex flex-col items-center gap-2 py-16 text-slate-500 dark:text-slate-400">
             <SearchX className="size-8" />
             <p className="font-medium">{t("common.no_items")}</p>
             {items.length === 0 && (
@@ -187,7 +190,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         ) : (
           <ItemGrid items={shown} page={page} onPage={setPage} isCustomizable={isCustomizable} symbol={symbol} onAdd={addItem} />
         )}
-      </main>
+      </div>
       <CartPanel
         cart={cart}
         lines={lines}

@@ -57,7 +57,7 @@ function Card({ order, column, symbol, onOpen }: { order: Order; column: ColumnK
       </ul>
       <div className="mt-3 flex items-end justify-between border-t border-slate-100 pt-2 dark:border-slate-800">
         <div>
-          <p className="text-[11px] font-semibold tracking-wide text-slate-400 uppercase">{t("kanban.total")}</p>
+          <p className="text-[11px] font-semibold tracking-wide text-slate-500 uppercase dark:text-slate-400">{t("kanban.total")}</p>
           <p className="font-bold tabular-nums">{formatMoney(order.total_amount, symbol)}</p>
         </div>
         {column === "completed" ? (
@@ -113,7 +113,7 @@ export default function KanbanPage() {
             </header>
             <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-3 pb-3">
               {cards.length === 0 ? (
-                <p className="py-10 text-center text-sm text-slate-400 dark:text-slate-500">{t("kanban.no_orders").replace("{label}", label)}</p>
+                <p className="py-10 text-center text-sm text-slate-500 dark:text-slate-400">{t("kanban.no_orders").replace("{label}", label)}</p>
               ) : (
                 cards.map((order) => <Card key={order.id} order={order} column={key} symbol={symbol} onOpen={() => setOpenId(order.id)} />)
               )}

@@ -55,7 +55,7 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
       </ul>
       {ticket.notes && <p className="mx-4 mb-3 rounded-lg bg-orange-50 px-3 py-2 text-sm text-orange-700 dark:bg-orange-500/10 dark:text-orange-300">{ticket.notes}</p>}
       <button type="button" data-bump={ticket.key} disabled={busy} onClick={onBump}
-        className="m-3 mt-0 inline-flex h-12 items-center justify-center gap-2 rounded-xl bg-emerald-600 text-lg font-bold text-white hover:bg-emerald-700 disabled:opacity-60">
+        className="m-3 mt-0 inline-flex h-12 items-center justify-center gap-2 rounded-xl bg-emerald-700 text-lg font-bold text-white hover:bg-emerald-800 disabled:opacity-60">
         <CheckCheck className="size-5" />
         {t("kitchen.bump")}
       </button>

@@ -35,7 +35,7 @@ export function RequestTypeChip({ type }: { type: unknown }) {
   const look = describeRequestType(type);
   const label = useRequestTypeLabel()(type);
   return (
-    <span data-request-type={label} className="rounded-full px-2 py-0.5 text-[11px] font-bold whitespace-nowrap" style={{ background: look.background, color: look.color }}>
+    <span data-request-type={label} className={cx("rounded-full px-2 py-0.5 text-[11px] font-bold whitespace-nowrap", look.chip)}>
       {label}
     </span>
   );

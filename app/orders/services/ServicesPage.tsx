@@ -42,7 +42,7 @@ function RequestCard({ request, completing, onComplete }: { request: ServiceRequ
       style={urgent ? { borderLeft: `4px solid ${URGENT}` } : undefined}
     >
       <div className="flex items-center justify-between gap-2">
-        <span className="text-[11px] font-bold tracking-widest text-slate-400">{t("services.table")}</span>
+        <span className="text-[11px] font-bold tracking-widest text-slate-500 dark:text-slate-400">{t("services.table")}</span>
         <RequestTypeChip type={request.request_type_code} />
       </div>
       <div className="flex items-end justify-between gap-2">
@@ -144,7 +144,7 @@ export default function ServicesPage({ isActive = true }: Partial<TabPageProps>)
             <button key={value} type="button" role="tab" aria-selected={tab === value} data-tab={value} onClick={() => setTab(value)}
               className={cx(
                 "h-8 rounded-lg px-4 text-sm font-semibold",
-                tab === value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-950 dark:text-white" : "text-slate-500 hover:text-slate-800 dark:text-slate-400 dark:hover:text-slate-200",
+                tab === value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-950 dark:text-white" : "text-slate-600 hover:text-slate-800 dark:text-slate-400 dark:hover:text-slate-200",
               )}>
               {t(value === "active" ? "services.active" : "services.history")}
             </button>

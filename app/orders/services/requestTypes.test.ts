@@ -23,9 +23,9 @@ describe("request types", () => {
     for (const text of ["bill", "Request-Bill", "REQUEST BILL"]) expect(describeRequestType(text).label).toEqual({ key: "home.bill" });
   });
 
-  it("an unknown type gets the grey bell labelled with its words; an empty one is 'Service'", () => {
-    expect(describeRequestType("FIRE_ALARM")).toEqual({ label: { text: "FIRE ALARM" }, icon: "bell", background: "rgba(134,134,139,0.12)", color: "#86868B" });
-    expect(describeRequestType("").label).toEqual({ text: "Service" });
+  it("an unknown type gets the grey bell labelled with its words; an empty one is the catalogue's 'Service'", () => {
+    expect(describeRequestType("FIRE_ALARM")).toMatchObject({ label: { text: "FIRE ALARM" }, icon: "bell", background: "rgba(134,134,139,0.12)", color: "#86868B" });
+    expect(describeRequestType("").label).toEqual({ key: "common.service" });
   });
 });
 

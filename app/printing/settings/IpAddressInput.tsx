@@ -1,4 +1,5 @@
 import { Fragment, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useI18n } from "../../core/i18n/i18n";
 import { cx } from "../../core/ui/cx";
 import { inputClass } from "../../core/ui/Input";
 import { joinOctets, pastedOctets, splitOctets, typedOctet, type Octets } from "./ipOctets";
@@ -13,6 +14,7 @@ const NEXT_BOX_KEYS = new Set([".", " ", "Enter"]);
 
 /** An IPv4 address typed in four boxes; every keystroke reports the dotted text as it stands. */
 export function IpAddressInput({ value, onChange, id }: IpAddressInputProps) {
+  const { t } = useI18n();
   const [octets, setOctets] = useState<Octets>(() => splitOctets(value));
   const boxes = useRef<(HTMLInputElement | null)[]>([]);
 
@@ -60,7 +62,7 @@ export function IpAddressInput({ value, onChange, id }: IpAddressInputProps) {
               boxes.current[index] = el;
             }}
             id={index === 0 ? id : undefined}
-            aria-label={`IP octet ${index + 1}`}
+            aria-label={t("printer.ip_octet").replace("{n}", String(index + 1))}
             inputMode="numeric"
             maxLength={3}
             placeholder="0"

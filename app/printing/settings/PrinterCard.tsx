@@ -4,6 +4,7 @@ import { cx } from "../../core/ui/cx";
 import type { PrintFailure } from "../../data";
 import type { Printer } from "../types";
 import { PrinterStatusLine } from "./PrinterStatusLine";
+import { stationLabel } from "./printerTexts";
 
 export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer; onOpen: () => void; lastFailure?: PrintFailure }) {
   const { t } = useI18n();
@@ -19,7 +20,7 @@ export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer
         <span
           className={cx(
             "grid size-12 shrink-0 place-items-center rounded-xl",
-            auto ? "bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-400" : "bg-slate-100 text-slate-400 dark:bg-slate-800",
+            auto ? "bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-400" : "bg-slate-100 text-slate-500 dark:bg-slate-800 dark:text-slate-400",
           )}
         >
           <PrinterIcon className="size-6" />
@@ -32,7 +33,7 @@ export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer
             )}
           </span>
           <span className="mt-0.5 block truncate text-sm text-slate-500 dark:text-slate-400">
-            {printer.location || t("printer.location_general")} • {where}
+            {stationLabel(printer.location, t)} • {where}
           </span>
         </span>
       </button>

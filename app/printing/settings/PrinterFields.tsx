@@ -7,6 +7,7 @@ import { isUsbPort, type SystemPrinter } from "../systemPrinters";
 import { CHARACTER_SETS } from "./characterSets";
 import { IpAddressInput } from "./IpAddressInput";
 import type { PrinterForm } from "./printerForm";
+import { stationLabel } from "./printerTexts";
 
 export interface PrinterFieldsProps {
   form: PrinterForm;
@@ -60,7 +61,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
   ];
   // A station set up elsewhere (BAR, DESSERT) stays visible and kept until staff pick another.
   if (form.location && !locations.some((l) => l.value === form.location)) {
-    locations.push({ value: form.location, label: form.location });
+    locations.push({ value: form.location, label: stationLabel(form.location, t) });
   }
   const connections = [
     { value: "NETWORK", label: t("printer.network_wifi") },
@@ -72,10 +73,10 @@ export function PrinterFields(props: PrinterFieldsProps) {
         <Input id="printer-name" value={form.name} onChange={(e) => onChange({ name: e.target.value })} placeholder={t("printer.placeholder_name")} />
       </Field>
       <div className="grid grid-cols-2 gap-3">
-        <Field label={t("printer.location_label")}>
+        <Field label={t("printer.location_label")} htmlFor="printer-location">
           <SelectBox id="printer-location" options={locations} value={form.location} onChange={(location) => onChange({ location })} />
         </Field>
-        <Field label={t("printer.connection_label")}>
+        <Field label={t("printer.connection_label")} htmlFor="printer-connection">
           <SelectBox
             id="printer-connection"
             options={connections}
@@ -85,7 +86,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
         </Field>
       </div>
       {form.connection_type === "USB" ? (
-        <Field label={t("printer.usb_device_label")}>
+        <Field label={t("printer.usb_device_label")} htmlFor="printer-usb">
           <UsbDeviceField {...props} />
         </Field>
       ) : (
@@ -98,7 +99,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
           </Field>
         </div>
       )}
-      <Field label="Character Set">
+      <Field label={t("printer.character_set_label")} htmlFor="printer-charset">
         <SelectBox
           id="printer-charset"
           options={CHARACTER_SETS}

@@ -162,8 +162,8 @@ describe("printer settings page", () => {
       { id: "p3", name: "Old", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.8" },
     ];
     render(<PrinterSettingsPage embedded />, { wrapper: Layout });
-    expect(screen.getByText(`BAR • 10.0.0.7:9101`)).toBeTruthy();
-    expect(screen.getByText(`BAR • 10.0.0.8`)).toBeTruthy();
+    expect(screen.getByText(`Bar • 10.0.0.7:9101`)).toBeTruthy();
+    expect(screen.getByText(`Bar • 10.0.0.8`)).toBeTruthy();
     expect(screen.getByText(`${en("printer.location_general")} • USB`)).toBeTruthy();
     expect(screen.getAllByText(en("printer.auto_badge"))).toHaveLength(1);
 

@@ -6,6 +6,7 @@ import { cx } from "../../core/ui/cx";
 import type { PrintFailure } from "../../data";
 import { checkPrinterStatus, type PrinterStatus } from "../printerStatus";
 import type { Printer } from "../types";
+import { statusDetailText } from "./printerTexts";
 
 const DOT = { up: "bg-green-500", down: "bg-red-500", unknown: "bg-slate-400" } as const;
 
@@ -20,13 +21,14 @@ export function PrinterStatusLine({ printer, lastFailure }: { printer: Printer; 
   useEffect(() => void check(), [check]);
 
   const state = status === null ? "unknown" : status.reachable === true ? "up" : status.reachable === false ? "down" : "unknown";
-  const label = status === null ? t("printer.status_checking") : status.reachable === true ? t("printer.status_reachable") : status.reachable === false ? t("printer.status_unreachable") : status.detail;
+  const detail = status ? statusDetailText(status.detail, t) : "";
+  const label = status === null ? t("printer.status_checking") : status.reachable === true ? t("printer.status_reachable") : status.reachable === false ? t("printer.status_unreachable") : detail;
   return (
     <div data-testid="printer-status" data-state={state} className="flex flex-col gap-1 border-t border-slate-100 px-4 py-2 text-xs dark:border-slate-800">
       <div className="flex items-center gap-2">
         <span className={cx("size-2 rounded-full", DOT[state])} />
         <span className="font-semibold">{label}</span>
-        {status?.reachable !== null && status?.detail && <span className="truncate text-slate-500 dark:text-slate-400" title={status.detail}>{status.detail}</span>}
+        {status?.reachable !== null && detail && <span className="truncate text-slate-500 dark:text-slate-400" title={detail}>{detail}</span>}
         <button type="button" onClick={() => void check()} title={t("printer.check_status")} aria-label={t("printer.check_status")} className="ml-auto grid size-6 place-items-center rounded-md text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
           <RefreshCw className="size-3.5" />
         </button>

@@ -47,7 +47,7 @@ function TableCard({ table, order, busy, onManage, onView, onAdvance, onScanAnot
         <div className={cx("grid size-16 place-items-center rounded-full text-xl font-bold text-white", CIRCLE[status] ?? "bg-slate-400")}>{table.table_number}</div>
         <div className="min-w-0 flex-1">
           <h2 className="text-lg font-bold">{table.display_name || `${t("home.table")} ${table.table_number}`}</h2>
-          <p className="text-sm text-slate-500 dark:text-slate-400">{table.local || "General Section"}</p>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{table.local || t("scan.general_section_label")}</p>
         </div>
         <span className={cx("inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold", chip)} data-scan-status={status}>
           <span className={cx("size-1.5 rounded-full", dot)} />
@@ -96,7 +96,7 @@ function OrderCard({ order }: { order: Order }) {
         {(order.order_items ?? []).map((line) => (
           <li key={line.id} className="flex justify-between gap-2">
             <span>
-              {line.item_name} <span className="text-slate-400">x{line.quantity}</span>
+              {line.item_name} <span className="text-slate-500 dark:text-slate-400">x{line.quantity}</span>
             </span>
             <span className="tabular-nums">{formatMoney(line.line_total, symbol)}</span>
           </li>
@@ -261,7 +261,7 @@ export default function ScanPage() {
   };
 
   return (
-    <div className="mx-auto w-full max-w-5xl p-6">
+    <div className="mx-auto w-full max-w-5xl p-6" data-page="scan">
       {table ? (
         <div className="grid gap-6 md:grid-cols-2">
           <TableCard

@@ -14,18 +14,30 @@ interface Violation {
   nodes: { target: string[]; html: string; failureSummary?: string }[];
 }
 
-/** One line per blocking violation and element, empty when the page passes. */
-export async function blockingViolations(page: Page): Promise<string[]> {
+/**
+ * Landmark rules axe files under best practice, and rates only moderate: a page inside the layout's
+ * main region must not bring another. Callers that ask for them count every violation they find.
+ */
+export const LANDMARK_RULES = ["landmark-main-is-top-level", "landmark-no-duplicate-main", "landmark-one-main"];
+
+async function violationsOf(page: Page, only: { type: "tag" | "rule"; values: string[] }): Promise<Violation[]> {
   // Evaluated rather than added as a script element, which the pages' content policy refuses.
   if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
-  const violations = await page.evaluate(async (tags) => {
+  return page.evaluate(async (runOnly) => {
     const axe = (window as unknown as { axe: { run(ctx: Document, opts: object): Promise<{ violations: Violation[] }> } }).axe;
-    const result = await axe.run(document, { runOnly: { type: "tag", values: tags }, resultTypes: ["violations"] });
+    const result = await axe.run(document, { runOnly, resultTypes: ["violations"] });
     return result.violations;
-  }, TAGS);
-  return violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}) ${n.target.join(" ")} ${n.html.slice(0, 120)}: ${detail(n.failureSummary) || v.help}`));
+  }, only);
+}
+
+const lines = (violations: Violation[]) =>
+  violations.flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}) ${n.target.join(" ")} ${n.html.slice(0, 120)}: ${detail(n.failureSummary) || v.help}`));
+
+/** One line per blocking violation and element, empty when the page passes; `rules` are counted whatever their impact. */
+export async function blockingViolations(page: Page, rules: string[] = []): Promise<string[]> {
+  const blocking = (await violationsOf(page, { type: "tag", values: TAGS })).filter((v) => v.impact === "serious" || v.impact === "critical");
+  const asked = rules.length > 0 ? await violationsOf(page, { type: "rule", values: rules }) : [];
+  return lines([...blocking, ...asked]);
 }
 
 // axe's summary ends with the figures that matter (a contrast ratio and its colours); the lead-in repeats the rule.

@@ -1,10 +1,10 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { blockingViolations } from "../lib/axe";
+import { blockingViolations, LANDMARK_RULES } from "../lib/axe";
 import { launchBrowser, type Browser } from "../lib/browser";
-import { openConsole, registerStore, screenshot } from "../lib/console";
+import { openConsole, registerStore, screenshot, signIn } from "../lib/console";
 import { readStack, uniqueEmail, type Stack } from "../lib/stack";
-import { createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
 let stack: Stack;
@@ -23,9 +23,11 @@ async function setTheme(page: Page, theme: string) {
 }
 
 /** Pictures the page and notes its blocking violations under its name, so one run lists every page's. */
-async function audit(page: Page, name: string, found: string[]) {
+async function audit(page: Page, name: string, found: string[], rules: string[] = []) {
+  // A dialog still fading in would be measured at part of its contrast.
+  await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running"));
   await screenshot(page, `a11y-${name}`);
-  found.push(...(await blockingViolations(page)).map((line) => `${name}: ${line}`));
+  found.push(...(await blockingViolations(page, rules)).map((line) => `${name}: ${line}`));
 }
 
 const SIGNED_IN_PAGES = [
@@ -62,6 +64,74 @@ describe.each(["light", "dark"])("the console in the %s theme", (theme) => {
     await page.context().close();
     expect(found).toEqual([]);
   });
+});
+
+/** A page of the working console, and what to open on it before the audit. */
+interface WorkPage {
+  name: string;
+  route: string;
+  ready: string;
+  open?: (page: Page) => Promise<void>;
+}
+
+const openDialog = (trigger: string) => async (page: Page) => {
+  await page.locator(trigger).first().click();
+  await page.getByRole("dialog").waitFor();
+};
+
+const WORK_PAGES: WorkPage[] = [
+  { name: "menu", route: "#/menu", ready: "[data-testid=menu-grid]" },
+  { name: "menu-options", route: "#/menu", ready: "[data-testid=menu-grid]", open: async (page) => {
+    await page.locator("header input[type=search]").fill("Classic Burger Combo");
+    await page.getByTestId("menu-item").filter({ hasText: "Classic Burger Combo" }).getByTestId("menu-item-add").click();
+    await page.getByTestId("customize-dialog").waitFor();
+  } },
+  { name: "category-editor", route: "#/category-manage", ready: "[data-category-card]", open: openDialog("[data-open-category]") },
+  { name: "item-manage", route: "#/item-manage", ready: "[data-item-card]" },
+  { name: "item-editor", route: "#/item-manage", ready: "[data-item-card]", open: openDialog("[data-item-card] [data-open-item]") },
+  { name: "modifier-editor", route: "#/modifier-manage", ready: "[data-group-card]", open: openDialog("[data-group-card]") },
+  { name: "printer-settings", route: "#/printer-settings", ready: "[data-printer-id]" },
+  { name: "printer-editor", route: "#/printer-settings", ready: "[data-printer-id]", open: openDialog("[data-printer-id] > button") },
+  { name: "kitchen", route: "#/kitchen", ready: "[data-testid=kitchen-page]:not([data-tickets=\"0\"])[data-tickets]" },
+  { name: "day-report", route: "#/day-report", ready: "[data-testid=day-report-page][data-loaded]" },
+  { name: "services", route: "#/services", ready: "[data-testid=services-page] [data-request-id]" },
+  { name: "scan", route: "#/scan", ready: "[data-page=scan]" },
+];
+
+/** A store in three languages with a printer, a confirmed order in the kitchen, a paid one in the report and a call for staff. */
+async function busyStore(label: string) {
+  const env = stackEnv();
+  const store = await createStore(env, label);
+  const id = store.merchantId;
+  await sql(`UPDATE merchants SET supported_languages = '["en-US","fr-FR","zh-CN"]'::jsonb, default_language_code = 'en-US' WHERE id = '${id}';`);
+  await sql(`INSERT INTO printers (merchant_id, name, location, ip_address, port, is_auto_print) VALUES ('${id}', 'Pass', 'KITCHEN', '127.0.0.1', '9', true);`);
+  const [token, other] = (await sql(`SELECT string_agg(qr_code_token, ' ' ORDER BY table_number) FROM tables WHERE merchant_id = '${id}' AND is_active;`)).trim().split(" ");
+  const item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: token }));
+  const kitchen = await submitDinerRound(env, token, item);
+  await sql(`UPDATE orders SET status = 'CONFIRMED' WHERE id = '${kitchen}';`);
+  await submitDinerRound(env, other, item);
+  await sql(`SELECT diner_call_staff('${token}', 'WATER');`);
+  return store;
+}
+
+describe.each(["light", "dark"])("the working console in the %s theme", (theme) => {
+  it("meets WCAG AA on the menu, menu management, printers, kitchen, report, service and scan pages", async () => {
+    const found: string[] = [];
+    const store = await busyStore(`a11y-work-${theme}`);
+    const { page } = await openConsole(await browser.newContext(), stack);
+    await signIn(page, store.email, store.password);
+    await page.getByTestId("merchant-layout").waitFor({ timeout: 30_000 });
+    await setTheme(page, theme);
+    for (const { name, route, ready, open } of WORK_PAGES) {
+      await page.goto(page.url().replace(/#.*$/, route));
+      await page.locator(ready).first().waitFor({ timeout: 30_000 });
+      await open?.(page);
+      await audit(page, `${name}-${theme}`, found, LANDMARK_RULES);
+      await page.keyboard.press("Escape");
+    }
+    await page.context().close();
+    expect(found).toEqual([]);
+  }, 180_000);
 });
 
 describe("the diners' page", () => {

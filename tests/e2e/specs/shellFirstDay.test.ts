@@ -53,6 +53,8 @@ async function addFirstItemToCart(): Promise<void> {
 beforeAll(async () => {
   const stack = readStack();
   const env = stackEnv();
+  // Fresh sellers at the stand-in: one that other suites linked to their stores cannot link this one.
+  await fetch(`${env.VOREL_SQUARE_STANDIN_URL}/__standin/reset`, { method: "POST", body: "{}" });
   store = await createStore(env, "e2e-first-day");
   // An order gives the dashboard an amount to show in the store's currency.
   const token = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();

@@ -69,9 +69,12 @@ async function pressTest(): Promise<string[]> {
   const started = Date.now();
   await click(session, { css: "button", text: "Test", exact: true });
   expect(await seeToast(session, /Test print sent|Print failed/)).toBe("success: Test print sent");
+  // Tickets carry the minute in the store's zone and the console's language.
   return session.execute<string[]>(
     `const [from, to] = arguments; const out = [];
-     for (let t = from - 1000; t <= to + 1000; t += 1000) out.push(new Date(t).toLocaleString());
+     const zone = JSON.parse(localStorage.getItem("m_vorel_merchant") || "{}").timezone || "UTC";
+     const format = new Intl.DateTimeFormat(localStorage.getItem("app_language") || "en-US", { dateStyle: "medium", timeStyle: "short", timeZone: zone });
+     for (let t = from - 60000; t <= to + 60000; t += 30000) out.push(format.format(new Date(t)));
      return out;`,
     started,
     Date.now(),
@@ -146,7 +149,7 @@ describe("printers in the shell's console", () => {
     expect(readFileSync(picture).subarray(1, 4).toString()).toBe("PNG");
 
     await save();
-    await find(session, { css: "[data-printer-id]", text: "KITCHEN • 127.0.0.1" });
+    await find(session, { css: "[data-printer-id]", text: "Kitchen • 127.0.0.1" });
     expect(await session.execute<string>("return document.querySelector('[data-printer-id]').textContent")).toContain(
       "Pass Printer",
     );
@@ -186,7 +189,7 @@ describe("printers in the shell's console", () => {
     expectTestTicket(await rig.printer.waitForJob(2), "Spooler Printer", moments);
 
     await save();
-    await find(session, { css: "[data-printer-id]", text: "KITCHEN • USB" });
+    await find(session, { css: "[data-printer-id]", text: "Kitchen • USB" });
     await find(session, card("Spooler Printer"));
     // The network address stays in the record, so switching back loses nothing.
     expect(await storedPrinter("Spooler Printer", "connection_type, usb_system_name, ip_address, port")).toBe(

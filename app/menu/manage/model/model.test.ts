@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { groupFormOf, groupRecord, newGroupForm, optionRecords, type GroupForm } from "./groupForm";
+import { groupFormOf, groupRecord, nameLanguages, newGroupForm, optionRecords, withGeneratedNames, type GroupForm } from "./groupForm";
 import { saveGroup, withProgress, type GroupWrites } from "./saveGroup";
 import { linkChanges } from "./links";
 import { CATEGORY_COLOURS, iconInk } from "./categoryStyle";
@@ -77,7 +77,7 @@ describe("modifier group record", () => {
 
   it("keeps the positions of named rows and skips nameless ones", () => {
     const rows = optionRecords(form({ options: [
-      { key: "a", id: null, name: "Small", price: "" }, { key: "b", id: null, name: "", price: "" }, { key: "c", id: "o", name: "Large", price: "1.5" },
+      { key: "a", id: null, name: "Small", price: "", names: {} }, { key: "b", id: null, name: "", price: "", names: {} }, { key: "c", id: "o", name: "Large", price: "1.5", names: {} },
     ] }), "g");
     expect(rows).toEqual([
       { id: undefined, group_id: "g", name: "Small", price_adjustment: 0, sort_order: 0 },
@@ -98,7 +98,7 @@ describe("an item's group links on save", () => {
 });
 
 describe("an option's price as typed", () => {
-  const saved = (price: string) => optionRecords(form({ options: [{ key: "k", id: null, name: "Mayo", price }] }), "g")[0]?.price_adjustment;
+  const saved = (price: string) => optionRecords(form({ options: [{ key: "k", id: null, name: "Mayo", price, names: {} }] }), "g")[0]?.price_adjustment;
   const form = (changes: Partial<GroupForm>): GroupForm => ({ ...newGroupForm(), name: "Sauce", ...changes });
   it.each([["-0.5", -0.5], ["-", 0], [".", 0], ["0", 0], ["-0", 0], ["", 0], ["1.25", 1.25], ["abc", 0]])("%s is saved as %s", (text, amount) => {
     expect(Object.is(saved(text), amount)).toBe(true);
@@ -119,6 +119,8 @@ describe("saving a group again after a failure", () => {
     const writes: GroupWrites = {
       upsertModifierGroup: async (g) => ({ data: { id: g.id ?? "g1", merchant_id: "m" }, error: null }),
       deleteModifierOption: async () => ({ data: null, error: null }),
+      saveModifierGroupTranslations: async () => ({ data: null, error: null }),
+      saveModifierOptionTranslations: async () => ({ data: null, error: null }),
       upsertModifierOption: async (o) => {
         if (o.name === "Large" && fail) return (fail = false, { data: null, error: new Error("offline") });
         if (!o.id) inserted.push(o.name!);
@@ -126,7 +128,7 @@ describe("saving a group again after a failure", () => {
       },
     };
     let editor: GroupForm = { ...newGroupForm(), name: "Size", options: [
-      { key: "s", id: null, name: "Small", price: "" }, { key: "l", id: null, name: "Large", price: "1" },
+      { key: "s", id: null, name: "Small", price: "", names: {} }, { key: "l", id: null, name: "Large", price: "1", names: {} },
     ] };
     const attempt = () => {
       const started = editor;
@@ -141,12 +143,55 @@ describe("saving a group again after a failure", () => {
   });
 
   it("keeps rows added while the save ran and forgets only the removals it made", () => {
-    const started: GroupForm = { ...newGroupForm(), removedOptionIds: ["x", "y"], options: [{ key: "a", id: null, name: "A", price: "" }] };
-    const current: GroupForm = { ...started, removedOptionIds: ["x", "y", "z"], options: [...started.options, { key: "b", id: null, name: "B", price: "" }] };
-    const done: GroupForm = { ...started, id: "g", removedOptionIds: ["y"], options: [{ key: "a", id: "id-A", name: "A", price: "" }] };
+    const started: GroupForm = { ...newGroupForm(), removedOptionIds: ["x", "y"], options: [{ key: "a", id: null, name: "A", price: "", names: {} }] };
+    const current: GroupForm = { ...started, removedOptionIds: ["x", "y", "z"], options: [...started.options, { key: "b", id: null, name: "B", price: "", names: {} }] };
+    const done: GroupForm = { ...started, id: "g", removedOptionIds: ["y"], options: [{ key: "a", id: "id-A", name: "A", price: "", names: {} }] };
     expect(withProgress(current, started, done)).toMatchObject({
       id: "g", removedOptionIds: ["y", "z"], options: [{ key: "a", id: "id-A" }, { key: "b", id: null }],
     });
+  });
+});
+
+describe("a group's names in other languages", () => {
+  const stored = groupFormOf({
+    id: "g", merchant_id: "m", name: "Cuisson", modifier_group_translations: [{ language_code: "zh-CN", translated_name: "熟度" }],
+    modifier_options: [
+      { id: "a", group_id: "g", name: "Saignant", modifier_option_translations: [{ language_code: "zh-CN", translated_name: "三分熟" }] },
+      { id: "b", group_id: "g", name: "À point" },
+    ],
+  });
+
+  it("are offered in the store's other languages, or in those held when the store names none", () => {
+    expect(stored.names).toEqual({ "zh-CN": "熟度" });
+    expect(stored.options.map((o) => o.names)).toEqual([{ "zh-CN": "三分熟" }, {}]);
+    expect(nameLanguages(stored, ["fr-FR", "zh-CN", "en-US"], "fr-FR")).toEqual(["zh-CN", "en-US"]);
+    expect(nameLanguages(stored, [], "fr-FR")).toEqual(["zh-CN"]);
+  });
+
+  it("take each name's own reply, polished source included, and keep languages a reply left out", () => {
+    const reply = (source: string, zh: string) => ({ source: { name: source, description: "" }, others: { "zh-CN": { name: zh, description: "" } } });
+    const filled = withGeneratedNames(stored, new Map([["Cuisson", reply("Cuisson", "熟度")], ["À point", reply("À point", "五分熟")]]));
+    expect(filled.names).toEqual({ "zh-CN": "熟度" });
+    expect(filled.options.map((o) => [o.name, o.names])).toEqual([["Saignant", { "zh-CN": "三分熟" }], ["À point", { "zh-CN": "五分熟" }]]);
+  });
+
+  it("are written after their group and after each option, once it has an id", async () => {
+    const calls: string[] = [];
+    const writes: GroupWrites = {
+      upsertModifierGroup: async () => (calls.push("group"), { data: { id: "g", merchant_id: "m" }, error: null }),
+      deleteModifierOption: async () => ({ data: null, error: null }),
+      upsertModifierOption: async (o) => (calls.push(`option ${o.name}`), { data: { ...o, id: o.id ?? "new" }, error: null }),
+      saveModifierGroupTranslations: async (id, map) => (calls.push(`names ${id} ${JSON.stringify(map)}`), { data: null, error: null }),
+      saveModifierOptionTranslations: async (id, map) => (calls.push(`names ${id} ${JSON.stringify(map)}`), { data: null, error: null }),
+    };
+    const form: GroupForm = { ...stored, options: [...stored.options, { key: "n", id: null, name: "Bleu", price: "", names: { "zh-CN": "一分熟" } }] };
+    await saveGroup(form, "m", writes, () => undefined);
+    expect(calls).toEqual([
+      "group", 'names g {"zh-CN":{"name":"熟度"}}',
+      "option Saignant", 'names a {"zh-CN":{"name":"三分熟"}}',
+      "option À point",
+      "option Bleu", 'names new {"zh-CN":{"name":"一分熟"}}',
+    ]);
   });
 });
 

@@ -197,13 +197,17 @@ TEST_F(SqlDiner, AResetEndsThePagesSessionAndAFreshScanStartsANewOne) {
       "This table's order has been closed. Scan the code on the table again to start a new order.";
   const Json refusals[] = {
       round(session),
-      call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session}),
       call(anonymous(), "SELECT public.diner_call_staff($1, 'WAITER', NULL, $2::uuid)", {token_, session}),
   };
   for (const Json& refused : refusals) {
     EXPECT_FALSE(refused["success"].get<bool>()) << refused.dump();
     EXPECT_EQ(refused["message"], ended);
   }
+  // The page of the ended session still reads its order as it ended, and gets no live ticket for it.
+  const Json last = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session});
+  EXPECT_EQ(last["ended"], true) << last.dump();
+  EXPECT_EQ(last["order"]["lines"].size(), 2u);
+  EXPECT_FALSE(last.contains("session_id"));
   EXPECT_EQ(admin().text("SELECT count(*) FROM public.order_items i JOIN public.orders o ON o.id = i.order_id "
                          "WHERE o.session_id = $1::uuid", {session}), "2");
 

@@ -103,6 +103,12 @@ describe("the phones at one table", () => {
     }
     await first.getByTestId("order-cancelled").scrollIntoViewIfNeeded();
     await capture(first, "order-cancelled");
+
+    // The cancellation freed the table: both phones scan again, and the next round opens a new order.
+    expect((await sql(`SELECT status || ' ' || (current_session_id IS NULL) FROM tables WHERE id = '${tableId}';`)).trim()).toBe("AVAILABLE true");
+    for (const phone of [first, second]) await phone.context().close();
+    first = await openPhone();
+    second = await openPhone();
   });
 
   it("follow the store's menu live: a dish sold out turns unavailable, a new price shows, and the rest of the cart can go", async () => {

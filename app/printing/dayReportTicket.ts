@@ -1,5 +1,5 @@
+import { formatMoney } from "../../shared/money";
 import type { DayReport } from "../data";
-import { formatMoney } from "../orders/model";
 import { ESC_POS as P, SEPARATOR, printTimestamp } from "./escpos";
 import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";

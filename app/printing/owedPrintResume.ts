@@ -5,6 +5,7 @@ import { PRINT_FAILED_EVENT, printKitchenOrder } from "./kitchenPrint";
 import type { KitchenRunResult } from "./kitchenRun";
 import { resumeOwedPayments } from "./paymentResume";
 import { retryFailedReceipts } from "./receiptQueue";
+import type { ResumePass } from "./resumePass";
 import { retryDelayMs } from "./retryPolicy";
 
 /** What a resume pass needs; the console wires it to the data service and the kitchen run. */
@@ -17,13 +18,6 @@ export interface KitchenResumeDeps {
 export interface ResumeDeps extends KitchenResumeDeps {
   /** Receipts waiting in the print queue, tried after the kitchen's tickets. */
   retryReceipts(merchantId: string): Promise<ResumePass>;
-}
-
-export interface ResumePass {
-  /** Short numbers of the orders whose tickets (or receipts) this pass printed. */
-  printed: string[];
-  /** Prints still waiting, for a printer that could not be reached. */
-  waiting: number;
 }
 
 /** Resumes every owed print of the store, oldest first, one after the other. */

@@ -1,9 +1,9 @@
 import { api, type DataService, type OwedPayment } from "../data";
 import { openCashDrawers } from "./cashDrawer";
 import { shortOrderNumber } from "./escpos";
-import type { ResumePass } from "./owedPrintResume";
 import type { ReceiptOptions } from "./receipt";
 import { printReceiptOrQueue } from "./receiptQueue";
+import type { ResumePass } from "./resumePass";
 import { selectReceiptPrinters } from "./routing";
 import type { Printer, PrintOrder, SendResult } from "./types";
 

@@ -1,4 +1,4 @@
-import { computeTaxLines, formatMoney, taxLineLabel, toAmount, type StoreTax } from "../orders/model";
+import { computeTaxLines, formatMoney, fromCents, taxLineLabel, toAmount, toCents, type StoreTax } from "../../shared/money";
 import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
 import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
@@ -93,7 +93,7 @@ function composeTotals(order: PrintOrder, layout: ReceiptLayout, money: (v: unkn
   text += `${P.boldOn}TOTAL: ${money(order.total_amount)}\n${P.boldOff}`;
   if (layout.paymentMethod) text += `\nPaid via: ${paperText(methodName(layout.paymentMethod))}\n`;
   if (layout.tendered !== undefined && layout.tendered !== null) {
-    const change = Math.max(0, Math.round((layout.tendered - toAmount(order.total_amount)) * 100) / 100);
+    const change = Math.max(0, fromCents(toCents(layout.tendered - toAmount(order.total_amount))));
     text += `Cash: ${money(layout.tendered)}\nChange: ${money(change)}\n`;
   }
   if (layout.balanceDue !== undefined && layout.balanceDue !== null) {

@@ -1,8 +1,8 @@
 import { api, type DataService, type FailedReceipt, type PrintFailure } from "../data";
 import { printTimestamp, shortOrderNumber } from "./escpos";
 import { PRINT_FAILED_EVENT } from "./kitchenPrint";
-import type { ResumePass } from "./owedPrintResume";
 import { printReceipt, type ReceiptOptions } from "./receipt";
+import type { ResumePass } from "./resumePass";
 import type { Printer, PrintOrder, SendResult } from "./types";
 
 /** What the receipt queue needs; the console wires it to the data service and the printers. */

@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { addLine, cartTotals, moneyFormat, setQuantity } from "./cart";
+import { localeMoneyFormat } from "../../shared/money";
+import { addLine, cartTotals, setQuantity } from "./cart";
 import { CartSheet } from "./CartSheet";
 import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from "./i18n";
 import { ItemSheet } from "./ItemSheet";
@@ -78,7 +79,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   session: ReturnType<typeof useTableSession>;
 }) {
   const { live, order, requests, checkingCalls, cart, unavailable, updateCart, round, sendRound, callStaff } = session;
-  const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   const [item, setItem] = useState<MenuItem | null>(null);
   const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
   const { categories, items } = table.menu;

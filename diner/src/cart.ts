@@ -1,6 +1,7 @@
 import { buildModifiers, lineKey, unitPrice, type CartLine } from "../../shared/menu/lines";
 import { sortedOptions } from "../../shared/menu/modifierRules";
 import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
+import { subtotalOf } from "../../shared/money";
 import type { MenuItem } from "./types";
 
 /** The diners' menu lists a group's options as `options`; the shared rules read `modifier_options`. */
@@ -42,24 +43,8 @@ export function setQuantity(lines: readonly CartLine[], key: string, quantity: n
   return quantity <= 0 ? lines.filter((l) => l.key !== key) : lines.map((l) => (l.key === key ? { ...l, quantity: Math.min(MAX_QUANTITY, quantity) } : l));
 }
 
-/** Count and subtotal in cents, so sums of prices such as 0.1 + 0.2 come out exact. */
 export function cartTotals(lines: readonly CartLine[]): { count: number; subtotal: number } {
-  const cents = lines.reduce((sum, l) => sum + Math.round(l.unit_price * 100) * l.quantity, 0);
-  return { count: lines.reduce((sum, l) => sum + l.quantity, 0), subtotal: cents / 100 };
-}
-
-export function moneyFormat(language: string, currencyCode: string | null | undefined): (value: unknown) => string {
-  const format = (() => {
-    try {
-      return new Intl.NumberFormat(language, { style: "currency", currency: currencyCode || "USD" });
-    } catch {
-      return new Intl.NumberFormat(language, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-    }
-  })();
-  return (value) => {
-    const n = typeof value === "number" ? value : Number.parseFloat(String(value ?? ""));
-    return format.format(Number.isFinite(n) ? n : 0);
-  };
+  return { count: lines.reduce((sum, l) => sum + l.quantity, 0), subtotal: subtotalOf(lines) };
 }
 
 /** The cart once a round is stored: what the round carried is taken off, what was added since stays. */

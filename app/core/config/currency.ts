@@ -1,17 +1,9 @@
 import { useSyncExternalStore } from "react";
-
-const SYMBOLS: Record<string, string> = {
-  USD: "$", EUR: "€", GBP: "£", CNY: "¥", JPY: "¥", KRW: "₩", HKD: "$", SGD: "$", CAD: "$", AUD: "$",
-};
+import { currencySymbolFor } from "../../../shared/money";
 
 const MERCHANT_CACHE_KEY = "m_vorel_merchant";
 /** Dispatched on the window whenever the cached merchant record changes. */
 export const MERCHANT_CHANGED_EVENT = "invalidate-merchant";
-
-export function currencySymbolFor(code: unknown): string {
-  const upper = typeof code === "string" && code ? code.toUpperCase() : "USD";
-  return SYMBOLS[upper] ?? "$";
-}
 
 /** Symbol of the cached merchant's currency; anything unreadable counts as dollars. */
 export function getCurrencySymbol(): string {

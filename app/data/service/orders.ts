@@ -3,10 +3,11 @@ import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { Order, OwedPayment } from "../store/records";
-import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
-import { bothWrites, owedPrintWrite } from "./owedPrints";
+import { applyRemoteOrder, owedPrintWrite, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
+import { bothWrites } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
 import { newUuid } from "../util/ids";
+import { fromCents, toCents } from "../../../shared/money";
 
 export interface OrdersQuery {
   status?: string | string[];
@@ -199,7 +200,7 @@ export async function updateOrderItemQuantities(orderId: string | null | undefin
   const local = await getDb().orders.get(orderId);
   if (!local) return missing("Order not found locally");
   const items = (local.order_items ?? []).map((line) =>
-    line.id in quantities ? { ...line, quantity: quantities[line.id], line_total: (Math.round(Number(line.unit_price) * 100) * quantities[line.id]!) / 100 } : line,
+    line.id in quantities ? { ...line, quantity: quantities[line.id], line_total: fromCents(toCents(line.unit_price) * quantities[line.id]!) } : line,
   );
   const updated: Order = { ...local, order_items: items, updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
   const args = { p_order_id: orderId, p_quantities: entries.map(([id, quantity]) => ({ id, quantity })) };

@@ -1,23 +1,7 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import type { OwedPrint, PrintFailure } from "../store/records";
-import type { LocalWrite } from "../sync";
-import { newUuid } from "../util/ids";
-
-/**
- * The local write that records a kitchen print as owed. An order already owing one keeps its record
- * (and its place in line), so a later action never pushes an older debt back.
- */
-export function owedPrintWrite(orderId: string, merchantId: string): LocalWrite {
-  const table = getDb().owedPrints;
-  return {
-    tables: [table],
-    write: async () => {
-      if (await table.get(orderId)) return;
-      await table.add({ order_id: orderId, merchant_id: merchantId, created_at: Date.now(), claim_id: newUuid(), sent: [] });
-    },
-  };
-}
+import { owedPrintWrite, type LocalWrite } from "../sync";
 
 /** Two local writes committed as one. */
 export function bothWrites(first: LocalWrite, second: LocalWrite | null): LocalWrite {

@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useState } from "react";
 import { ChefHat, Flame, ImageIcon, Star, UtensilsCrossed } from "lucide-react";
-import { cx, LoadingBlock, Switch, toastStore, useHeader, useI18n } from "../../core";
+import { cx, LoadingBlock, Switch, toastStore, useCurrencySymbol, useHeader, useI18n } from "../../core";
 import { api, useCategories, useFirstLoadGate, useItems, useMerchant, type Item, type ModifierGroup } from "../../data";
+import { formatMoney } from "../../../shared/money";
 import { useHeaderAdd } from "./HeaderAdd";
 import { ItemDialog, type ItemOpening } from "./ItemDialog";
 
@@ -25,6 +26,7 @@ const messageOf = (error: unknown) => {
 
 function ItemCard({ item, onOpen, onToggle }: { item: Item; onOpen: () => void; onToggle: (flag: Flag) => void }) {
   const { t } = useI18n();
+  const symbol = useCurrencySymbol();
   return (
     // The flags are controls of their own, so the card opens from a button beside them, not around them.
     <div data-item-card={item.default_name}
@@ -34,7 +36,7 @@ function ItemCard({ item, onOpen, onToggle }: { item: Item; onOpen: () => void; 
           {item.image_large_url
             ? <img src={item.image_large_url} alt="" loading="lazy" className="size-full object-cover" />
             : <ImageIcon className="absolute inset-0 m-auto size-10 text-slate-400" />}
-          <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-sm font-semibold text-slate-900">${Number(item.base_price ?? 0).toFixed(2)}</span>
+          <span className="absolute right-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-sm font-semibold text-slate-900">{formatMoney(item.base_price, symbol)}</span>
         </span>
         <span className="block truncate px-3 pt-3 font-semibold">{item.default_name}</span>
       </button>

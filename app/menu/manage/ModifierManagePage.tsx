@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { Sliders } from "lucide-react";
-import { LoadingBlock, useHeader, useI18n } from "../../core";
+import { LoadingBlock, useCurrencySymbol, useHeader, useI18n } from "../../core";
 import { useFirstLoadGate, useMerchant, useModifierGroups, type ModifierGroup } from "../../data";
+import { formatMoney } from "../../../shared/money";
 import { GroupDialog } from "./GroupDialog";
 import { useHeaderAdd } from "./HeaderAdd";
 import { groupFormOf, newGroupForm, type GroupForm } from "./model/groupForm";
@@ -15,6 +16,7 @@ const SHOWN_OPTIONS = 5;
 
 function GroupCard({ group, onOpen }: { group: ModifierGroup; onOpen: () => void }) {
   const { t } = useI18n();
+  const symbol = useCurrencySymbol();
   const options = group.modifier_options ?? [];
   return (
     <div role="button" tabIndex={0} onClick={onOpen} onKeyDown={(e) => e.key === "Enter" && onOpen()} data-group-card={group.name}
@@ -28,7 +30,7 @@ function GroupCard({ group, onOpen }: { group: ModifierGroup; onOpen: () => void
         {options.length === 0 && <span className="text-sm text-slate-600 dark:text-slate-400">{t("modifier.no_options")}</span>}
         {options.slice(0, SHOWN_OPTIONS).map((option) => (
           <span key={option.id} className="rounded-lg bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
-            {option.name}{Number(option.price_adjustment ?? 0) > 0 && ` +$${Number(option.price_adjustment).toFixed(2)}`}
+            {option.name}{Number(option.price_adjustment ?? 0) > 0 && ` +${formatMoney(option.price_adjustment, symbol)}`}
           </span>
         ))}
         {options.length > SHOWN_OPTIONS && <span className="px-1 py-1 text-xs text-slate-600 dark:text-slate-400">{t("modifier.n_more").replace("{n}", String(options.length - SHOWN_OPTIONS))}</span>}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computeTaxLines } from "../../orders";
+import { computeTaxLines } from "../../../shared/money";
 import { cartTotals } from "./totals";
 
 const lines = [

@@ -6,7 +6,7 @@ import { orderCart, type CartState } from "../order/cart";
 import { modifierSummary, type CartLine } from "../../../shared/menu/lines";
 import type { PricedLine } from "../order/itemDetails";
 import type { CartTotals } from "../order/totals";
-import { money } from "./money";
+import { formatMoney } from "../../../shared/money";
 
 export type SubmitMode = "kitchen" | "pay";
 
@@ -47,7 +47,7 @@ function Standing({ line, symbol }: { line: PricedLine; symbol: string }) {
   const { t } = useI18n();
   if (line.standing === "current") return null;
   const text = line.standing === "changed"
-    ? t("menu.price_changed_from").replace("{price}", money(line.quoted_price, symbol))
+    ? t("menu.price_changed_from").replace("{price}", formatMoney(line.quoted_price, symbol))
     : t("menu.line_no_longer_available");
   return (
     <p data-testid="line-standing" data-standing={line.standing} className={cx(
@@ -68,11 +68,11 @@ function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: str
         <div className="min-w-0 flex-1">
           <div className="flex justify-between gap-2">
             <p className="truncate font-semibold">{line.name}</p>
-            <p className="font-semibold tabular-nums">{money(line.unit_price * line.quantity, symbol)}</p>
+            <p className="font-semibold tabular-nums">{formatMoney(line.unit_price * line.quantity, symbol)}</p>
           </div>
           {summary && <p className="text-xs text-slate-500 dark:text-slate-400">{summary}</p>}
           {line.note && !editing && <p className="text-xs text-amber-700 italic dark:text-amber-300">{line.note}</p>}
-          <p data-testid="line-unit" className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {money(line.unit_price, symbol)}</p>
+          <p data-testid="line-unit" className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {formatMoney(line.unit_price, symbol)}</p>
           <Standing line={line} symbol={symbol} />
         </div>
         <button type="button" aria-label={t("menu.adjust_quantity")} data-testid="line-edit" onClick={onEdit} className="grid size-7 place-items-center rounded-full text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
@@ -134,17 +134,17 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
       <div className="space-y-1.5 border-t border-slate-200 p-4 text-sm dark:border-slate-800">
         <div className="flex justify-between text-slate-600 dark:text-slate-300">
           <span>{t("menu.subtotal")}</span>
-          <span data-testid="cart-subtotal" className="tabular-nums">{money(totals.subtotal, symbol)}</span>
+          <span data-testid="cart-subtotal" className="tabular-nums">{formatMoney(totals.subtotal, symbol)}</span>
         </div>
         {totals.taxLines.map((line, i) => (
           <div key={i} data-testid="cart-tax" className="flex justify-between text-slate-500 dark:text-slate-400">
             <span>{line.label}</span>
-            <span className="tabular-nums">{money(line.amount, symbol)}</span>
+            <span className="tabular-nums">{formatMoney(line.amount, symbol)}</span>
           </div>
         ))}
         <div className="flex justify-between pt-1 text-lg font-bold text-blue-600 dark:text-blue-400">
           <span>{t("menu.total")}</span>
-          <span data-testid="cart-total" className="tabular-nums">{money(totals.total, symbol)}</span>
+          <span data-testid="cart-total" className="tabular-nums">{formatMoney(totals.total, symbol)}</span>
         </div>
         <div className={cx("grid gap-2 pt-2", payOffered ? "grid-cols-2" : "grid-cols-1")}>
           <Button data-testid="submit-kitchen" variant={payOffered ? "secondary" : "primary"} disabled={!canSubmit} onClick={() => onSubmit("kitchen")}>

@@ -1,12 +1,11 @@
 import { useState } from "react";
 import { CheckCircle2, Circle } from "lucide-react";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useI18n } from "../../core";
-import { toAmount } from "../../orders";
 import type { ItemDetail } from "../../data";
 import { detailGroups } from "../order/itemDetails";
 import { buildModifiers, type CartModifier } from "../../../shared/menu/lines";
 import { brokenRule, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions, type ModifierGroupDetail } from "../../../shared/menu/modifierRules";
-import { money } from "./money";
+import { formatMoney, toAmount } from "../../../shared/money";
 
 const initialChoices = (groups: readonly ModifierGroupDetail[]) => Object.fromEntries(groups.map((g) => [g.id, defaultChoice(g)]));
 
@@ -51,7 +50,7 @@ function CustomizeBody({ item, gone, symbol, onClose, onAdd }: {
         <div>
           <div className="flex items-start justify-between gap-3">
             <p className="text-lg font-bold">{item.default_name}</p>
-            <p className="font-bold text-blue-600 tabular-nums dark:text-blue-400">{money(toAmount(item.base_price), symbol)}</p>
+            <p className="font-bold text-blue-600 tabular-nums dark:text-blue-400">{formatMoney(item.base_price, symbol)}</p>
           </div>
           {item.default_description && <p className="line-clamp-2 text-sm text-slate-500 dark:text-slate-400">{item.default_description}</p>}
         </div>
@@ -93,7 +92,7 @@ function CustomizeBody({ item, gone, symbol, onClose, onAdd }: {
                     </span>
                     {adjustment !== 0 && (
                       <span className="text-sm font-semibold text-slate-600 tabular-nums dark:text-slate-300">
-                        {adjustment > 0 ? "+" : "-"}{money(Math.abs(adjustment), symbol)}
+                        {adjustment > 0 ? "+" : "-"}{formatMoney(Math.abs(adjustment), symbol)}
                       </span>
                     )}
                   </button>

@@ -2,7 +2,7 @@ import { memo } from "react";
 import { ChefHat, Flame, Plus, SlidersHorizontal, Star } from "lucide-react";
 import { cx, useI18n } from "../../core";
 import type { Item } from "../../data";
-import { money } from "./money";
+import { formatMoney } from "../../../shared/money";
 
 export const PAGE_SIZE = 30;
 
@@ -43,7 +43,7 @@ const ItemCard = memo(function ItemCard({ item, customizable, symbol, onAdd }: {
           className={cx("size-full object-cover", !picture && "p-6 opacity-40")}
         />
         <span className="absolute top-2 right-2 rounded-lg bg-white/90 px-2 py-0.5 text-sm font-bold text-slate-900 tabular-nums dark:bg-slate-950/85 dark:text-white">
-          {money(Number(item.base_price), symbol)}
+          {formatMoney(Number(item.base_price), symbol)}
         </span>
       </div>
       <div className="flex flex-1 items-end gap-2 p-3">

@@ -1,4 +1,4 @@
-import { taxRate } from "../../orders";
+import { taxRate } from "../../../shared/money";
 import type { Merchant } from "../../data";
 
 export type TaxType = "PERCENTAGE" | "FIXED";

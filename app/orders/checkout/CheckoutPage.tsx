@@ -1,8 +1,8 @@
 import { Check, Loader2, Smartphone, Split, SquareIcon, TabletSmartphone } from "lucide-react";
 import { useParams } from "react-router";
+import { formatMoneyCompact, fromCents, toCents } from "../../../shared/money";
 import { cx, FullPageLoading, Switch, useHeader, useI18n } from "../../core";
-import { fromCents } from "../model";
-import { formatMoneyCompact, KEYPAD_KEYS, quickCashAmounts } from "./cashInput";
+import { KEYPAD_KEYS, quickCashAmounts } from "./cashInput";
 import { GRID_METHODS } from "./methods";
 import { PaidPanel } from "./PaidPanel";
 import { RoundsColumn } from "./RoundsColumn";
@@ -80,7 +80,7 @@ function TipCard({ state }: { state: CheckoutState }) {
 function TenderedCard({ state }: { state: CheckoutState }) {
   const { t, symbol, tendered, setTendered, target, setTarget, amounts } = state;
   const due = fromCents(amounts.due);
-  const change = fromCents(Math.max(0, Math.round(Number(tendered || 0) * 100) - amounts.due));
+  const change = fromCents(Math.max(0, toCents(tendered) - amounts.due));
   return (
     <div className={card}>
       <div className="flex items-center justify-between">

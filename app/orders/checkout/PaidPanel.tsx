@@ -1,10 +1,9 @@
 import { CheckCircle2, Printer } from "lucide-react";
 import { useEffect, useState } from "react";
+import { formatMoneyCompact, toAmount } from "../../../shared/money";
 import { toastStore, useI18n } from "../../core";
 import { api, type PaymentRecord } from "../../data";
 import { reprintReceipt } from "../../printing";
-import { toAmount } from "../model";
-import { formatMoneyCompact } from "./cashInput";
 import { methodLabel, type PaymentMethod } from "./methods";
 import { paymentReceipt } from "./paymentReceipt";
 import type { CheckoutState } from "./useCheckout";

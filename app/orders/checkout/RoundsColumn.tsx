@@ -1,8 +1,8 @@
+import { formatMoneyCompact, fromCents, taxLineLabel, toAmount } from "../../../shared/money";
 import { cx, formatStoreTime } from "../../core";
 import type { Order } from "../../data";
-import { fromCents, isLineCancelled, taxLineLabel, toAmount } from "../model";
+import { isLineCancelled } from "../model";
 import { persons, type Amounts } from "./amounts";
-import { formatMoneyCompact } from "./cashInput";
 
 const money = (symbol: string, value: number) => symbol + formatMoneyCompact(value);
 const NONE: ReadonlySet<string> = new Set();

@@ -1,9 +1,9 @@
 import { ListChecks, Minus, Plus, Split, Users } from "lucide-react";
+import { formatMoneyCompact, fromCents, toAmount } from "../../../shared/money";
 import { Button, Checkbox, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../core";
 import { computeAmounts, persons, unpaidLines, type SplitMode } from "./amounts";
-import { formatMoneyCompact } from "./cashInput";
 import type { CheckoutState } from "./useCheckout";
-import { fromCents, isLineCancelled, toAmount } from "../model";
+import { isLineCancelled } from "../model";
 
 const NONE: ReadonlySet<string> = new Set();
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { OrderItem } from "../../data";
 import { computeAmounts, equalShare, persons, type AmountInput } from "./amounts";
-import { formatMoneyCompact, pressKey, quickCashAmounts, sanitizeAmountInput } from "./cashInput";
+import { pressKey, quickCashAmounts, sanitizeAmountInput } from "./cashInput";
 
 const line = (id: string, round: number, total: number, cancelled = false): OrderItem =>
   ({ id, order_id: "o1", line_total: total, quantity: 1, round_number: round, submission_round: round, preparation_status: cancelled ? "CANCELLED" : "PENDING" });
@@ -96,13 +96,5 @@ describe("cash input", () => {
     ["12", "Clear", ""],
   ])("key on %o: %s gives %o", (text, key, result) => {
     expect(pressKey(text, key)).toBe(result);
-  });
-
-  it.each([
-    [12, "12"],
-    [12.5, "12.50"],
-    [Number.NaN, "0"],
-  ])("compact money %d", (value, text) => {
-    expect(formatMoneyCompact(value)).toBe(text);
   });
 });

@@ -1,6 +1,6 @@
-import { allocate } from "../../../shared/shares";
+import { allocate, computeTaxLines, fromCents, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../../../shared/money";
 import type { OrderItem } from "../../data";
-import { computeTaxLines, fromCents, isLineCancelled, roundHalfAway, toAmount, toCents, type StoreTax, type TaxLine } from "../model";
+import { isLineCancelled } from "../model";
 
 export type SplitMode = "whole" | "equal" | "person" | "items";
 export type DiscountType = "percent" | "fixed";
@@ -135,7 +135,7 @@ interface Stretch {
 // up to that percentage of the whole.
 const DISCOUNTS: Record<DiscountType, (at: Stretch, value: number) => number> = {
   percent: (at, value) => allocate(roundHalfAway((at.whole * value) / 100), at.whole, at.paid, at.base),
-  fixed: (_at, value) => roundHalfAway(value * 100),
+  fixed: (_at, value) => toCents(value),
 };
 
 /** The order's tax lines, each dealt out over the shares by the rule the backend applies too. */

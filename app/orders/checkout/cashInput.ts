@@ -1,9 +1,3 @@
-/** "$12" for whole amounts, "$12.50" otherwise; the checkout's own short form. */
-export function formatMoneyCompact(value: number): string {
-  if (!Number.isFinite(value)) return "0";
-  return Number.isInteger(value) ? String(value) : value.toFixed(2);
-}
-
 /** Digits and one point with at most two decimals; a leading point gets its zero. */
 export function sanitizeAmountInput(text: string): string {
   const kept = text.replace(/[^\d.]/g, "");

@@ -1,6 +1,6 @@
+import { toAmount } from "../../../shared/money";
 import type { Order, PaymentRecord } from "../../data";
 import type { PrintOrder, ReceiptOptions } from "../../printing";
-import { toAmount } from "../model";
 
 /** What a receipt of one recorded payment prints, apart from the printer and the store. */
 export type PaymentReceiptLayout = Omit<ReceiptOptions, "printer" | "merchant">;

@@ -1,6 +1,6 @@
+import { fromCents, taxLineLabel, type StoreTax } from "../../../shared/money";
 import type { Order, PaymentFigures, PaymentFollowUp } from "../../data";
 import type { Printer, PrintOrder, ReceiptOptions, SendResult } from "../../printing";
-import { fromCents, taxLineLabel, type StoreTax } from "../model";
 import type { Amounts } from "./amounts";
 import type { PaymentMethod } from "./methods";
 

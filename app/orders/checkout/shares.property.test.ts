@@ -1,8 +1,8 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { toCents, type StoreTax } from "../../../shared/money";
 import type { OrderItem } from "../../data";
-import { toCents, type StoreTax } from "../model";
 import { computeAmounts, persons, type AmountInput, type DiscountType, type SplitMode } from "./amounts";
 
 // One table of generated orders and their shares, read by this test and by the database test that

@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import { formatMoneyCompact, fromCents, toCents } from "../../../shared/money";
 import { useCurrencySymbol, toastStore, useI18n } from "../../core";
 import { api, invalidate, useLocalLiveQuery, useMerchant, type Order } from "../../data";
 import { openCashDrawers, printReceiptOrQueue, selectReceiptPrinters } from "../../printing";
 import { paymentReceipt } from "./paymentReceipt";
-import { fromCents, toCents } from "../model";
 import { computeAmounts, type DiscountType, type SplitMode } from "./amounts";
-import { formatMoneyCompact, pressKey, sanitizeAmountInput, type KeypadKey } from "./cashInput";
+import { pressKey, sanitizeAmountInput, type KeypadKey } from "./cashInput";
 import { methodLabel, type PaymentMethod } from "./methods";
 import { settlePayment, type PaymentPath } from "./settle";
 

@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Download, Printer, RotateCw } from "lucide-react";
+import { formatMoney } from "../../../shared/money";
 import { Button, cx, formatStoreTime, useCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { api, useMerchant, usePrinters, type DayReport } from "../../data";
 import { printDayReport, selectReportPrinter } from "../../printing";
 import { methodLabel, type PaymentMethod } from "../checkout/methods";
-import { formatMoney, storeTimeZone, todayIn } from "../model";
+import { storeTimeZone, todayIn } from "../model";
 import { HourlyChart } from "./HourlyChart";
 import { dayReportCsv, dayReportFileName } from "./reportCsv";
 

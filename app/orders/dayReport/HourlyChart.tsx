@@ -1,4 +1,4 @@
-import { formatMoney } from "../model";
+import { formatMoney } from "../../../shared/money";
 
 interface Hour {
   hour: number;

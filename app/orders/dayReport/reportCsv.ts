@@ -1,4 +1,5 @@
 import type { DayReport } from "../../data";
+import { formatMoney } from "../../../shared/money";
 
 const COLUMNS = ["section", "name", "count", "amount", "tip", "at", "by", "note"] as const;
 type CsvRow = Partial<Record<(typeof COLUMNS)[number], string | number | null>>;
@@ -14,7 +15,7 @@ export function csvField(value: string | number | null | undefined): string {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
-const money = (value: number): string => value.toFixed(2);
+const money = (value: number): string => formatMoney(value, "");
 
 function rows(report: DayReport, methodLabel: (method: string) => string): CsvRow[] {
   const { totals, orders } = report;

@@ -1,10 +1,11 @@
 import { Printer, StickyNote, X } from "lucide-react";
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
+import { formatMoney } from "../../../shared/money";
 import { Button, cx, formatStoreTime, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import {
-  embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
+  embeddedTaxLines, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
 import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper, RoundNoteText } from "../shared/pieces";

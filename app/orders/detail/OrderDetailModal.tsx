@@ -1,9 +1,10 @@
 import { ArrowRight, Printer, StickyNote, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
+import { formatMoney } from "../../../shared/money";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useCurrencySymbol } from "../../core";
 import type { Order, OrderItem } from "../../data";
-import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction, roundNote } from "../model";
+import { fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction, roundNote } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
 import { AmountRows, CancelLineButton, Pill, QuantityStepper, RoundNoteText, type Tone } from "../shared/pieces";
 

@@ -3,12 +3,13 @@ import {
   Bell, BellRing, Check, CheckCircle2, Clock, Coffee, LayoutGrid, PlusCircle, Printer, Receipt, RotateCw, Settings, Table2, Zap, type LucideIcon,
 } from "lucide-react";
 import { useNavigate } from "react-router";
+import { formatMoney } from "../../../shared/money";
 import { cx, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import {
   forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type HomeStats, type Order, type ServiceRequest,
 } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
-import { changeOrderStatus, dashboardAge, labelText, normalizeOrderStatus, orderPrimaryAction, shortNumber, statusLabel, toAmount } from "../model";
+import { changeOrderStatus, dashboardAge, labelText, normalizeOrderStatus, orderPrimaryAction, shortNumber, statusLabel } from "../model";
 import { RequestTypeChip, RequestTypeIcon } from "../services/RequestTypeBadge";
 import { useCompleteRequest } from "../services/useCompleteRequest";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
@@ -143,7 +144,7 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
           </div>
         </div>
         <div className="text-right">
-          <p className="font-bold tabular-nums">{prefix}{toAmount(order.total_amount).toFixed(2)}</p>
+          <p className="font-bold tabular-nums">{formatMoney(order.total_amount, prefix)}</p>
           <p className="text-xs text-slate-500 dark:text-slate-400">{dashboardAge(order.created_at)}</p>
         </div>
       </div>

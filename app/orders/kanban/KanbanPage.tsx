@@ -1,9 +1,10 @@
 import { useMemo, useState } from "react";
 import { CheckCheck, CheckCircle, ChevronRight, Clock, List, XCircle, type LucideIcon } from "lucide-react";
+import { formatMoney } from "../../../shared/money";
 import { cx, FullPageLoading, useCurrencySymbol, useHeader, useI18n } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
-import { BOARD_COLUMNS, boardAge, boardColumns, formatMoney, isOverdue, shortNumber, type ColumnKey } from "../model";
+import { BOARD_COLUMNS, boardAge, boardColumns, isOverdue, shortNumber, type ColumnKey } from "../model";
 import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";
 import { useOrdersRefresh } from "../shared/useOrdersRefresh";
 

@@ -1,10 +1,11 @@
 import { useEffect, useMemo, useState, type UIEvent } from "react";
 import { Columns3, Receipt } from "lucide-react";
 import { useLocation } from "react-router";
+import { formatMoney } from "../../../shared/money";
 import { cx, useCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
-import { clockTime, formatMoney, groupByBusinessDay, normalizeOrderStatus, shortNumber, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
+import { clockTime, groupByBusinessDay, normalizeOrderStatus, shortNumber, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
 import { EmptyState, Pill } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { OrdersHeaderActions } from "../shared/OrdersHeaderActions";

@@ -1,7 +1,6 @@
+import { computeTaxLines, taxLineLabel, toAmount, type StoreTax, type TaxLine } from "../../../shared/money";
 import type { Order, OrderItem } from "../../data";
 import { isLineCancelled } from "./board";
-import { toAmount } from "./money";
-import { computeTaxLines, taxLineLabel, type StoreTax, type TaxLine } from "./taxes";
 
 export interface ShownTaxLine {
   label: string;

@@ -1,5 +1,3 @@
-export { formatMoney, fromCents, roundHalfAway, toAmount, toCents } from "./money";
-export { computeTaxLines, taxLineLabel, taxRate, type StoreTax, type TaxLine } from "./taxes";
 export * from "./status";
 export * from "./time";
 export * from "./numbers";

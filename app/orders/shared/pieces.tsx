@@ -1,7 +1,8 @@
 import type { ReactNode } from "react";
 import { Minus, Plus, StickyNote, Trash2 } from "lucide-react";
+import { formatMoney } from "../../../shared/money";
 import { cx } from "../../core";
-import { formatMoney, type ShownTaxLine } from "../model";
+import type { ShownTaxLine } from "../model";
 
 export type Tone = "orange" | "blue" | "green" | "red" | "slate" | "yellow";
 

@@ -1,7 +1,8 @@
 import { Coffee, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { formatMoney } from "../../../shared/money";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
 import type { Merchant } from "../../data";
-import { dashboardAge, formatMoney, isLineCancelled, shortNumber } from "../../orders";
+import { dashboardAge, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { useSessionOrder } from "../shared/useSessionOrder";

@@ -1,8 +1,9 @@
 import { useEffect, useState } from "react";
 import { CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
+import { toAmount } from "../../../shared/money";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, Spinner, useI18n } from "../../core";
 import { useMerchant, type PosTable } from "../../data";
-import { dashboardAge, toAmount } from "../../orders";
+import { dashboardAge } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { dinerLink, shownLink } from "../model/dinerLink";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";

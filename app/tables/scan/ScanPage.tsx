@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useState } from "react";
 import { Camera, CameraOff, CheckCheck, Check, ImageUp, Receipt, ScanLine, Settings2, X } from "lucide-react";
+import { formatMoney } from "../../../shared/money";
 import { Button, cx, useCurrencySymbol, Spinner, toastStore, useHeader, useI18n } from "../../core";
 import { api, type Order, type PosTable } from "../../data";
-import { changeOrderStatus, formatMoney, OrderDetailModal, statusChangeDeps, useConfirmRequest, type OrderStatus } from "../../orders";
+import { changeOrderStatus, OrderDetailModal, statusChangeDeps, useConfirmRequest, type OrderStatus } from "../../orders";
 import { readScannedCode } from "../model/tableToken";
 import { TableSessionPanel, type PanelTable } from "../panel/TableSessionPanel";
 import { decodeQr } from "../qr/decoder";

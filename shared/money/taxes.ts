@@ -1,4 +1,4 @@
-import { fromCents, roundHalfAway } from "./money";
+import { fromCents, roundHalfAway } from "./amounts";
 
 /** A tax as the store configures it. */
 export interface StoreTax {

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatMoney, toAmount } from "./money";
-import { computeTaxLines, taxLineLabel } from "./taxes";
+import { computeTaxLines, formatMoney, formatMoneyCompact, localeMoneyFormat, taxLineLabel, toAmount } from ".";
 
 describe("tax lines", () => {
   it.each([
@@ -33,5 +32,22 @@ describe("money", () => {
 
   it("reads numeric text", () => {
     expect(toAmount("11.30")).toBe(11.3);
+  });
+
+  it.each([
+    [12, "12"],
+    [12.5, "12.50"],
+    [Number.NaN, "0"],
+  ])("compact money %d", (value, text) => {
+    expect(formatMoneyCompact(value)).toBe(text);
+  });
+
+  it.each([
+    ["en-US", "EUR", "12.5", "€12.50"],
+    ["en-US", null, 3, "$3.00"],
+    ["en-US", "not a code", 3, "3.00"],
+    ["en-US", "USD", "abc", "$0.00"],
+  ])("writes money for %s in %s: %o as %s", (language, code, value, text) => {
+    expect(localeMoneyFormat(language, code)(value)).toBe(text);
   });
 });

@@ -23,7 +23,7 @@ function Notice({ text, action }: { text: string; action?: { label: string; run:
 
 /** A session that ended: its order as it ended (a cancellation with the store's message). */
 function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
-  const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   return (
     <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4">
       <OrderPanel order={order} t={t} money={money} />

@@ -40,7 +40,7 @@ const KeptAliveTab = memo(function KeptAliveTab({ load, isActive, searchQuery }:
   return (
     <section
       aria-hidden={!isActive || undefined}
-      className={cx("absolute inset-0", !isActive && "pointer-events-none [content-visibility:hidden]")}
+      className={cx("absolute inset-0", !isActive && "pointer-events-none invisible [content-visibility:hidden]")}
     >
       <ListsShown.Provider value={isActive}>
         <LazyPage load={load} props={{ isActive, searchQuery }} />

@@ -150,7 +150,7 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
               onClick={runPrimary}
               className={cx(
                 "h-10 flex-1 rounded-xl text-sm font-bold transition-colors",
-                inert ? "cursor-default bg-slate-200 text-slate-500 dark:bg-slate-800 dark:text-slate-400" : "bg-emerald-600 text-white hover:bg-emerald-700",
+                inert ? "cursor-default bg-slate-200 text-slate-500 dark:bg-slate-800 dark:text-slate-400" : "bg-emerald-700 text-white hover:bg-emerald-800",
               )}
             >
               {labelText(primary.label, t)}

@@ -157,7 +157,7 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
             onClick={run}
             className={cx(
               "h-9 flex-1 rounded-lg text-sm font-bold",
-              primary.disabled ? "bg-slate-200 text-slate-500 dark:bg-slate-700 dark:text-slate-400" : "bg-emerald-600 text-white hover:bg-emerald-700",
+              primary.disabled ? "bg-slate-200 text-slate-500 dark:bg-slate-700 dark:text-slate-400" : "bg-emerald-700 text-white hover:bg-emerald-800",
             )}
           >
             {labelText(primary.label, t)}

@@ -30,36 +30,31 @@ function OrderRow({ order, selected, onSelect, zone, symbol }: { order: Order; s
   const status = normalizeOrderStatus(order.status);
   const time = clockTime(order.created_at, zone);
   return (
-    <li
-      role="button"
-      tabIndex={0}
-      data-order-id={order.id}
-      aria-selected={selected}
-      onClick={onSelect}
-      onKeyDown={(e) => {
-        if (e.key === "Enter" || e.key === " ") {
-          e.preventDefault();
-          onSelect();
-        }
-      }}
-      className={cx(
-        "flex cursor-pointer items-center gap-3 border-b border-slate-100 px-4 py-3 outline-none last:border-b-0 focus-visible:bg-slate-100 dark:border-slate-800 dark:focus-visible:bg-slate-800",
-        selected ? "bg-blue-50 dark:bg-blue-500/10" : "hover:bg-slate-50 dark:hover:bg-slate-800/50",
-      )}
-    >
-      <div className="min-w-0 flex-1">
-        <div className="flex flex-wrap items-center gap-1.5">
-          <span className="font-semibold">{t("home.table")} {order.table_number || "—"}</span>
-          <Pill tone={LIST_TONES[status] ?? "slate"}>{statusLabel(order.status, t)}</Pill>
-          {order.paid ? <Pill tone="green">{t("orders.paid")}</Pill> : status === "COMPLETED" && <Pill tone="orange">{t("orders.unpaid")}</Pill>}
-          {order.sync_status && order.sync_status !== "SYNCED" && <span data-waiting-sync><Pill tone="slate">{t("connection.waiting")}</Pill></span>}
-        </div>
-        <p className="mt-0.5 text-xs text-slate-500 dark:text-slate-400">
-          {shortNumber(order.order_number)}
-          {time && ` · ${time}`}
-        </p>
-      </div>
-      <span className="font-semibold tabular-nums">{formatMoney(order.total_amount, symbol)}</span>
+    <li className="border-b border-slate-100 last:border-b-0 dark:border-slate-800">
+      <button
+        type="button"
+        data-order-id={order.id}
+        aria-current={selected || undefined}
+        onClick={onSelect}
+        className={cx(
+          "flex w-full cursor-pointer items-center gap-3 px-4 py-3 text-left outline-none focus-visible:bg-slate-100 dark:focus-visible:bg-slate-800",
+          selected ? "bg-blue-50 dark:bg-blue-500/10" : "hover:bg-slate-50 dark:hover:bg-slate-800/50",
+        )}
+      >
+        <span className="block min-w-0 flex-1">
+          <span className="flex flex-wrap items-center gap-1.5">
+            <span className="font-semibold">{t("home.table")} {order.table_number || "—"}</span>
+            <Pill tone={LIST_TONES[status] ?? "slate"}>{statusLabel(order.status, t)}</Pill>
+            {order.paid ? <Pill tone="green">{t("orders.paid")}</Pill> : status === "COMPLETED" && <Pill tone="orange">{t("orders.unpaid")}</Pill>}
+            {order.sync_status && order.sync_status !== "SYNCED" && <span data-waiting-sync><Pill tone="slate">{t("connection.waiting")}</Pill></span>}
+          </span>
+          <span className="mt-0.5 block text-xs text-slate-600 dark:text-slate-400">
+            {shortNumber(order.order_number)}
+            {time && ` · ${time}`}
+          </span>
+        </span>
+        <span className="font-semibold tabular-nums">{formatMoney(order.total_amount, symbol)}</span>
+      </button>
     </li>
   );
 }
@@ -137,7 +132,7 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
                 onClick={() => chooseFilter(f.value)}
                 className={cx(
                   "h-8 rounded-lg text-sm font-semibold transition-colors",
-                  filter === f.value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-950 dark:text-white" : "text-slate-500 hover:text-slate-800 dark:text-slate-400 dark:hover:text-slate-200",
+                  filter === f.value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-950 dark:text-white" : "text-slate-600 hover:text-slate-800 dark:text-slate-400 dark:hover:text-slate-200",
                 )}
               >
                 {t(f.key)}

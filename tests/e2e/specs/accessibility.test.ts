@@ -80,6 +80,11 @@ const openDialog = (trigger: string) => async (page: Page) => {
 };
 
 const WORK_PAGES: WorkPage[] = [
+  { name: "home-orders", route: "#/home", ready: "[data-testid=home-page] [data-primary-action=confirm]" },
+  { name: "order-detail", route: "#/orders", ready: "[data-testid=orders-list] [data-order-id]", open: async (page) => {
+    await page.locator("[data-testid=orders-list] [data-order-id]").filter({ hasText: "PENDING" }).first().click();
+    await page.locator("[data-testid=orders-page] [data-primary-action=confirm]").waitFor();
+  } },
   { name: "menu", route: "#/menu", ready: "[data-testid=menu-grid]" },
   { name: "menu-options", route: "#/menu", ready: "[data-testid=menu-grid]", open: async (page) => {
     await page.locator("header input[type=search]").fill("Classic Burger Combo");
@@ -115,7 +120,7 @@ async function busyStore(label: string) {
 }
 
 describe.each(["light", "dark"])("the working console in the %s theme", (theme) => {
-  it("meets WCAG AA on the menu, menu management, printers, kitchen, report, service and scan pages", async () => {
+  it("meets WCAG AA on the live orders, menu, menu management, printers, kitchen, report, service and scan pages", async () => {
     const found: string[] = [];
     const store = await busyStore(`a11y-work-${theme}`);
     const { page } = await openConsole(await browser.newContext(), stack);

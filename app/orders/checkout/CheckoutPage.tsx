@@ -86,14 +86,14 @@ function TenderedCard({ state }: { state: CheckoutState }) {
       <div className="flex items-center justify-between">
         <span className="font-bold">{t("checkout.amount_tendered")}</span>
         <span className="text-sm">
-          {t("checkout.change_due")}: <span data-testid="change-due" className="font-bold text-emerald-600 tabular-nums dark:text-emerald-400">{symbol + formatMoneyCompact(change)}</span>
+          {t("checkout.change_due")}: <span data-testid="change-due" className="font-bold text-emerald-700 tabular-nums dark:text-emerald-400">{symbol + formatMoneyCompact(change)}</span>
         </span>
       </div>
-      <div role="button" tabIndex={0} onClick={() => setTarget("tendered")} onKeyDown={(e) => e.key === "Enter" && setTarget("tendered")}
-        className={cx("mt-3 flex items-center gap-2 rounded-xl border px-3 py-2", target === "tendered" ? "border-blue-600 ring-2 ring-blue-600" : "border-slate-200 dark:border-slate-700")}>
+      <label className={cx("mt-3 flex items-center gap-2 rounded-xl border px-3 py-2", target === "tendered" ? "border-blue-600 ring-2 ring-blue-600" : "border-slate-200 dark:border-slate-700")}>
         <span className="text-slate-500">{symbol}</span>
-        <input data-testid="tendered-input" readOnly value={tendered} className="w-full cursor-pointer bg-transparent text-right text-2xl font-bold outline-none" />
-      </div>
+        <input data-testid="tendered-input" readOnly value={tendered} aria-label={t("checkout.amount_tendered")} onFocus={() => setTarget("tendered")} onClick={() => setTarget("tendered")}
+          className="w-full cursor-pointer bg-transparent text-right text-2xl font-bold outline-none" />
+      </label>
       <div className="mt-3 flex flex-wrap gap-2">
         <button type="button" onClick={() => { setTarget("tendered"); setTendered(formatMoneyCompact(due)); }}
           className="rounded-xl bg-blue-50 px-3 py-1.5 text-sm font-semibold text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{t("checkout.exact_amount")}</button>
@@ -161,7 +161,7 @@ function Actions({ state }: { state: CheckoutState }) {
         </>
       )}
       <button type="button" data-testid="pay-button" disabled={!canPay} onClick={() => void state.pay()}
-        className="flex h-14 w-full items-center justify-center gap-2 rounded-xl bg-emerald-600 text-lg font-bold text-white hover:bg-emerald-700 disabled:opacity-50">
+        className="flex h-14 w-full items-center justify-center gap-2 rounded-xl bg-emerald-700 text-lg font-bold text-white hover:bg-emerald-800 disabled:opacity-50">
         {processing ? (
           <>
             <Loader2 className="size-5 animate-spin" />
@@ -189,7 +189,7 @@ export default function CheckoutPage() {
     <div data-testid="checkout-page" className="flex h-full min-h-0 bg-slate-50 dark:bg-slate-950">
       <RoundsColumn order={order} amounts={amounts} remaining={state.remaining} symbol={symbol} discountType={discountType} discountText={discount}
         serverName={merchant?.business_name || t("home.waiter")} t={t} lang={lang} />
-      <main className="flex min-h-0 min-w-0 flex-1 flex-col">
+      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
         {order.paid ? (
           <div className="min-h-0 flex-1 overflow-y-auto p-6">
             <div className="mx-auto max-w-3xl">
@@ -228,7 +228,7 @@ export default function CheckoutPage() {
             </div>
           </>
         )}
-      </main>
+      </div>
       {!order.paid && <SplitDialog state={state} />}
     </div>
   );

@@ -89,26 +89,25 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
             <ul className="mt-3 space-y-2">
               {persons(order).map(({ round, lines, sum, paid }) => (
                 <li key={round} data-person={round} data-paid={paid || undefined}>
-                  <div role="button" tabIndex={paid ? -1 : 0} aria-disabled={paid} onClick={() => !paid && toggleRound(round)}
-                    onKeyDown={(e) => e.key === "Enter" && !paid && toggleRound(round)}
-                    className={cx("rounded-xl border border-slate-200 p-3 dark:border-slate-700", paid ? "cursor-default bg-slate-50 opacity-70 dark:bg-slate-800/50" : "cursor-pointer")}>
-                    <div className="flex items-center gap-3">
-                      {/* The box only shows the choice: its click reaches the row, which toggles it once. */}
-                      <Checkbox checked={paid || rounds.has(round)} disabled={paid} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
+                  {/* A tap anywhere on the row reaches its box, which toggles the person once. */}
+                  <label className={cx("block rounded-xl border border-slate-200 p-3 dark:border-slate-700", paid ? "cursor-default bg-slate-50 opacity-70 dark:bg-slate-800/50" : "cursor-pointer")}>
+                    <span className="flex items-center gap-3">
+                      <Checkbox checked={paid || rounds.has(round)} disabled={paid} onCheckedChange={() => toggleRound(round)}
+                        ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
                       <span className="flex-1 font-semibold">{t("checkout.person_n").replace("{n}", String(round))}</span>
                       {paid ? (
                         <span data-testid="person-paid" className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300">{t("checkout.paid_so_far")}</span>
                       ) : (
                         <span className="font-semibold tabular-nums">{money(sum)}</span>
                       )}
-                    </div>
+                    </span>
                     {lines.map((line) => (
-                      <div key={line.id} className={cx("mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400", isLineCancelled(line, NONE) && "line-through opacity-60")}>
+                      <span key={line.id} className={cx("mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400", isLineCancelled(line, NONE) && "line-through opacity-60")}>
                         <span>{line.quantity ?? 1}x {line.item_name}</span>
                         <span className="tabular-nums">{symbol + formatMoneyCompact(toAmount(line.line_total))}</span>
-                      </div>
+                      </span>
                     ))}
-                  </div>
+                  </label>
                 </li>
               ))}
             </ul>

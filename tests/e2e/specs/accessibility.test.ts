@@ -79,11 +79,24 @@ const openDialog = (trigger: string) => async (page: Page) => {
   await page.getByRole("dialog").waitFor();
 };
 
+async function openCheckout(page: Page) {
+  await page.locator("[data-primary-action=go_to_checkout]").first().click();
+  await page.locator("[data-testid=checkout-page] [data-method=CASH]").click();
+  await page.locator("[data-method=CASH][aria-pressed=true]").waitFor();
+}
+
 const WORK_PAGES: WorkPage[] = [
   { name: "home-orders", route: "#/home", ready: "[data-testid=home-page] [data-primary-action=confirm]" },
   { name: "order-detail", route: "#/orders", ready: "[data-testid=orders-list] [data-order-id]", open: async (page) => {
     await page.locator("[data-testid=orders-list] [data-order-id]").filter({ hasText: "PENDING" }).first().click();
     await page.locator("[data-testid=orders-page] [data-primary-action=confirm]").waitFor();
+  } },
+  { name: "checkout-cash", route: "#/home", ready: "[data-primary-action=go_to_checkout]", open: openCheckout },
+  { name: "checkout-split", route: "#/home", ready: "[data-primary-action=go_to_checkout]", open: async (page) => {
+    await openCheckout(page);
+    await page.getByTestId("split-bill").click();
+    await page.getByRole("dialog").getByRole("button", { name: "Split by Person" }).click();
+    await page.getByRole("dialog").locator("[data-person] [role=checkbox]").first().waitFor();
   } },
   { name: "menu", route: "#/menu", ready: "[data-testid=menu-grid]" },
   { name: "menu-options", route: "#/menu", ready: "[data-testid=menu-grid]", open: async (page) => {
@@ -120,7 +133,7 @@ async function busyStore(label: string) {
 }
 
 describe.each(["light", "dark"])("the working console in the %s theme", (theme) => {
-  it("meets WCAG AA on the live orders, menu, menu management, printers, kitchen, report, service and scan pages", async () => {
+  it("meets WCAG AA on the live orders, checkout, menu, menu management, printers, kitchen, report, service and scan pages", async () => {
     const found: string[] = [];
     const store = await busyStore(`a11y-work-${theme}`);
     const { page } = await openConsole(await browser.newContext(), stack);

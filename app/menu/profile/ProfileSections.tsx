@@ -40,7 +40,7 @@ function ImageTile({ kind, url, onPick, onRemove }: { kind: ImageKind; url: stri
   return (
     <div className="flex flex-col items-center gap-2">
       <div className="relative">
-        <button type="button" data-image-tile={kind} onClick={onPick}
+        <button type="button" data-image-tile={kind} onClick={onPick} aria-label={t(`profile.choose_${kind}`)}
           className="grid size-32 place-items-center overflow-hidden rounded-2xl border border-dashed border-slate-300 bg-slate-50 text-slate-400 hover:border-blue-400 dark:border-slate-700 dark:bg-slate-800">
           {url ? <img src={url} alt="" className="size-full object-cover" /> : <Icon className="size-10" />}
         </button>
@@ -80,7 +80,7 @@ export function BrandImages({ form, onChange, onFile }: SectionProps & { onFile:
         <ImageTile kind="logo" url={form.logo_url} onPick={() => pick("logo")} onRemove={() => onChange((f) => ({ ...f, logo_url: "" }))} />
         <ImageTile kind="cover" url={form.cover_image_url} onPick={() => pick("cover")} onRemove={() => onChange((f) => ({ ...f, cover_image_url: "" }))} />
       </div>
-      <input ref={input} type="file" accept="image/*" data-image-input className="absolute size-px opacity-0"
+      <input ref={input} type="file" accept="image/*" data-image-input aria-label={t("profile.brand_images")} className="absolute size-px opacity-0"
         onChange={(event) => (chosen(event.target.files?.[0]), (event.target.value = ""))} />
       <CropDialog imageSrc={cropSrc} open={cropSrc !== null} onClose={closeCrop}
         onCropComplete={(result) => (onFile(result.file, kind.current), closeCrop())} />

@@ -43,7 +43,7 @@ function ModeChoice({ selected, onSelect, icon, title, description }: { selected
       <span className={cx("grid size-10 shrink-0 place-items-center rounded-xl", selected ? "bg-blue-600 text-white" : "bg-slate-100 text-slate-500 dark:bg-slate-800")}>{icon}</span>
       <span>
         <span className="block font-semibold">{title}</span>
-        <span className="mt-0.5 block text-sm text-slate-500 dark:text-slate-400">{description}</span>
+        <span className="mt-0.5 block text-sm text-slate-600 dark:text-slate-400">{description}</span>
       </span>
     </button>
   );
@@ -110,7 +110,7 @@ export default function ResetStorePage({ isActive = true, embedded = false }: Re
       <section className="flex gap-4 rounded-2xl border border-red-200 bg-red-50 p-5 dark:border-red-500/30 dark:bg-red-500/10">
         <AlertTriangle className="mt-0.5 size-6 shrink-0 text-red-600 dark:text-red-400" />
         <div>
-          <p className="text-xs font-bold tracking-wider text-red-600 uppercase dark:text-red-400">{t("reset_store.danger_zone")}</p>
+          <p className="text-xs font-bold tracking-wider text-red-700 uppercase dark:text-red-400">{t("reset_store.danger_zone")}</p>
           <h2 className="mt-1 text-lg font-semibold text-red-900 dark:text-red-200">{t("reset_store.reset_store_data")}</h2>
           <p className="mt-1 text-sm leading-relaxed text-red-800/80 dark:text-red-200/80">{t("reset_store.danger_desc")}</p>
         </div>

@@ -75,7 +75,7 @@ function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; cho
           onClick={() => onChoose(value!)}
           className={cx(
             "rounded-lg px-3 py-1 text-xs font-semibold",
-            chosen === value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-900 dark:text-white" : "text-slate-500 hover:text-slate-800 dark:text-slate-400",
+            chosen === value ? "bg-white text-slate-900 shadow-sm dark:bg-slate-900 dark:text-white" : "text-slate-600 hover:text-slate-800 dark:text-slate-400",
           )}
         >
           {label}

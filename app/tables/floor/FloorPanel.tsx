@@ -21,12 +21,12 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
     <div className="space-y-3">
       <div className="flex items-baseline justify-between">
         <h3 className="text-sm font-semibold">{t("tables.current_order")}</h3>
-        <span data-order-number className="font-mono text-xs text-slate-400">{order ? shortNumber(order.order_number) : ""}</span>
+        <span data-order-number className="font-mono text-xs text-slate-500 dark:text-slate-400">{order ? shortNumber(order.order_number) : ""}</span>
       </div>
       {loading ? (
-        <p className="text-sm text-slate-500">{t("common.loading")}</p>
+        <p className="text-sm text-slate-500 dark:text-slate-400">{t("common.loading")}</p>
       ) : lines.length === 0 ? (
-        <p className="text-sm text-slate-500">{t("tables.no_items")}</p>
+        <p className="text-sm text-slate-500 dark:text-slate-400">{t("tables.no_items")}</p>
       ) : (
         <ul className="space-y-1.5 text-sm" data-session-order>
           {lines.map((line) => (
@@ -42,7 +42,7 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
       )}
       <dl className="space-y-1 border-t border-slate-200 pt-3 text-sm dark:border-slate-700">
         {([["tables.subtotal", order?.subtotal], ["tables.tax", order?.tax_amount], ["tables.total", order?.total_amount]] as const).map(([key, value]) => (
-          <div key={key} className={key === "tables.total" ? "flex justify-between font-bold" : "flex justify-between text-slate-500"}>
+          <div key={key} className={key === "tables.total" ? "flex justify-between font-bold" : "flex justify-between text-slate-500 dark:text-slate-400"}>
             <dt>{t(key)}</dt>
             <dd className="tabular-nums">{formatMoney(value ?? 0, symbol)}</dd>
           </div>
@@ -111,7 +111,7 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
         {table.session ? (
           <OrderLines table={table} merchant={merchant} />
         ) : (
-          <div className="flex flex-col items-center gap-2 py-10 text-center text-slate-500">
+          <div className="flex flex-col items-center gap-2 py-10 text-center text-slate-500 dark:text-slate-400">
             <Coffee className="size-8 text-slate-300" />
             <p className="font-semibold text-slate-700 dark:text-slate-200">{t("tables.no_session")}</p>
             <p className="text-sm">{t("tables.no_session_desc")}</p>

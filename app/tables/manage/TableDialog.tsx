@@ -119,7 +119,7 @@ function FormContent({ initial, sections, merchantId, onClose }: { initial: Tabl
               return (
                 <button key={shape} type="button" data-shape={shape} onClick={() => set("table_shape", shape)}
                   className={cx("flex flex-col items-center gap-1 rounded-xl border-2 px-2 py-2.5 text-xs font-medium",
-                    form.table_shape === shape ? "border-blue-500 text-blue-700 dark:text-blue-300" : "border-slate-200 text-slate-500 dark:border-slate-700")}>
+                    form.table_shape === shape ? "border-blue-500 text-blue-700 dark:text-blue-300" : "border-slate-200 text-slate-500 dark:border-slate-700 dark:text-slate-400")}>
                   <Icon className="size-5" />
                   {t(labelKey)}
                 </button>

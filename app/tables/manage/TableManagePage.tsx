@@ -55,21 +55,18 @@ function UnreachableAddressWarning() {
 function TableCard({ table, onEdit, onQr }: { table: TableView; onEdit: () => void; onQr: () => void }) {
   const { t } = useI18n();
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      data-manage-card={table.table_number}
-      onClick={onEdit}
-      onKeyDown={(event) => event.key === "Enter" && onEdit()}
+    // The QR button is a control of its own, so the card opens from a button beside it, not around it.
+    <div data-manage-card={table.table_number}
       className={cx(
-        "flex cursor-pointer flex-col items-center gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-center transition-shadow hover:shadow-md dark:border-slate-800 dark:bg-slate-900",
+        "flex flex-col items-center gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-center transition-shadow hover:shadow-md dark:border-slate-800 dark:bg-slate-900",
         table.is_active === false && "opacity-50",
-      )}
-    >
-      <TablePreview shape={table.table_shape} capacity={table.capacity} size={72} occupied={table.detailedStatus === "ACTIVE"} />
-      <p className="w-full truncate font-semibold" title={String(table.table_number ?? "")}>{tableLabel(t("table_manage.table_display"), String(table.table_number ?? ""))}</p>
-      <p className="text-xs text-slate-500 dark:text-slate-400">{Number(table.capacity) === 1 ? t("table_manage.seat_one") : t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</p>
-      <Button variant="secondary" className="h-8 w-full text-xs" onClick={(event) => (event.stopPropagation(), onQr())}>
+      )}>
+      <button type="button" onClick={onEdit} data-open-table className="flex w-full cursor-pointer flex-col items-center gap-2">
+        <TablePreview shape={table.table_shape} capacity={table.capacity} size={72} occupied={table.detailedStatus === "ACTIVE"} />
+        <span className="block w-full truncate font-semibold" title={String(table.table_number ?? "")}>{tableLabel(t("table_manage.table_display"), String(table.table_number ?? ""))}</span>
+        <span className="block text-xs text-slate-500 dark:text-slate-400">{Number(table.capacity) === 1 ? t("table_manage.seat_one") : t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</span>
+      </button>
+      <Button variant="secondary" className="h-8 w-full text-xs" onClick={onQr}>
         <QrCode className="size-3.5" />
         {t("table_manage.qr_code_button")}
       </Button>

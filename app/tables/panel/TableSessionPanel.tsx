@@ -119,7 +119,7 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
               key={key}
               type="button"
               onClick={() => setTab(key)}
-              className={cx("flex-1 rounded-lg py-1.5 text-sm font-semibold", tab === key ? "bg-white shadow-sm dark:bg-slate-900" : "text-slate-500")}
+              className={cx("flex-1 rounded-lg py-1.5 text-sm font-semibold", tab === key ? "bg-white shadow-sm dark:bg-slate-900" : "text-slate-600 dark:text-slate-400")}
             >
               {t(key === "info" ? "home.info" : "tables.session_active")}
             </button>

@@ -98,6 +98,15 @@ const WORK_PAGES: WorkPage[] = [
     await page.getByRole("dialog").getByRole("button", { name: "Split by Person" }).click();
     await page.getByRole("dialog").locator("[data-person] [role=checkbox]").first().waitFor();
   } },
+  { name: "floor", route: "#/tables", ready: "[data-table-tile]" },
+  { name: "floor-panel", route: "#/tables", ready: "[data-table-tile]", open: async (page) => {
+    await page.locator("[data-table-tile]:not([data-status=AVAILABLE])").first().click();
+    await page.locator("[data-floor-panel] [data-session-order]").waitFor();
+  } },
+  { name: "table-manage", route: "#/table-manage", ready: "[data-manage-card]" },
+  { name: "table-editor", route: "#/table-manage", ready: "[data-manage-card]", open: openDialog("[data-manage-card] [data-open-table]") },
+  { name: "profile", route: "#/profile", ready: "[data-image-tile]" },
+  { name: "reset-store", route: "#/reset-store", ready: "[data-testid=reset-store-button]" },
   { name: "menu", route: "#/menu", ready: "[data-testid=menu-grid]" },
   { name: "menu-options", route: "#/menu", ready: "[data-testid=menu-grid]", open: async (page) => {
     await page.locator("header input[type=search]").fill("Classic Burger Combo");
@@ -116,7 +125,7 @@ const WORK_PAGES: WorkPage[] = [
   { name: "scan", route: "#/scan", ready: "[data-page=scan]" },
 ];
 
-/** A store in three languages with a printer, a confirmed order in the kitchen, a paid one in the report and a call for staff. */
+/** A store in three languages with a printer, a confirmed order in the kitchen, a pending one, a call for staff and tables in two sections. */
 async function busyStore(label: string) {
   const env = stackEnv();
   const store = await createStore(env, label);
@@ -129,11 +138,13 @@ async function busyStore(label: string) {
   await sql(`UPDATE orders SET status = 'CONFIRMED' WHERE id = '${kitchen}';`);
   await submitDinerRound(env, other, item);
   await sql(`SELECT diner_call_staff('${token}', 'WATER');`);
+  // Two sections, so the floor and table pages show their section filters.
+  await sql(`UPDATE tables SET local = CASE WHEN qr_code_token = '${token}' THEN 'Terrace' ELSE 'Hall' END WHERE merchant_id = '${id}';`);
   return store;
 }
 
 describe.each(["light", "dark"])("the working console in the %s theme", (theme) => {
-  it("meets WCAG AA on the live orders, checkout, menu, menu management, printers, kitchen, report, service and scan pages", async () => {
+  it("meets WCAG AA on the live orders, checkout, floor, tables, profile, reset, menu, menu management, printers, kitchen, report, service and scan pages", async () => {
     const found: string[] = [];
     const store = await busyStore(`a11y-work-${theme}`);
     const { page } = await openConsole(await browser.newContext(), stack);

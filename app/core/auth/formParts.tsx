@@ -28,13 +28,14 @@ export function Field({ label, htmlFor, children }: { label: string; htmlFor: st
 }
 
 export function PasswordInput(props: Omit<InputProps, "type">) {
+  const { t } = useI18n();
   const [visible, setVisible] = useState(false);
   return (
     <div className="relative">
       <Input {...props} type={visible ? "text" : "password"} className="pr-11" />
       <button
         type="button"
-        aria-label={visible ? "Hide password" : "Show password"}
+        aria-label={visible ? t("login.hide_password") : t("login.show_password")}
         onClick={() => setVisible((v) => !v)}
         className="absolute top-1/2 right-1.5 grid size-8 -translate-y-1/2 place-items-center rounded-lg text-slate-400 hover:text-slate-700 dark:hover:text-slate-200"
       >

@@ -10,13 +10,6 @@ const repo = fileURLToPath(new URL("../../../", import.meta.url));
 const READ_ATTRIBUTES = new Set(["title", "aria-label", "placeholder", "alt", "label"]);
 const ALLOWED = new Set(["Square", "Vorel", "Vorel Merchant", "ESC/POS", "QR", "USB", "IP", "CSV", "PDF"]);
 
-// Pages other work is changing at the moment; their texts move to the catalogue after it lands.
-const STILL_TO_MOVE = [
-  "app/orders/checkout/", "app/menu/square/", "app/orders/home/", "app/orders/detail/", "app/orders/list/",
-  "app/tables/floor/", "app/tables/panel/", "app/tables/manage/", "app/core/settings/", "app/core/auth/",
-  "app/core/layout/Header", "app/menu/profile/", "app/menu/setup/",
-];
-
 /** The literal texts an expression can show: itself, or the branches of a choice between texts. */
 function shownLiterals(node: ts.Expression): string[] {
   if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) return [node.text];
@@ -58,7 +51,6 @@ const pages = () =>
 
 describe("page texts", () => {
   it("come from the catalogue", () => {
-    const files = pages().filter((file) => !STILL_TO_MOVE.some((prefix) => file.startsWith(prefix)));
-    expect(files.flatMap(literalTexts)).toEqual([]);
+    expect(pages().flatMap(literalTexts)).toEqual([]);
   });
 });

@@ -124,7 +124,7 @@ function TaxLine({ tax, onTax, onRemove }: { tax: TaxRow; onTax: (tax: TaxRow) =
   const fraction = rateReadAsFraction(tax);
   return (
     <tr data-tax-row className="border-t border-slate-100 dark:border-slate-800">
-      <td className="py-2 pr-2"><Input data-tax-name value={tax.name} placeholder="VAT, GST" onChange={(e) => onTax({ ...tax, name: e.target.value })} /></td>
+      <td className="py-2 pr-2"><Input data-tax-name value={tax.name} placeholder={t("profile.tax_name_placeholder")} onChange={(e) => onTax({ ...tax, name: e.target.value })} /></td>
       <td className="py-2 pr-2">
         <SelectBox value={tax.type} onChange={(type) => onTax({ ...tax, type: type as TaxRow["type"] })}
           options={[{ value: "PERCENTAGE", label: "%" }, { value: "FIXED", label: t("profile.fixed_amount") }]} />

@@ -97,7 +97,7 @@ function AccountCard(props: AccountCardProps) {
         <Mark />
         <div className="flex-1">
           <h2 className="font-semibold">{t("square.title_page")}</h2>
-          <p data-seller-id className="text-sm text-slate-500 dark:text-slate-400">Merchant ID: {sellerId}</p>
+          <p data-seller-id className="text-sm text-slate-500 dark:text-slate-400">{t("square.merchant_id_label")}: {sellerId}</p>
         </div>
         <span className="flex items-center gap-2 text-sm font-medium text-green-600 dark:text-green-400">
           <span className="size-2.5 rounded-full bg-green-500" />{t("square.connected_status")}
@@ -132,8 +132,8 @@ function TapToPayCard() {
     <section className={cx(card, "space-y-3")}>
       <h2 className="font-semibold">{t("square.tap_to_pay_title")}</h2>
       <p className="text-sm text-slate-500 dark:text-slate-400">{t("square.tap_to_pay_desc")}</p>
-      <p className="text-sm text-slate-500 dark:text-slate-400">Tap to Pay via Square Reader SDK is only supported on mobile devices using the Vorel app.</p>
-      <Button variant="secondary" disabled><Smartphone className="size-4" />Tap to Pay (Mobile Only)</Button>
+      <p className="text-sm text-slate-500 dark:text-slate-400">{t("square.tap_to_pay_mobile_only_desc")}</p>
+      <Button variant="secondary" disabled><Smartphone className="size-4" />{t("square.tap_to_pay_mobile_only")}</Button>
     </section>
   );
 }

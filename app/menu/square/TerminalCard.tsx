@@ -121,7 +121,7 @@ export function TerminalCard({ deviceId, onSaved }: { deviceId: string; onSaved:
       {pairing.phase !== "idle" && (
         <PairingPanel phase={pairing.phase} code={pairing.code} onRestart={() => void pairing.start()} onCancel={pairing.cancel} />
       )}
-      {deviceId && <p data-current-device className="text-sm font-medium text-green-600 dark:text-green-400">Current: {deviceId}</p>}
+      {deviceId && <p data-current-device className="text-sm font-medium text-green-600 dark:text-green-400">{t("square.current_device_label")} {deviceId}</p>}
       <label className="flex items-center gap-3 text-sm">
         <Switch checked={manual} onCheckedChange={switchManual} ariaLabel={t("square.manual_input_label")} />
         {t("square.manual_input_label")}

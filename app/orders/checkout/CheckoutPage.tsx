@@ -25,7 +25,7 @@ function MethodGrid({ state }: { state: CheckoutState }) {
               chosen ? "border-blue-600 ring-2 ring-blue-600" : "border-slate-200 dark:border-slate-800")}>
             {chosen && <Check className="absolute top-2 right-2 size-4 text-blue-600" />}
             <Icon className="size-6" />
-            <span className="text-sm">{labelKey ? t(labelKey) : "Other"}</span>
+            <span className="text-sm">{t(labelKey)}</span>
           </button>
         );
       })}

@@ -2,7 +2,7 @@ import { ArrowRight, Printer, StickyNote, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { formatMoney } from "../../../shared/money";
-import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useCurrencySymbol } from "../../core";
+import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, tableLabel, useCurrencySymbol } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import { fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction, roundNote } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
@@ -77,7 +77,7 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
       <DialogHeader>
         <DialogTitle>{t("order_detail.order_details")}</DialogTitle>
         <div className="mt-1 flex items-center gap-2 text-sm text-slate-500 dark:text-slate-400">
-          <span>Table #{order.table_number || "—"}</span>
+          <span>{tableLabel(t("home.table_hash"), order.table_number || "—")}</span>
           <span>·</span>
           <Pill tone={MODAL_TONES[status] ?? "slate"}>{String(order.status ?? "")}</Pill>
         </div>

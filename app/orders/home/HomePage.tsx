@@ -4,7 +4,7 @@ import {
 } from "lucide-react";
 import { useNavigate } from "react-router";
 import { formatMoney } from "../../../shared/money";
-import { cx, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
+import { cx, tableLabel, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import {
   forceSyncOperationalData, invalidate, useHomeStats, useMerchant, useOrders, useServiceRequests, type HomeStats, type Order, type ServiceRequest,
 } from "../../data";
@@ -94,7 +94,7 @@ function RequestCard({ request, busy, onComplete }: { request: ServiceRequest; b
     <div data-request-id={request.id} className="flex items-center gap-3 rounded-xl bg-slate-50 p-3 dark:bg-slate-800/50">
       <RequestTypeIcon type={request.request_type_code} />
       <div className="min-w-0 flex-1">
-        <p className="font-semibold">Table #{request.table_number || "?"}</p>
+        <p className="font-semibold">{tableLabel(t("home.table_hash"), request.table_number || "?")}</p>
         <div className="mt-0.5 flex items-center gap-2 text-xs text-slate-500 dark:text-slate-400">
           <span>{dashboardAge(request.created_at)}</span>
           <RequestTypeChip type={request.request_type_code} />
@@ -133,7 +133,7 @@ function OrderCard({ order, prefix, onConfirm, onDetails }: { order: Order; pref
       <div className="flex items-start gap-3">
         <div className="min-w-0 flex-1">
           <div className="flex items-center gap-2">
-            <p className="font-semibold">Table #{order.table_number || "?"}</p>
+            <p className="font-semibold">{tableLabel(t("home.table_hash"), order.table_number || "?")}</p>
             <span className="rounded-md bg-slate-200 px-1.5 py-0.5 text-[11px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">
               {shortNumber(order.order_number)}
             </span>

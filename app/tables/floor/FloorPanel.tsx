@@ -86,7 +86,7 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
             {table.session?.started_at ? `${t("tables.started")} ${dashboardAge(table.session.started_at)}` : t("tables.no_session")}
           </p>
         </div>
-        <button type="button" onClick={onClose} aria-label="Close" className="rounded-lg p-1.5 text-slate-400 hover:bg-slate-100 dark:hover:bg-slate-800">
+        <button type="button" onClick={onClose} aria-label={t("common.close")} className="rounded-lg p-1.5 text-slate-400 hover:bg-slate-100 dark:hover:bg-slate-800">
           <X className="size-4" />
         </button>
       </header>

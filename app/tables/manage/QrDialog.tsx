@@ -26,6 +26,7 @@ export async function saveTableSheets(merchant: Merchant | null, tables: readonl
 }
 
 function QrImage({ token }: { token: string }) {
+  const { t } = useI18n();
   const [image, setImage] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
@@ -37,7 +38,7 @@ function QrImage({ token }: { token: string }) {
       live = false;
     };
   }, [token]);
-  return image ? <img src={image} alt="QR Code" className="size-40" data-manage-qr /> : <div className="size-40 animate-pulse rounded-xl bg-slate-200 dark:bg-slate-700" />;
+  return image ? <img src={image} alt={t("table_manage.qr_code_button")} className="size-40" data-manage-qr /> : <div className="size-40 animate-pulse rounded-xl bg-slate-200 dark:bg-slate-700" />;
 }
 
 export function QrDialog({ table, merchant, onClose }: { table: PosTable | null; merchant: Merchant | null; onClose: () => void }) {

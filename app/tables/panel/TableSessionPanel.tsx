@@ -45,7 +45,7 @@ function InfoTab({ link }: { link: string }) {
   return (
     <div className="flex flex-col items-center gap-3">
       <div className="grid size-48 place-items-center rounded-2xl border border-slate-200 bg-white p-2 dark:border-slate-700">
-        {image ? <img src={image} alt="QR Code" className="size-full" data-table-qr /> : <Spinner />}
+        {image ? <img src={image} alt={t("table_manage.qr_code_button")} className="size-full" data-table-qr /> : <Spinner />}
       </div>
       <p className="text-xs font-semibold text-slate-500">{t("tables.qr_link")}</p>
       <code className="max-w-full break-all select-all rounded-lg bg-slate-100 px-2 py-1 font-mono text-xs dark:bg-slate-800" data-table-link>

@@ -12,6 +12,8 @@ export interface KitchenTicketOptions {
   resumed?: boolean;
   /** Printed again on staff's request: the kitchen has had it before. */
   reprint?: boolean;
+  /** The name of the station whose lines the order holds; none for the store's default station. */
+  station?: string | null;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
@@ -41,6 +43,7 @@ export interface KitchenTicketLayout {
   printedAt: string;
   resumed?: boolean;
   reprint?: boolean;
+  station?: string | null;
 }
 
 /** The ticket text, or null when the order has no line in the requested round. */
@@ -51,6 +54,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
     `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${paperText(order.table_number)}\n${P.normalSize}${P.boldOff}` +
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
+    (layout.station ? `${P.boldOn}STATION: ${paperText(layout.station.toUpperCase())}\n${P.boldOff}` : "") +
     `Printer: ${paperText(layout.printerName)}\n` +
     `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
     `Time: ${paperText(layout.printedAt)}\n` +
@@ -83,6 +87,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       printedAt: printTimestamp(),
       resumed: options.resumed,
       reprint: options.reprint,
+      station: options.station,
     });
     if (text === null) {
       console.log("No rounds to print");

@@ -13,6 +13,8 @@ export interface Printer {
   is_active?: boolean | null;
   /** The cash drawer hangs on this printer's kick-out port. */
   opens_cash_drawer?: boolean | null;
+  /** The one station whose tickets it prints; none prints every station's. */
+  station_id?: string | null;
   created_at?: string;
   updated_at?: string;
 }
@@ -44,6 +46,9 @@ export interface PrintOrderLine {
   special_instructions?: string | null;
   preparation_status?: string | null;
   line_total?: number | string | null;
+  /** The station the line was routed to when ordered, and its name then. */
+  station_id?: string | null;
+  station_name?: string | null;
 }
 
 export interface PrintOrder {

@@ -21,7 +21,7 @@ export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
   Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
-  ServiceRequest,
+  ServiceRequest, Station,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
@@ -30,3 +30,5 @@ export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";
+export { storeStations, stationName } from "./stations";
+export { newUuid } from "./util/ids";

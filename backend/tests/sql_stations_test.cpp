@@ -69,5 +69,24 @@ TEST_F(SqlStations, ALineGoesToItsItemsStationElseItsCategorysAndAStoreWithoutSt
   EXPECT_EQ(routed({"Classic Burger"}), "Classic Burger:grill/Charcoal");
 }
 
+TEST_F(SqlStations, AStationBumpsOnlyItsOwnPartOfARoundAndOnlyInItsOwnStore) {
+  admin().rows("UPDATE public.merchants SET stations = $1::jsonb WHERE id = $2", {kStations, store_.merchant_id});
+  category_of("Hot Coffee", "bar");
+  routed({"Hot Coffee", "Classic Burger"});
+  const std::string id = admin().text("SELECT id FROM public.orders WHERE merchant_id = $1", {store_.merchant_id});
+  const char* bump = "SELECT public.bump_kitchen_station($1::uuid, 1, $2)";
+  EXPECT_FALSE(call(store_.caller, bump, {id, "bar"}).value("success", true));  // still PENDING
+  call(store_.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {id});
+  EXPECT_EQ(call(new_store().caller, bump, {id, "bar"}).value("message", ""), "Order not found");
+  EXPECT_FALSE(call(store_.caller, bump, {id, "grill"}).value("success", true));
+
+  const Json bumped = call(store_.caller, bump, {id, "bar"});
+  ASSERT_TRUE(bumped.value("success", false)) << bumped.dump();
+  const char* states = "SELECT string_agg(item_name || ':' || preparation_status, ',' ORDER BY item_name) FROM public.order_items WHERE order_id = $1";
+  EXPECT_EQ(admin().text(states, {id}), "Classic Burger:PENDING,Hot Coffee:READY");
+  EXPECT_TRUE(call(store_.caller, bump, {id, ""}).value("success", false));  // the part of no station
+  EXPECT_EQ(admin().text(states, {id}), "Classic Burger:READY,Hot Coffee:READY");
+}
+
 }  // namespace
 }  // namespace sqltest

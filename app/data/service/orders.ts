@@ -223,11 +223,14 @@ export async function updateOrderLastPrintedRound(orderId: string | null | undef
 
 /**
  * Marks a round of an order done in the kitchen. Every console learns it from the gateway; this one
- * stores the server's copy at once so its screen does not wait for the event.
+ * stores the server's copy at once so its screen does not wait for the event. With `stationId` ("" for
+ * no station) only that station's part of the round is done.
  */
-export async function bumpKitchenRound(orderId: string | null | undefined, round: number): Promise<{ data: Order | null; error: string | null }> {
+export async function bumpKitchenRound(orderId: string | null | undefined, round: number, stationId?: string | null): Promise<{ data: Order | null; error: string | null }> {
   if (!orderId || !(round >= 1)) return missing("Missing order or round");
-  const { data, error } = await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
+  const { data, error } = typeof stationId === "string"
+    ? await backendClient.rpc("bump_kitchen_station", { p_order_id: orderId, p_round: round, p_station_id: stationId })
+    : await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
   if (!answer?.success || !answer.order) return missing(answer?.message || "The round could not be marked done");

@@ -17,6 +17,12 @@ export interface MerchantTax {
   value: number;
 }
 
+/** One of a store's kitchen stations (kitchen, bar, grill…), in the store's order. */
+export interface Station {
+  id: string;
+  name: string;
+}
+
 export interface Merchant extends BaseRecord {
   name?: string;
   slug?: string;
@@ -29,6 +35,7 @@ export interface Merchant extends BaseRecord {
   order_number_type?: "TIMESTAMP" | "SEQUENTIAL";
   timezone?: string | null;
   business_name?: string;
+  stations?: Station[];
 }
 
 export interface OrderItem extends BaseRecord {
@@ -39,6 +46,9 @@ export interface OrderItem extends BaseRecord {
   line_total?: number | string;
   preparation_status?: string | null;
   submission_round?: number | null;
+  /** The station the line was routed to when it was ordered, and its name then. */
+  station_id?: string | null;
+  station_name?: string | null;
 }
 
 export interface Order extends BaseRecord {
@@ -69,6 +79,8 @@ export interface Category extends BaseRecord {
   merchant_id: string;
   default_name?: string;
   sort_order?: number | null;
+  /** The station its items go to; none for the store's default station. */
+  station_id?: string | null;
 }
 
 export interface Item extends BaseRecord {
@@ -79,6 +91,8 @@ export interface Item extends BaseRecord {
   total_sold?: number | null;
   sort_order?: number | null;
   categories?: { default_name?: string } | null;
+  /** A station of its own, over its category's. */
+  station_id?: string | null;
   /** The item's group links as pulled with it; absent on a copy stored without them. */
   item_modifier_groups?: ItemGroupLink[] | null;
 }
@@ -105,6 +119,8 @@ export interface ModifierGroup extends BaseRecord {
 
 export interface Printer extends BaseRecord {
   merchant_id: string;
+  /** The one station whose tickets it prints; none prints every station's. */
+  station_id?: string | null;
 }
 
 export interface ServiceRequest extends BaseRecord {

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { CheckCheck, ChefHat } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
-import { api, invalidate, useFirstLoadGate, useMerchant, useOrders } from "../../data";
+import { api, invalidate, storeStations, useFirstLoadGate, useMerchant, useOrders, type Station } from "../../data";
 import { boardAge, shortNumber } from "../model";
 import { kitchenTickets, type KitchenTicket, type TicketLevel } from "./tickets";
 
@@ -44,6 +44,9 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
         {ticket.lines.map((line) => (
           <li key={line.id} className="text-base">
             <span className="font-black">{line.quantity}×</span> <span className="font-semibold">{line.item_name}</span>
+            {ticket.stationId === undefined && line.station_name && (
+              <span data-line-station className="ml-2 rounded bg-slate-100 px-1.5 py-0.5 text-xs font-semibold text-slate-600 uppercase dark:bg-slate-800 dark:text-slate-300">{line.station_name}</span>
+            )}
             {(line.selected_modifiers ?? []).length > 0 && (
               <span className="block pl-6 text-sm text-slate-500 italic dark:text-slate-400">
                 {(line.selected_modifiers as { name?: string }[]).map((m) => m.name).join(", ")}
@@ -63,6 +66,37 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
   );
 }
 
+// Each screen keeps the station it shows: a bar screen stays on the bar.
+const STATION_KEY = "m_vorel_kitchen_station";
+const ALL = "*";
+
+function useStationChoice(stations: readonly Station[]): [string, (choice: string) => void] {
+  const [choice, setChoice] = useState(() => localStorage.getItem(STATION_KEY) ?? ALL);
+  const choose = (next: string) => {
+    localStorage.setItem(STATION_KEY, next);
+    setChoice(next);
+  };
+  const known = choice === ALL || choice === "" || stations.some((s) => s.id === choice);
+  return [known ? choice : ALL, choose];
+}
+
+function StationFilter({ stations, choice, onChoose }: { stations: readonly Station[]; choice: string; onChoose: (choice: string) => void }) {
+  const { t } = useI18n();
+  const choices = [{ id: ALL, name: t("stations.all_stations") }, ...stations, { id: "", name: t("stations.default_station") }];
+  return (
+    <div role="radiogroup" aria-label={t("stations.label")} className="flex flex-wrap gap-2" data-station-filter>
+      {choices.map((c) => (
+        <button key={c.id} type="button" role="radio" aria-checked={choice === c.id} data-station={c.id}
+          onClick={() => onChoose(c.id)}
+          className={cx("h-10 rounded-xl px-4 text-sm font-semibold",
+            choice === c.id ? "bg-blue-600 text-white" : "bg-white text-slate-700 ring-1 ring-slate-200 hover:bg-slate-50 dark:bg-slate-900 dark:text-slate-200 dark:ring-slate-700 dark:hover:bg-slate-800")}>
+          {c.name}
+        </button>
+      ))}
+    </div>
+  );
+}
+
 /** The kitchen's screen: rounds still to make as tickets, oldest first; a bump marks one done for every console. */
 export default function KitchenDisplayPage({ embedded, isActive = true }: Partial<EmbeddedPageProps>) {
   const { t } = useI18n();
@@ -72,12 +106,15 @@ export default function KitchenDisplayPage({ embedded, isActive = true }: Partia
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading, resetKey: merchantId });
   const now = useMinuteClock();
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
-  const tickets = useMemo(() => kitchenTickets(orders, now), [orders, now]);
+  const stations = useMemo(() => storeStations(merchant), [merchant]);
+  const [station, chooseStation] = useStationChoice(stations);
+  const shown = stations.length > 0 && station !== ALL ? station : undefined;
+  const tickets = useMemo(() => kitchenTickets(orders, now, shown), [orders, now, shown]);
   useHeader({ title: t("kitchen.title"), showBack: false }, !embedded && isActive);
 
   const bump = async (ticket: KitchenTicket) => {
     setBusy((s) => new Set(s).add(ticket.key));
-    const { error } = await api.bumpKitchenRound(ticket.orderId, ticket.round);
+    const { error } = await api.bumpKitchenRound(ticket.orderId, ticket.round, ticket.stationId);
     setBusy((s) => {
       const next = new Set(s);
       next.delete(ticket.key);
@@ -89,6 +126,7 @@ export default function KitchenDisplayPage({ embedded, isActive = true }: Partia
 
   return (
     <div data-testid="kitchen-page" data-tickets={ready ? tickets.length : undefined} className="flex min-h-full flex-col gap-4 p-5">
+      {stations.length > 0 && <StationFilter stations={stations} choice={station} onChoose={chooseStation} />}
       {!ready ? (
         <LoadingBlock message={t("common.loading")} />
       ) : tickets.length === 0 ? (

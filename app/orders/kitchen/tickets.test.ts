@@ -31,6 +31,21 @@ describe("kitchen tickets", () => {
     expect(ticket).toMatchObject({ key: "a:1", minutes: 25, level: "overdue" });
   });
 
+  it.each([
+    ["all stations", undefined, [["a:1", ["beer", "soup", "bread"]]]],
+    ["the bar", "bar", [["a:1:bar", ["beer"]]]],
+    ["the kitchen, whose soup is done", "kitchen", []],
+    ["no station", "", [["a:1:", ["bread"]]]],
+  ] as const)("shows %s", (_case, station, expected) => {
+    const lines = [
+      { ...line("beer", 1, "PENDING", 3), station_id: "bar" },
+      { ...line("soup", 1, "READY", 3), station_id: "kitchen" },
+      { ...line("bread", 1, "PENDING", 3), station_id: null },
+    ];
+    const tickets = kitchenTickets([order("a", "CONFIRMED", lines)], NOW, station);
+    expect(tickets.map((t) => [t.key, t.lines.map((l) => l.id)])).toEqual(expected);
+  });
+
   it.each([[0, "fresh"], [9, "fresh"], [10, "late"], [19, "late"], [20, "overdue"], [240, "overdue"]] as const)(
     "%i minutes is %s", (minutes, level) => expect(ticketLevel(minutes)).toBe(level),
   );

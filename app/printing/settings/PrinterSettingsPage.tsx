@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Info, Plus, Printer as PrinterIcon, RefreshCw } from "lucide-react";
-import { useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
+import { storeStations, useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader, useMerchantHeaderActions } from "../../core/layout/header";
 import { Button } from "../../core/ui/Button";
@@ -106,7 +106,7 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
         </div>
       )}
       <AboutPrinters />
-      <PrinterDialog session={session} merchantId={merchantId} onClose={() => setSession(null)} />
+      <PrinterDialog session={session} merchantId={merchantId} stations={storeStations(merchant)} onClose={() => setSession(null)} />
     </div>
   );
 }

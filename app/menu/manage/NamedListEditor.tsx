@@ -52,11 +52,11 @@ export function NamedListEditor({ testId, texts, stored, save }: {
             <Input value={entry.name} maxLength={60} placeholder={texts.placeholder} aria-label={texts.placeholder}
               onChange={(e) => rename(index, e.target.value)} className="flex-1" />
             <Button variant="ghost" className="w-10 px-0" aria-label={t("lists.move_up")} disabled={index === 0}
-              onClick={() => setList((l) => moveEntry(l, index, -1))}><ArrowUp className="size-4" /></Button>
+              onClick={() => setList((l) => moveEntry(l, index, -1))}><ArrowUp className="size-4 shrink-0" /></Button>
             <Button variant="ghost" className="w-10 px-0" aria-label={t("lists.move_down")} disabled={index === list.length - 1}
-              onClick={() => setList((l) => moveEntry(l, index, 1))}><ArrowDown className="size-4" /></Button>
+              onClick={() => setList((l) => moveEntry(l, index, 1))}><ArrowDown className="size-4 shrink-0" /></Button>
             <Button variant="ghost" aria-label={t("lists.remove")} className="w-10 px-0 text-red-600 dark:text-red-400"
-              onClick={() => setList((l) => l.filter((_, i) => i !== index))}><Trash2 className="size-4" /></Button>
+              onClick={() => setList((l) => l.filter((_, i) => i !== index))}><Trash2 className="size-4 shrink-0" /></Button>
           </li>
         ))}
       </ol>

@@ -1,0 +1,142 @@
+// Kitchen stations in the real desktop shell, with a kitchen and a bar printer: staff keep the store's
+// stations in settings; a confirmed round of a drink and two dishes prints the bar's ticket on the bar
+// printer and the kitchen's on the kitchen printer, each naming its station; the kitchen display shows
+// one station or all, and a station's bump leaves the other station's part of the round waiting.
+import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { artifacts } from "../lib/console";
+import { FakePrinter } from "../lib/printerRig";
+import {
+  click, find, goTo, isShown, openConsoleInShell, screenshot, screenshotsInBothThemes, seeToast, signIn, type, waitFor, type ShellConsole,
+} from "../lib/shellConsole";
+import { readStack } from "../lib/stack";
+import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { DesktopHarness } from "./shellDesktop";
+
+const desktopLog = join(mkdtempSync(join(tmpdir(), "vorel-stations-")), "desktop.log");
+process.env.VOREL_E2E_DESKTOP_LOG ??= desktopLog;
+
+const harness = new DesktopHarness();
+const kitchen = new FakePrinter();
+const bar = new FakePrinter();
+let env: Record<string, string>;
+let shell: ShellConsole;
+let merchantId: string;
+let tableToken: string;
+let orderId: string;
+
+interface MenuItem {
+  id: string;
+  name: string;
+  category_id?: string;
+  modifier_groups: unknown[];
+}
+
+/** An item without modifiers from each named category of the diner's menu. */
+async function plainItems(categories: string[]): Promise<MenuItem[]> {
+  const menu = (await call(env, "/db/v1/rpc/diner_get_table", { p_token: tableToken })).menu;
+  return categories.map((name) => {
+    const category = menu.categories.find((c: { name: string }) => c.name === name);
+    const item = menu.items.find((i: MenuItem) => i.category_id === category?.id && i.modifier_groups.length === 0);
+    if (!item) throw new Error(`no plain item in ${name}`);
+    return item;
+  });
+}
+
+const ticketText = (job: Buffer) => job.toString("latin1");
+
+beforeAll(async () => {
+  env = stackEnv();
+  const stack = readStack();
+  const store = await createStore(env, "e2e-stations");
+  merchantId = store.merchantId;
+  tableToken = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
+  await Promise.all([kitchen.start(), bar.start()]);
+  await sql(`UPDATE merchants SET stations = '[{"id":"st-kitchen","name":"Kitchen"},{"id":"st-bar","name":"Bar"}]' WHERE id = '${merchantId}';
+             UPDATE categories SET station_id = CASE WHEN default_name = 'Drinks' THEN 'st-bar' ELSE 'st-kitchen' END WHERE merchant_id = '${merchantId}';
+             INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print, is_active, station_id) VALUES
+               ('${merchantId}', 'Line', 'KITCHEN', 'NETWORK', '127.0.0.1', '${kitchen.port}', true, true, 'st-kitchen'),
+               ('${merchantId}', 'Taps', 'BAR', 'NETWORK', '127.0.0.1', '${bar.port}', true, true, 'st-bar');`);
+  await harness.start();
+  shell = await openConsoleInShell(harness, stack);
+  await signIn(shell.session, store.email, store.password);
+  await find(shell.session, { testId: "merchant-layout" }, 30_000);
+  await find(shell.session, "html[data-gateway=connected]", 30_000);
+}, 180_000);
+
+afterAll(async () => {
+  await shell?.session.delete();
+  await harness.stop();
+  await Promise.all([kitchen.stop(), bar.stop()]);
+});
+
+describe("kitchen stations in the shell", () => {
+  beforeEach(({ onTestFailed }) => {
+    onTestFailed(async () => {
+      if (existsSync(desktopLog)) copyFileSync(desktopLog, join(artifacts, "shell-stations-failed.log"));
+      await screenshot(shell.session, "shell-stations-failed").catch(() => undefined);
+    });
+  });
+
+  it("keeps the store's stations in settings", async () => {
+    await goTo(shell.session, "/settings");
+    await click(shell.session, "[data-settings-entry=stations]");
+    await find(shell.session, "[data-testid=stations-editor] [data-entry=Bar]");
+    await click(shell.session, "[data-testid=stations-editor] [data-add-entry]");
+    await type(shell.session, "[data-testid=stations-editor] li:last-child input", "Grill");
+    await click(shell.session, "[data-testid=stations-editor] [data-save-list]");
+    expect(await seeToast(shell.session, /^Saved$/)).toBe("success: Saved");
+    const stored = JSON.parse(await sql(`SELECT stations::text FROM merchants WHERE id = '${merchantId}';`));
+    expect(stored.map((s: { name: string }) => s.name)).toEqual(["Kitchen", "Bar", "Grill"]);
+    expect(stored.slice(0, 2).map((s: { id: string }) => s.id)).toEqual(["st-kitchen", "st-bar"]);
+    await screenshotsInBothThemes(shell.session, "shell-stations-settings");
+  });
+
+  it("prints one ticket per station of a confirmed round, each on its station's printer", async () => {
+    const [drink, dessert, side] = await plainItems(["Drinks", "Desserts", "Sides"]);
+    const round = await call(env, "/db/v1/rpc/diner_submit_round", {
+      p_token: tableToken, p_items: [drink, dessert, side].map((i) => ({ item_id: i!.id, quantity: 1 })), p_notes: "",
+    });
+    expect(round?.success).toBe(true);
+    orderId = round.order_id;
+    await goTo(shell.session, "/home");
+    await click(shell.session, { css: `[data-testid=home-page] [data-order-id="${orderId}"] button`, text: "Confirm", exact: true }, 20_000);
+
+    const barTicket = ticketText(await bar.waitForJob(1));
+    const kitchenTicket = ticketText(await kitchen.waitForJob(1));
+    expect(barTicket).toContain("STATION: BAR");
+    expect(barTicket).toContain(`1 x ${drink!.name}`);
+    expect(barTicket).not.toContain(dessert!.name);
+    expect(kitchenTicket).toContain("STATION: KITCHEN");
+    expect(kitchenTicket).toContain(`1 x ${dessert!.name}`);
+    expect(kitchenTicket).toContain(`1 x ${side!.name}`);
+    expect(kitchenTicket).not.toContain(drink!.name);
+    await waitFor("the round recorded as printed", async () =>
+      (await sql(`SELECT last_printed_round FROM orders WHERE id = '${orderId}';`)).trim() === "1" || undefined);
+  });
+
+  it("shows one station or all on the kitchen display, and bumps only the station shown", async () => {
+    await goTo(shell.session, "/kitchen");
+    const ticket = `[data-ticket^="${orderId}:1"]`;
+    await find(shell.session, `[data-station-filter] [data-station="*"][aria-checked=true]`);
+    await find(shell.session, { css: `${ticket} [data-line-station]`, text: "Bar" });
+
+    await click(shell.session, `[data-station-filter] [data-station=st-bar]`);
+    await find(shell.session, `[data-ticket="${orderId}:1:st-bar"]`);
+    const barLines = await shell.session.execute<number>("return document.querySelectorAll(arguments[0]).length", `[data-ticket="${orderId}:1:st-bar"] li`);
+    expect(barLines).toBe(1);
+    await screenshotsInBothThemes(shell.session, "shell-kitchen-station-filter");
+
+    await click(shell.session, `[data-bump="${orderId}:1:st-bar"]`);
+    await waitFor("the bar's part to leave the bar's screen", async () => !(await isShown(shell.session, `[data-ticket="${orderId}:1:st-bar"]`)) || undefined);
+    await click(shell.session, `[data-station-filter] [data-station=st-kitchen]`);
+    await find(shell.session, `[data-ticket="${orderId}:1:st-kitchen"]`);
+    const states = await sql(`SELECT string_agg(coalesce(station_id, '-') || ':' || preparation_status, ',' ORDER BY station_id, item_name) FROM order_items WHERE order_id = '${orderId}';`);
+    expect(states.trim()).toBe("st-bar:READY,st-kitchen:PENDING,st-kitchen:PENDING");
+    // The screen keeps its station after a reload.
+    await shell.session.execute("location.reload()");
+    await find(shell.session, `[data-station-filter] [data-station=st-kitchen][aria-checked=true]`, 30_000);
+  });
+});

@@ -3,7 +3,7 @@ import type { Station } from "../../data";
 
 /**
  * Picks one of the store's stations, or none (`noneLabel`). Shown only once the store has stations or
- * the record still names one.
+ * the record still names one; a station no longer listed shows as none, as the backend routes it.
  */
 export function StationPicker({ stations, value, noneLabel, label, onChange }: {
   stations: readonly Station[];
@@ -17,7 +17,7 @@ export function StationPicker({ stations, value, noneLabel, label, onChange }: {
   return (
     <div className="space-y-1.5" data-station-picker>
       <span className="text-sm font-medium">{label}</span>
-      <SelectBox options={options} value={value ?? ""} onChange={(v) => onChange(v || null)} aria-label={label} />
+      <SelectBox options={options} value={stations.some((s) => s.id === value) ? value : ""} onChange={(v) => onChange(v || null)} aria-label={label} />
     </div>
   );
 }

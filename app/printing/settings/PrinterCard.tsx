@@ -5,7 +5,13 @@ import type { PrintFailure } from "../../data";
 import type { Printer } from "../types";
 import { PrinterStatusLine } from "./PrinterStatusLine";
 
-export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer; onOpen: () => void; lastFailure?: PrintFailure }) {
+export function PrinterCard({ printer, onOpen, lastFailure, stationName }: {
+  printer: Printer;
+  onOpen: () => void;
+  lastFailure?: PrintFailure;
+  /** The station whose tickets it prints, when it prints only one station's. */
+  stationName?: string | null;
+}) {
   const { t } = useI18n();
   const auto = printer.is_auto_print === true;
   // The port too: two printers on one host differ only by it.
@@ -32,7 +38,7 @@ export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer
             )}
           </span>
           <span className="mt-0.5 block truncate text-sm text-slate-500 dark:text-slate-400">
-            {printer.location || t("printer.location_general")} • {where}
+            {printer.location || t("printer.location_general")}{stationName ? ` (${stationName})` : ""} • {where}
           </span>
         </span>
       </button>

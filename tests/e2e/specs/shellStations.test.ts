@@ -1,5 +1,5 @@
 // Kitchen stations in the real desktop shell, with a kitchen and a bar printer: staff keep the store's
-// stations in settings; a confirmed round of a drink and two dishes prints the bar's ticket on the bar
+// stations in settings and send a category to one; a confirmed round of a drink and two dishes prints the bar's ticket on the bar
 // printer and the kitchen's on the kitchen printer, each naming its station; the kitchen display shows
 // one station or all, and a station's bump leaves the other station's part of the round waiting.
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
@@ -55,7 +55,7 @@ beforeAll(async () => {
   tableToken = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
   await Promise.all([kitchen.start(), bar.start()]);
   await sql(`UPDATE merchants SET stations = '[{"id":"st-kitchen","name":"Kitchen"},{"id":"st-bar","name":"Bar"}]' WHERE id = '${merchantId}';
-             UPDATE categories SET station_id = CASE WHEN default_name = 'Drinks' THEN 'st-bar' ELSE 'st-kitchen' END WHERE merchant_id = '${merchantId}';
+             UPDATE categories SET station_id = 'st-kitchen' WHERE merchant_id = '${merchantId}' AND default_name <> 'Drinks';
              INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print, is_active, station_id) VALUES
                ('${merchantId}', 'Line', 'KITCHEN', 'NETWORK', '127.0.0.1', '${kitchen.port}', true, true, 'st-kitchen'),
                ('${merchantId}', 'Taps', 'BAR', 'NETWORK', '127.0.0.1', '${bar.port}', true, true, 'st-bar');`);
@@ -80,7 +80,7 @@ describe("kitchen stations in the shell", () => {
     });
   });
 
-  it("keeps the store's stations in settings", async () => {
+  it("keeps the store's stations in settings and sends a category to one", async () => {
     await goTo(shell.session, "/settings");
     await click(shell.session, "[data-settings-entry=stations]");
     await find(shell.session, "[data-testid=stations-editor] [data-entry=Bar]");
@@ -92,6 +92,15 @@ describe("kitchen stations in the shell", () => {
     expect(stored.map((s: { name: string }) => s.name)).toEqual(["Kitchen", "Bar", "Grill"]);
     expect(stored.slice(0, 2).map((s: { id: string }) => s.id)).toEqual(["st-kitchen", "st-bar"]);
     await screenshotsInBothThemes(shell.session, "shell-stations-settings");
+
+    // The drinks go to the bar, chosen in the category's editor.
+    await goTo(shell.session, "/category-manage");
+    await click(shell.session, '[data-category-card="Drinks"] [data-open-category]', 30_000);
+    await click(shell.session, "[role=dialog] [data-station-picker] button");
+    await click(shell.session, { css: "[role=option]", text: "Bar", exact: true });
+    await click(shell.session, "[role=dialog] [data-save-category]");
+    await waitFor("the drinks sent to the bar", async () =>
+      (await sql(`SELECT station_id FROM categories WHERE merchant_id = '${merchantId}' AND default_name = 'Drinks';`)).trim() === "st-bar" || undefined);
   });
 
   it("prints one ticket per station of a confirmed round, each on its station's printer", async () => {

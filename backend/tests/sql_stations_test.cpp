@@ -67,6 +67,12 @@ TEST_F(SqlStations, ALineGoesToItsItemsStationElseItsCategorysAndAStoreWithoutSt
   admin().rows(R"(UPDATE public.merchants SET stations = '[{"id":"grill","name":"Charcoal"}]' WHERE id = $1)", {store_.merchant_id});
   EXPECT_EQ(before, "Classic Burger:grill/Grill");
   EXPECT_EQ(routed({"Classic Burger"}), "Classic Burger:grill/Charcoal");
+
+  // The console may mark a line's state, never move it to another station.
+  const std::string line = admin().text("SELECT i.id FROM public.order_items i JOIN public.orders o ON o.id = i.order_id "
+                                        "WHERE o.merchant_id = $1 LIMIT 1", {store_.merchant_id});
+  EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET station_id = 'bar' WHERE id = $1", {line}).ok());
+  EXPECT_TRUE(as(store_.caller, "UPDATE public.order_items SET preparation_status = 'READY' WHERE id = $1", {line}).ok());
 }
 
 TEST_F(SqlStations, AStationBumpsOnlyItsOwnPartOfARoundAndOnlyInItsOwnStore) {

@@ -7,7 +7,7 @@ export { useOfflineReady } from "./hooks/useOfflineReady";
 export { invalidate, INVALIDATION_LISTS, type InvalidationList } from "./hooks/events";
 export { ListsShown } from "./hooks/listsShown";
 export {
-  fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
+  catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
   queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,
   type RefusedChange,
 } from "./sync";
@@ -20,7 +20,7 @@ export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/st
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
   ServiceRequest, Station,
   SyncStatus,
 } from "./store/records";
@@ -28,6 +28,7 @@ export type { RoundClaim } from "./service/owedPrints";
 export type { DetailGroup, ItemDetail } from "./service/itemDetail";
 export type { HomeStats } from "./service/homeStats";
 export type { DayReport } from "./service/reports";
+export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";
 export { storeStations, stationName } from "./stations";

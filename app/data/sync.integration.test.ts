@@ -91,6 +91,16 @@ describe("down-sync against the stack", SLOW, () => {
     expect(await db.orders.get(orderId)).toMatchObject({ status: "PENDING", sync_status: "SYNCED" });
   });
 
+  it("an incremental pull into a store that lost rows brings back every live row", async () => {
+    await forceSyncBaseData(store.merchantId);
+    const all = await db.items.count();
+    await db.items.bulkDelete((await db.items.limit(3).toArray()).map((row) => row.id));
+
+    await forceSyncBaseData(store.merchantId);
+
+    expect(await db.items.count()).toBe(all);
+  });
+
   it("items arrive with their links, and a group deleted or linked later reaches the next incremental pull", async () => {
     await forceSyncBaseData(store.merchantId);
     const linked = (await db.items.toArray()).find((i) => (i.item_modifier_groups ?? []).length > 0)!;

@@ -1,3 +1,4 @@
+import { formatStoreTime } from "../core/config/storeTime";
 import type { PrintOrderLine } from "./types";
 
 /** The only ESC/POS commands the console sends; the shell encodes the text and passes bytes through. */
@@ -32,7 +33,7 @@ export function lineRound(line: PrintOrderLine): number {
   return Number(line.submission_round) || 1;
 }
 
-/** The current moment in the runtime's default locale format, as printed on tickets. */
+/** The current moment as printed on tickets: in the store's zone and the interface language's format. */
 export function printTimestamp(): string {
-  return new Date().toLocaleString();
+  return formatStoreTime(new Date(), "datetime");
 }

@@ -5,6 +5,7 @@ export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
 export { printDayReport, type DayReportTicketOptions } from "./dayReportTicket";
 export { openCashDrawers, openDrawerWithoutSale, type NoSaleResult } from "./cashDrawer";
 export { reprintKitchenTickets, reprintReceipt, type ReprintResult } from "./reprint";
+export { printKitchenChange, type QuantityChange } from "./kitchenChange";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
 export { printReceiptOrQueue } from "./receiptQueue";
 export { selectKitchenPrinters, selectReceiptPrinters, selectReportPrinter } from "./routing";

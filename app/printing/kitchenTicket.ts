@@ -14,6 +14,8 @@ export interface KitchenTicketOptions {
   reprint?: boolean;
   /** The name of the station whose lines the order holds; none for the store's default station. */
   station?: string | null;
+  /** What changed on rounds the kitchen already has: each line's quantity is what was added or removed. */
+  change?: boolean;
 }
 
 function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null): Map<number, PrintOrderLine[]> {
@@ -44,6 +46,7 @@ export interface KitchenTicketLayout {
   resumed?: boolean;
   reprint?: boolean;
   station?: string | null;
+  change?: boolean;
 }
 
 /** The ticket text, or null when the order has no line in the requested round. */
@@ -55,6 +58,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
     (layout.station ? `${P.boldOn}STATION: ${paperText(layout.station.toUpperCase())}\n${P.boldOff}` : "") +
+    (layout.change ? `${P.boldOn}CHANGE\n${P.boldOff}` : "") +
     `Printer: ${paperText(layout.printerName)}\n` +
     `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
     `Time: ${paperText(layout.printedAt)}\n` +
@@ -88,6 +92,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       resumed: options.resumed,
       reprint: options.reprint,
       station: options.station,
+      change: options.change,
     });
     if (text === null) {
       console.log("No rounds to print");

@@ -3,6 +3,7 @@ import { api, onBackendOnline, readCachedMerchant } from "../data";
 import { shortOrderNumber } from "./escpos";
 import { PRINT_FAILED_EVENT, printKitchenOrder } from "./kitchenPrint";
 import type { KitchenRunResult } from "./kitchenRun";
+import { resumeOwedPayments } from "./paymentResume";
 import { retryFailedReceipts } from "./receiptQueue";
 import { retryDelayMs } from "./retryPolicy";
 
@@ -43,7 +44,12 @@ const consoleDeps: ResumeDeps = {
   owedOrders: async (merchantId) => (await api.getOwedPrints(merchantId)).map((owed) => owed.order_id),
   resume: (orderId, merchantId) => printKitchenOrder(orderId, { merchantId, isAuto: true, resumed: true }),
   orderNumber: async (orderId) => (await api.getLocalOrder(orderId))?.order_number,
-  retryReceipts: (merchantId) => retryFailedReceipts(merchantId),
+  // What interrupted payments owe comes first: a receipt it refuses joins the queue tried next.
+  retryReceipts: async (merchantId) => {
+    const owed = await resumeOwedPayments(merchantId);
+    const queued = await retryFailedReceipts(merchantId);
+    return { printed: [...owed.printed, ...queued.printed], waiting: owed.waiting + queued.waiting };
+  },
 };
 
 async function storeId(): Promise<string | null> {

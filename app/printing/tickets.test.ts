@@ -192,6 +192,7 @@ describe("receipt", () => {
       subtotal: 10,
       discount: 0,
       tipAmount: 2.5,
+      tendered: 20,
       printedAt: TIME,
     });
     expect(text).toBe(
@@ -207,7 +208,7 @@ describe("receipt", () => {
         SEP,
         "",
         "[left][bold]Dumplings[bold off]",
-        "[right]2 x $10.00",
+        "[right]2 x $5.00  $10.00",
         "[left]  + Chili oil",
         "  Note: extra sauce",
         "",
@@ -217,13 +218,24 @@ describe("receipt", () => {
         "Tip: $2.50",
         "[bold]TOTAL: $11.30",
         "[bold off]",
-        "Paid via: CASH",
+        "Paid via: Cash",
+        "Cash: $20.00",
+        "Change: $8.70",
         "",
         "[centre]Thank you for your visit!",
         "Please come again.",
         "[feed][cut]",
       ]),
     );
+  });
+
+  it("prints a share as the share it is: its own tax lines, which part, the balance, the method by name, marked as a copy", () => {
+    const share = { ...order, total_amount: 3.55 };
+    const layout = { merchant: { ...merchant, taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }, subtotal: 3, taxLines: [{ label: "Fee", amount: 0.55 }], printedAt: TIME };
+    const text = composeReceipt(share, { ...layout, paymentMethod: "TERMINAL_PAY", equalShare: { index: 1, of: 3 }, balanceDue: 7.1, copy: true });
+    expect(text).toContain(escpos(["[centre][bold]OFFICIAL RECEIPT", "COPY", "[bold off][left]Table: 12"]));
+    expect(text).toContain(escpos(["[left]Equal share 1 of 3", "[right]Subtotal: $3.00", "Fee: $0.55", "[bold]TOTAL: $3.55", "[bold off]", "Paid via: Card (terminal)", "Balance due: $7.10"]));
+    expect(composeReceipt(share, { ...layout, paymentMethod: "SPLIT_BILL", balanceDue: 0 })).toContain(escpos(["Paid via: Split Bill", "Order paid in full"]));
   });
 
   it.each([
@@ -243,5 +255,22 @@ describe("receipt", () => {
     const text = composeReceipt(order, { merchant, currencySymbol: "€", ...amounts, printedAt: TIME });
     expect(text).toContain(escpos(["[right]Subtotal: €11.30", ...middle, "[bold]TOTAL: €11.30", ""]));
     expect(text).not.toContain("Paid via");
+  });
+});
+
+describe("kitchen change ticket", () => {
+  it("is marked CHANGE and lists only what was added or taken off", async () => {
+    const { changeLines } = await import("./kitchenChange");
+    const { composeKitchenTicket } = await import("./kitchenTicket");
+    const lines = changeLines([
+      { line: { item_name: "Burger", quantity: 1, submission_round: 1 }, delta: 2 },
+      { line: { item_name: "Fries", quantity: 3, submission_round: 1 }, delta: -1 },
+      { line: { item_name: "Soda", quantity: 1, submission_round: 1 }, delta: 0 },
+    ]);
+    const text = composeKitchenTicket({ table_number: 4, order_number: "VRL-1", order_items: lines }, { printerName: "Grill", targetRound: null, printedAt: "12:00", change: true })!;
+    expect(text).toContain("CHANGE\n");
+    expect(text).toContain("+2 x Burger\n");
+    expect(text).toContain("-1 x Fries\n");
+    expect(text).not.toContain("Soda");
   });
 });

@@ -45,6 +45,7 @@ export interface PrintOrderLine {
   selected_modifiers?: PrintModifier[] | null;
   special_instructions?: string | null;
   preparation_status?: string | null;
+  unit_price?: number | string | null;
   line_total?: number | string | null;
   /** The station the line was routed to when ordered, and its name then. */
   station_id?: string | null;

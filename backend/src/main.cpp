@@ -85,8 +85,9 @@ void schedule_mail(asio::steady_timer& timer, asio::thread_pool& workers, api::C
   });
 }
 
-// Each worker thread allocates from its own arena, which glibc trims back to the system after every
-// large answer; the next answer then faults in fresh zeroed pages. Keep a few megabytes per arena.
+// With glibc's allocator (a build without jemalloc), each worker thread allocates from its own arena,
+// which glibc trims back to the system after every large answer; the next answer then faults in fresh
+// zeroed pages. Keep a few megabytes per arena. jemalloc keeps freed pages for a while by itself.
 void keep_arenas_warm() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);

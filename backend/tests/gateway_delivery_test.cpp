@@ -85,6 +85,12 @@ TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
          return table;
        },
        "TABLE_STATUS_CHANGED", ""},
+      {"store settings",
+       [&] {
+         run_as(a, "UPDATE merchants SET currency_code = 'EUR' WHERE id = $1::uuid", {a.merchant_id});
+         return a.merchant_id;
+       },
+       "MERCHANT_UPDATED", ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
@@ -103,6 +109,13 @@ TEST_F(GatewayDelivery, EveryKindReachesEachSocketOfItsStoreAndNoOther) {
   EXPECT_EQ(record.value("kitchen_notes", ""), "No onions");
   ASSERT_EQ(record["order_items"].size(), 2u);
   EXPECT_EQ(record["order_items"][0].value("order_id", ""), order);
+
+  run_as(a, "UPDATE merchants SET taxes = '[{\"name\": \"VAT\", \"type\": \"PERCENTAGE\", \"value\": 10}]' WHERE id = $1::uuid",
+         {a.merchant_id});
+  const Json settings = expect_event(*a1, a, "MERCHANT_UPDATED", a.merchant_id)["record"];
+  EXPECT_EQ(settings.value("currency_code", ""), "EUR");
+  EXPECT_EQ(settings["taxes"][0].value("value", 0), 10);
+  EXPECT_FALSE(settings.contains("owner_id"));
 
   // The other store's socket saw none of that: its first message is its own.
   const std::string own_table = new_table(b);

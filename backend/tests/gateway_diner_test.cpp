@@ -140,6 +140,45 @@ TEST_F(GatewayDiner, EachSocketHearsOnlyItsOwnTableSession) {
   hears_only(*elsewhere, other_store.order, 1000ms);
 }
 
+// Two phones scan a free table; the first one's round opens the session, and the other phone's socket
+// joins it at once and follows the order from then on.
+TEST_F(GatewayDiner, APageThatJoinedAFreeTableFollowsTheSessionAnotherPhoneOpens) {
+  const std::string item = new_item(a);
+  DinerTable t = free_table(a);
+  auto watching = diner(t.id, "");
+  ASSERT_EQ(watching->next_json().value("type", ""), "CONNECTED");
+
+  first_round(t, item);
+  Json seen = watching->next_json();
+  while (seen.value("type", "") == "DINER_ORDER") seen = watching->next_json();
+  EXPECT_EQ(seen.value("type", ""), "DINER_TABLE") << seen.dump();
+  EXPECT_EQ(seen.value("session_id", ""), t.session) << seen.dump();
+  confirm(a, t.order);
+  order_reaching(*watching, t.order, "CONFIRMED");
+}
+
+// An item sold out: every page at the store's tables, seated or not, is told to read its menu again;
+// the other store's pages and the consoles hear nothing of it.
+TEST_F(GatewayDiner, AMenuChangeReachesEveryPageOfTheStore) {
+  const std::string item = new_item(a);
+  const DinerTable seated = ordered_table(a, item);
+  const DinerTable free = free_table(a);
+  const DinerTable other_store = free_table(b);
+  Client console(host.port());
+  console.sign_in(token(a.merchant_id));
+  settle(console, free.id);
+  auto at_seated = diner(seated.id, seated.session);
+  auto at_free = diner(free.id, "");
+  auto elsewhere = diner(other_store.id, "");
+  for (auto* client : {at_seated.get(), at_free.get(), elsewhere.get()})
+    ASSERT_EQ(client->next_json().value("type", ""), "CONNECTED");
+
+  sqltest::admin().run("UPDATE items SET is_available = false WHERE id = $1::uuid", {item});
+  for (auto* client : {at_seated.get(), at_free.get()}) EXPECT_EQ(client->next_json().value("type", ""), "DINER_MENU");
+  EXPECT_EQ(elsewhere->next(1000ms).kind, Received::timeout);
+  EXPECT_EQ(console.next(500ms).kind, Received::timeout) << "consoles read the menu from their own copy";
+}
+
 TEST_F(GatewayDiner, AResetEndsTheSessionsSocketsAndLeavesOthersOpen) {
   const std::string item = new_item(a);
   const DinerTable one = ordered_table(a, item);

@@ -111,6 +111,49 @@ TEST_F(TwoInstances, IdempotencyKeyReplayedOnTheOtherInstanceWaitsForTheFirst) {
   EXPECT_EQ(lines.json()["count"], 1) << "the call ran once";
 }
 
+// A phone whose answer was lost sends its round again with the same key, here to the other instance
+// while the first attempt still runs, then once more: the kitchen gets one round, every answer the same.
+TEST_F(TwoInstances, DinerRoundReplayedOnTheOtherInstanceStoresOneRound) {
+  Api on_a(*a), on_b(*b);
+  const Account store = on_a.new_store("idem-diner");
+  const json tables = on_a.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"];
+  ASSERT_FALSE(tables.empty());
+  const json args = {{"p_token", tables[0]["qr_code_token"]},
+                     {"p_items", {{{"item_id", on_a.plain_item(store.token())["id"]}, {"quantity", 1}}}},
+                     {"p_session_id", nullptr}};
+  const std::string key = "diner-" + unique_email("idem");
+  const auto without_ticket = [](json answer) {
+    answer.erase("live_ticket");  // issued afresh with each answer
+    return answer;
+  };
+
+  db::Connection holder(stack_env().database_admin_url), watcher(stack_env().database_admin_url);
+  holder.exec("BEGIN");
+  holder.exec("LOCK TABLE public.order_items IN EXCLUSIVE MODE");
+  auto first = std::async(std::launch::async, [&] {
+    return Api(*a).rpc("", "diner_submit_round", args, {{"idempotency-key", key}});
+  });
+  wait_for_waiters(watcher, 1, "%diner_submit_round%");
+  auto second = std::async(std::launch::async, [&] {
+    return Api(*b).rpc("", "diner_submit_round", args, {{"idempotency-key", key}});
+  });
+  wait_for_waiters(watcher, 1, "%idempotency_keys%");
+  holder.exec("COMMIT");
+
+  const auto one = first.get(), two = second.get();
+  ASSERT_EQ(one.status, 200) << one.body;
+  ASSERT_TRUE(one.json().value("success", false)) << one.body;
+  EXPECT_EQ(two.status, 200) << two.body;
+  EXPECT_EQ(without_ticket(two.json()), without_ticket(one.json()));
+  EXPECT_TRUE(two.json().contains("live_ticket")) << "a replay still admits the page to its session";
+  const auto three = on_a.rpc("", "diner_submit_round", args, {{"idempotency-key", key}});
+  EXPECT_EQ(without_ticket(three.json()), without_ticket(one.json())) << three.body;
+
+  const auto rounds = on_b.query(store.token(), {{"op", "count"}, {"table", "order_items"},
+                                                 {"where", {{{"col", "order_id"}, {"op", "eq"}, {"value", one.json()["order_id"]}}}}});
+  EXPECT_EQ(rounds.json()["count"], 1) << "the round was stored once";
+}
+
 // Windows are whole minutes: start early in one so the attempts share it.
 void wait_for_fresh_minute() {
   const auto second_of_minute = [] {

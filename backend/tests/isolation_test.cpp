@@ -4,6 +4,7 @@
 
 #include "db/pool.hpp"
 #include "support/api_fixture.hpp"
+#include "support/http_client.hpp"
 #include "support/stack_env.hpp"
 
 namespace vorel::test {
@@ -168,21 +169,71 @@ TEST_F(Isolation, DinersReachOnlyTheirTablesStoreAndSession) {
   EXPECT_EQ(as_bearer.status, 401) << "a diner's ticket is no key to the data API: " << as_bearer.body;
 }
 
-// Unknown codes are counted per address; over the allowance every diner call from there is refused.
-TEST(DinerCodes, GuessingFromOneAddressIsCutOff) {
-  BackendProcess server(std::map<std::string, std::string>{{"VOREL_DINER_MISSES_PER_ADDRESS", "3"}});
+// Unknown codes are counted per address and in all; over either allowance unknown codes are refused,
+// while valid codes (of the same store or another, from the same address) are served all along.
+TEST(DinerCodes, GuessingIsCutOffAndValidCodesAreStillServed) {
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_DINER_MISSES_PER_ADDRESS", "3"},
+                                                           {"VOREL_DINER_MISSES_TOTAL", "5"}});
   Api api(server);
+  const auto code_of = [&](const Account& store) {
+    return api.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"].get<std::string>();
+  };
   const auto store = Api().new_store("guess");
-  const std::string code = api.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"];
-  ASSERT_TRUE(api.rpc("", "diner_get_table", {{"p_token", code}}).json().value("success", false));
+  const std::string code = code_of(store), elsewhere = code_of(Api().new_store("guess-other"));
   for (const std::string guess : {"VRaaaaaaaa", "VRbbbbbbbb", "VRcccccccc"}) {
     const auto r = api.rpc("", "diner_get_table", {{"p_token", guess}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.json().value("message", ""), "Table not found");
   }
-  const auto cut_off = api.rpc("", "diner_get_table", {{"p_token", code}});
-  EXPECT_EQ(cut_off.status, 429) << cut_off.body;
-  EXPECT_NE(cut_off.body.find("Too many unknown table codes"), std::string::npos) << cut_off.body;
+  for (int i = 0; i < 5; ++i) {
+    const auto cut_off = api.rpc("", "diner_get_table", {{"p_token", "VRdddddddd"}});
+    EXPECT_EQ(cut_off.status, 429) << cut_off.body;
+    EXPECT_NE(cut_off.body.find("Too many unknown table codes"), std::string::npos) << cut_off.body;
+    for (const auto& valid : {code, elsewhere}) {
+      const auto served = api.rpc("", "diner_get_table", {{"p_token", valid}});
+      EXPECT_EQ(served.status, 200) << served.body;
+      EXPECT_TRUE(served.json().value("success", false)) << served.body;
+    }
+  }
+  const auto round = api.rpc("", "diner_submit_round",
+                             {{"p_token", code}, {"p_items", {{{"item_id", api.plain_item(store.token())["id"]}, {"quantity", 1}}}}});
+  EXPECT_TRUE(round.json().value("success", false)) << "a valid code still orders: " << round.body;
+}
+
+// A phone on a slow link gets the menu gzip-encoded, framed right for the next call on the connection.
+TEST(DinerCodes, AnswersGoCompressedToAPhoneThatTakesThem) {
+  const auto store = Api().new_store("gzip");
+  const std::string code = Api().query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"];
+  const std::string body = json{{"p_token", code}}.dump();
+  HttpClient phone("127.0.0.1", shared_backend().port());
+  const std::map<std::string, std::string> headers = {
+      {"apikey", stack_env().anon_key}, {"content-type", "application/json"}, {"accept-encoding", "gzip"}};
+  const auto plain = Api().rpc("", "diner_get_table", {{"p_token", code}});
+  for (int call = 0; call < 2; ++call) {
+    const auto packed = phone.request("POST", "/db/v1/rpc/diner_get_table", body, headers);
+    ASSERT_EQ(packed.status, 200) << call;
+    EXPECT_EQ(packed.headers.at("content-encoding"), "gzip");
+    EXPECT_EQ(packed.headers.at("content-length"), std::to_string(packed.body.size()));
+    EXPECT_LT(packed.body.size() * 3, plain.body.size()) << "the menu packs to a fraction";
+  }
+}
+
+// The server's bounds per table reach the diner procedures.
+TEST(DinerCodes, TheBoundsPerTableAreTheServersSettings) {
+  BackendProcess server(std::map<std::string, std::string>{{"VOREL_DINER_LINES_PER_ROUND", "2"},
+                                                           {"VOREL_DINER_QUANTITY_PER_LINE", "3"}});
+  Api api(server);
+  const auto store = Api().new_store("bounds");
+  const std::string code = api.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"][0]["qr_code_token"];
+  const std::string item = api.plain_item(store.token())["id"];
+  const auto send = [&](int lines, int quantity) {
+    json items = json::array();
+    for (int i = 0; i < lines; ++i) items.push_back({{"item_id", item}, {"quantity", quantity}});
+    return api.rpc("", "diner_submit_round", {{"p_token", code}, {"p_items", items}}).json();
+  };
+  EXPECT_EQ(send(3, 1).value("message", ""), "A round is limited to 2 lines");
+  EXPECT_EQ(send(1, 4).value("message", ""), "A round may hold at most 3 of one line");
+  EXPECT_TRUE(send(2, 3).value("success", false));
 }
 
 TEST(RowSecurity, EveryPublicTableForcesItAndTheServerRoleCannotBypassIt) {

@@ -5,9 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -104,6 +107,68 @@ struct IdleConnection {
   int fd;
   bool connected;
 };
+
+// Phones send rounds to one of two instances; that one is killed (SIGKILL) in the middle of the burst,
+// and each phone sends what went unanswered again, with its key, to the other. Every acknowledged
+// round is stored, and no round is stored twice.
+TEST(Resilience, DinerRoundsThroughAKilledInstanceAreStoredOnceAndNoneIsLost) {
+  const std::map<std::string, std::string> roomy = {{"VOREL_DINER_ROUNDS_PER_MINUTE", "100000"}};
+  BackendProcess doomed(roomy), survivor(roomy);
+  const Account store = Api(survivor).new_store("kill-rounds");
+  const std::string item = Api(survivor).plain_item(store.token())["id"];
+  db::Connection admin(stack_env().database_admin_url);
+  constexpr int kPhones = 8, kRounds = 40;
+  std::vector<std::string> codes;
+  for (int p = 0; p < kPhones; ++p) {
+    codes.push_back(admin.exec("INSERT INTO tables (merchant_id, table_number, qr_code_token) "
+                               "VALUES ($1::uuid, 'K' || $2, 'kill' || substr(md5(random()::text), 1, 12)) "
+                               "RETURNING qr_code_token",
+                               {store.merchant_id(), std::to_string(p)})
+                        .get(0, 0));
+  }
+  std::atomic<int> acknowledged{0}, resent{0};
+  std::vector<std::vector<std::string>> keys(kPhones);
+  const auto phone = [&](int p) {
+    for (int r = 0; r < kRounds; ++r) {
+      const std::string key = "kill-" + codes[p] + "-" + std::to_string(r);
+      const json args = {{"p_token", codes[p]},
+                         {"p_items", {{{"item_id", item}, {"quantity", 1}, {"special_instructions", key}}}}};
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        if (attempt > 0) resent.fetch_add(1);
+        try {
+          const auto answer = Api(attempt == 0 && r % 2 == 0 ? doomed : survivor)
+                                  .rpc("", "diner_submit_round", args, {{"idempotency-key", key}});
+          if (answer.status == 200 && answer.json().value("success", false)) {
+            keys[p].push_back(key);
+            acknowledged.fetch_add(1);
+            break;
+          }
+        } catch (const std::exception&) {
+          // No answer: the outcome is unknown, so the same request goes again.
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+  };
+  std::vector<std::thread> phones;
+  for (int p = 0; p < kPhones; ++p) phones.emplace_back(phone, p);
+  while (acknowledged.load() < kPhones * kRounds / 4) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(kill(doomed.pid(), SIGKILL), 0);
+  for (auto& t : phones) t.join();
+
+  const auto stored = admin.exec(
+      "SELECT count(*), count(DISTINCT i.special_instructions) FROM order_items i JOIN orders o ON o.id = i.order_id "
+      "WHERE o.merchant_id = $1::uuid AND i.special_instructions LIKE 'kill-%'",
+      {store.merchant_id()});
+  int acked = 0;
+  for (const auto& k : keys) acked += static_cast<int>(k.size());
+  std::cout << "[fault] " << acked << " rounds acknowledged, " << resent.load() << " sent again after a lost answer, "
+            << stored.get(0, 0) << " stored (" << stored.get(0, 1) << " distinct)\n";
+  EXPECT_EQ(acked, kPhones * kRounds) << "every phone got each round through in the end";
+  EXPECT_EQ(stored.get(0, 0), stored.get(0, 1)) << "no round was stored twice";
+  EXPECT_EQ(std::stoi(stored.get(0, 1)), acked) << "no acknowledged round was lost";
+  EXPECT_GT(resent.load(), 0) << "the kill left some rounds without an answer";
+}
 
 TEST(Resilience, RunningOutOfDescriptorsPausesAcceptingAndServingResumes) {
   BackendProcess server;

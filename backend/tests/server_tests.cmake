@@ -20,6 +20,7 @@ add_dependencies(vorel_server_test_support vorel-backend)
 vorel_add_gtest(vorel_server_http_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/accounts_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/compressed_answers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_api_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_connection_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functions_test.cpp

@@ -87,8 +87,9 @@ TEST_F(SqlDayReport, SumsMatchThePaymentRowsAndNeverCountAnotherStore) {
   const std::string second = order(store_, {{"French Fries", 3}});
   pay(store_, second, "QR_PAY", "0", "0.35");
   const std::string split = order(store_, {{"Classic Burger", 1}, {"Hot Coffee", 2}});
-  pay(store_, split, "SPLIT_BILL", "0", "0.20", "4.00");
-  pay(store_, split, "SPLIT_BILL", "0.10", "0");
+  // The shares of a split count under the methods they were paid with.
+  pay(store_, split, "CASH", "0", "0.20", "4.00");
+  pay(store_, split, "CREDIT_CARD", "0.10", "0");
   const std::string voided = order(store_, {{"Apple Pie", 1}});
   call(store_.caller, "SELECT public.cancel_order($1::uuid, 'wrong table')", {voided});
   const std::string open = order(store_, {{"Hot Coffee", 1}, {"French Fries", 1}});
@@ -117,13 +118,17 @@ TEST_F(SqlDayReport, SumsMatchThePaymentRowsAndNeverCountAnotherStore) {
   for (const auto& c : report["categories"]) by_category += c["amount"].get<double>();
   for (const auto& h : report["hours"]) by_hour += h["amount"].get<double>();
   EXPECT_EQ(report["payments"].size(), 3u);
+  for (const auto& m : report["payments"]) {
+    EXPECT_EQ(cents(m["amount"]), admin().text("SELECT sum(amount)::text FROM public.payments WHERE merchant_id = $1 AND method = $2",
+                                               {store_.merchant_id, m["method"].get<std::string>()})) << m.dump();
+  }
   EXPECT_EQ(cents(by_method), from_rows("amount"));
   EXPECT_EQ(cents(by_hour), from_rows("amount"));
   EXPECT_EQ(cents(by_category), from_rows("share_base"));
   EXPECT_EQ(report["hours"].size(), 24u);
 
   EXPECT_EQ(report["orders"], Json({{"total", 5}, {"completed", 3}, {"open", 1}, {"cancelled", 1}}));
-  EXPECT_EQ(report["covers"], 1);  // every order went to the same table visit
+  EXPECT_EQ(report["covers"], 4);  // a paid or voided order ends its table visit: each order not voided had its own
   const std::string email = admin().text("SELECT email FROM auth.users WHERE id = $1", {store_.user_id});
   ASSERT_EQ(report["voids"].size(), 1u);
   EXPECT_EQ(report["voids"][0]["order_id"], voided);

@@ -216,6 +216,98 @@ TEST_F(SqlDiner, AResetEndsThePagesSessionAndAFreshScanStartsANewOne) {
   EXPECT_NE(next["order_id"], first["order_id"]);
 }
 
+// Staff cancelling a line or the whole order: the diner still sees the order, marked, with the reason.
+TEST_F(SqlDiner, ACancelledOrderAndItsCancelledLinesStayInTheDinersView) {
+  const Json lines = Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}},
+                                  {{"item_id", item("Bottomless Coffee")}, {"quantity", 2}, {"special_instructions", "iced"}}});
+  const Json round = submit(lines);
+  ASSERT_TRUE(round["success"].get<bool>()) << round.dump();
+  const std::string session = round["session_id"], order = round["order_id"];
+  const auto seen = [&] { return call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session})["order"]; };
+
+  ASSERT_TRUE(as(store_.caller, "UPDATE public.order_items SET preparation_status = 'CANCELLED' "
+                                "WHERE order_id = $1::uuid AND quantity = 2", {order}).ok());
+  Json view = seen();
+  ASSERT_EQ(view["lines"].size(), 2u) << view.dump();
+  EXPECT_EQ(view["lines"][1]["preparation_status"], "CANCELLED");
+  EXPECT_TRUE(view["cancel_reason"].is_null());
+
+  ASSERT_TRUE(call(store_.caller, "SELECT public.cancel_order($1::uuid, 'The kitchen is closing early')", {order})["success"].get<bool>());
+  view = seen();
+  EXPECT_EQ(view["id"], order) << view.dump();
+  EXPECT_EQ(view["status"], "CANCELLED");
+  EXPECT_EQ(view["cancel_reason"], "The kitchen is closing early");
+  EXPECT_EQ(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["order"]["status"], "CANCELLED");
+}
+
+// A page opened before items sold out: the refusal names every line the menu no longer serves.
+TEST_F(SqlDiner, ARoundWithSoldOutLinesNamesEachOfThem) {
+  admin().rows("UPDATE public.items SET is_available = false WHERE merchant_id = $1 AND default_name IN ('Bottomless Coffee', 'Reuben')",
+               {store_.merchant_id});
+  const Json refused = submit(Json::array({{{"item_id", item("Reuben")}, {"quantity", 1}},
+                                           {{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}));
+  EXPECT_FALSE(refused["success"].get<bool>());
+  EXPECT_EQ(refused["message"], "No longer available: \"Reuben\", \"Bottomless Coffee\"") << refused.dump();
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
+}
+
+// What one table may send is bounded; a table over a bound is shown to staff, once while they have
+// not answered. Notes refuse control characters and text-direction overrides.
+TEST_F(SqlDiner, RoundsBeyondATablesBoundsAreRefusedAndShownToStaff) {
+  const std::string coffee = item("Bottomless Coffee");
+  const auto lines = [&](int count, int quantity, const std::string& note = "") {
+    Json all = Json::array();
+    for (int i = 0; i < count; ++i) all.push_back({{"item_id", coffee}, {"quantity", quantity}, {"special_instructions", note}});
+    return all;
+  };
+  const auto assistance = [&] {
+    return admin().text("SELECT count(*) || ' ' || coalesce(max(note), '') FROM public.service_requests "
+                        "WHERE table_id = $1 AND request_type_code = 'ORDER_ASSISTANCE'", {table_});
+  };
+  struct Case {
+    const char* what;
+    Json lines;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {"51 lines", lines(51, 1), "A round is limited to 50 lines"},
+      {"a quantity of 100", lines(1, 100), "A round may hold at most 99 of one line"},
+      {"a line break", lines(1, 1, "no\nonions"), "Line 1: the note may not contain control characters or text-direction marks"},
+      {"a C1 control", lines(1, 1, "no \u0085onions"), "Line 1: the note may not contain control characters or text-direction marks"},
+      {"DEL", lines(1, 1, "no \u007fonions"), "Line 1: the note may not contain control characters or text-direction marks"},
+      {"a right-to-left override", lines(1, 1, "\u202esnoino on"), "Line 1: the note may not contain control characters or text-direction marks"},
+      {"a bidi isolate", lines(1, 1, "\u2066x\u2069"), "Line 1: the note may not contain control characters or text-direction marks"},
+  };
+  for (const auto& c : refused) {
+    const Json answer = submit(c.lines);
+    EXPECT_FALSE(answer.value("success", true)) << c.what;
+    EXPECT_EQ(answer.value("message", ""), c.message) << c.what;
+  }
+  EXPECT_EQ(assistance(), "1 Ordering limit reached: A round is limited to 50 lines") << "staff see the table, once";
+  const Json round_note = call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, E'\\u202e')", {token_, lines(1, 1).dump()});
+  EXPECT_EQ(round_note.value("message", ""), "The note may not contain control characters or text-direction marks");
+  const Json call_note = call(anonymous(), "SELECT public.diner_call_staff($1, 'WAITER', E'come\\x07')", {token_});
+  EXPECT_EQ(call_note.value("message", ""), "The note may not contain control characters or text-direction marks");
+  EXPECT_TRUE(submit(lines(50, 99, "sans oignons, très cuit")).value("success", false)) << "the bounds themselves pass";
+
+  admin().rows("UPDATE public.service_requests SET status = 'COMPLETED' WHERE table_id = $1", {table_});
+  for (int i = 0; i < 29; ++i) ASSERT_TRUE(submit(lines(1, 1)).value("success", false)) << i;
+  const Json over = submit(lines(1, 1));
+  EXPECT_EQ(over.value("message", ""), "A table can send 30 rounds a minute. Please wait a moment.");
+  EXPECT_EQ(assistance(), "2 Ordering limit reached: A table can send 30 rounds a minute. Please wait a moment.");
+  EXPECT_EQ(admin().text("SELECT count(DISTINCT submission_round) FROM public.order_items i JOIN public.orders o "
+                         "ON o.id = i.order_id WHERE o.table_id = $1", {table_}), "30");
+}
+
+// The notes of a whole session are bounded, whichever lines and rounds carry them.
+TEST_F(SqlDiner, ASessionsNotesAreBounded) {
+  const std::string note(480, 'n');
+  const Json line = Json::array({{{"item_id", item("Bottomless Coffee")}, {"quantity", 1}, {"special_instructions", note}}});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(submit(line).value("success", false)) << i;  // 8 × (480 + 19) characters
+  const Json over = submit(line);
+  EXPECT_EQ(over.value("message", ""), "The notes of a table are limited to 4000 characters") << over.dump();
+}
+
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {
   EXPECT_FALSE(as(anonymous(), "SELECT * FROM public.orders").ok());
   EXPECT_FALSE(as(anonymous(), "SELECT public.reset_table_full($1::uuid)", {table_}).ok());

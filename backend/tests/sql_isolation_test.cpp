@@ -42,6 +42,9 @@ class SqlIsolation : public ::testing::Test {
                            {paid_table, Json::array({{{"item_id", rows_["items"]}, {"quantity", 1}}}).dump()});
     call(a_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid["order_id"].get<std::string>()});
     rows_["payments"] = first("SELECT id FROM public.payments WHERE merchant_id = $1");
+    rows_["overpayments"] = admin().text(
+        "INSERT INTO public.overpayments (merchant_id, order_id, checkout_id, amount, reason) VALUES ($1, $2, 'ck-a', 1, 'late card') RETURNING id",
+        {a_.merchant_id, paid["order_id"].get<std::string>()});
     rows_["no_sale_openings"] = call(a_.caller, "SELECT public.record_no_sale($1::uuid)", {rows_["printers"]})["id"].get<std::string>();
     const std::string token = first("SELECT qr_code_token FROM public.tables WHERE merchant_id = $1 LIMIT 1");
     rows_["service_requests"] = call(anonymous(), "SELECT public.diner_call_staff($1, 'WATER')", {token})["request_id"].get<std::string>();

@@ -155,9 +155,10 @@ TEST_F(SqlOrders, LaterCallsAddRoundsUntilTheOrderIsPaid) {
 
   ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {first["order_id"].get<std::string>()})["success"]
                   .get<bool>());
+  // The paid order ended the visit: the next party's order opens a visit of its own.
   const Json third = order(t, Json::array({line("French Fries", 1)}));
   EXPECT_NE(third["order_id"].get<std::string>(), first["order_id"].get<std::string>());
-  EXPECT_EQ(third["session_id"].get<std::string>(), first["session_id"].get<std::string>());
+  EXPECT_NE(third["session_id"].get<std::string>(), first["session_id"].get<std::string>());
   EXPECT_EQ(third["submission_round"], 1);
 }
 
@@ -201,7 +202,8 @@ TEST_F(SqlOrders, TaxesFollowTheStoreAndAreRecomputedOnEveryChange) {
 
 TEST_F(SqlOrders, ServerFieldsCannotBeWrittenDirectly) {
   const std::string id = order(table("6"), Json::array({line("French Fries", 1)}))["order_id"];
-  for (const char* change : {"total_amount = 0", "status = 'COMPLETED'", "paid = true", "order_number = 'X'"}) {
+  for (const char* change : {"total_amount = 0", "status = 'COMPLETED'", "paid = true", "order_number = 'X'", "terminal_due = 1",
+                             "round_notes = '{\"1\": \"forged\"}'"}) {
     EXPECT_FALSE(as(store_.caller, std::string("UPDATE public.orders SET ") + change + " WHERE id = $1", {id}).ok()) << change;
   }
   EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET unit_price = 0 WHERE order_id = $1", {id}).ok());
@@ -299,14 +301,14 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
   const char* pay = "SELECT public.process_order_payment($1::uuid, 'SPLIT_BILL', $2::numeric, $3::numeric, $4::numeric, $5::numeric)";
   const char* payments = "SELECT count(*) || ':' || coalesce(sum(amount), 0) FROM public.payments WHERE order_id = $1";
 
-  // share 2.88 + tax 0.29 (0.288), tip on top
-  const Json first = call(store_.caller, pay, {id, "3.17", "0", "0.50", "2.88"});
+  // share 2.88 carries floor(0.58 x 2.88 / 5.77) = 0.28 of the tax, tip on top
+  const Json first = call(store_.caller, pay, {id, "3.16", "0", "0.50", "2.88"});
   ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
   EXPECT_EQ(first["paid"], false);
   EXPECT_EQ(first["remaining"], 2.89);
-  EXPECT_EQ(field(id, "status || ' ' || paid || ' ' || paid_base || ' ' || amount_paid"), "PENDING false 2.88 3.17");
+  EXPECT_EQ(field(id, "status || ' ' || paid || ' ' || paid_base || ' ' || amount_paid"), "PENDING false 2.88 3.16");
   EXPECT_EQ(admin().text("SELECT concat_ws(' ', method, amount, share_base, tax_amount, discount, tip) FROM public.payments "
-                         "WHERE order_id = $1", {id}), "SPLIT_BILL 3.17 2.88 0.29 0.00 0.50");
+                         "WHERE order_id = $1", {id}), "SPLIT_BILL 3.16 2.88 0.28 0.00 0.50");
 
   struct Refused {
     const char* why;
@@ -315,17 +317,18 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
   for (const auto& c : std::vector<Refused>{
            {"amount differs from share + tax - discount", {id, "3.00", "0", "0", "2.89"}},
            {"share above what remains", {id, "5.50", "0", "0", "5.00"}},
-           {"discount above what is due", {id, "0", "3.19", "0", "2.89"}},
+           {"discount above what is due", {id, "0", "3.20", "0", "2.89"}},
            {"negative tip", {id, "3.18", "0", "-1", "2.89"}},
            {"a share in fractions of a cent", {id, "3.18", "0", "0", "2.885"}},
        }) {
     const Json refused = call(store_.caller, pay, c.args);
     EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
-    EXPECT_EQ(admin().text(payments, {id}), "1:3.17") << c.why;
+    EXPECT_EQ(admin().text(payments, {id}), "1:3.16") << c.why;
     EXPECT_EQ(field(id, "paid_base"), "2.88") << c.why;
   }
 
-  const Json second = call(store_.caller, pay, {id, "3.00", "0.18", "0", "2.89"});
+  // the last share takes the tax the first left: 0.30
+  const Json second = call(store_.caller, pay, {id, "3.01", "0.18", "0", "2.89"});
   ASSERT_TRUE(second["success"].get<bool>()) << second.dump();
   EXPECT_EQ(second["paid"], true);
   EXPECT_EQ(second["order"]["status"], "COMPLETED");
@@ -341,6 +344,84 @@ TEST_F(SqlOrders, SharesSettleTheOrderOnceTheyCoverItsSubtotal) {
   ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {whole})["success"].get<bool>());
   EXPECT_EQ(admin().text("SELECT concat_ws(' ', amount, share_base, tax_amount, discount, tip) FROM public.payments "
                          "WHERE order_id = $1", {whole}), "1.97 1.79 0.18 0.00 0.00");
+}
+
+TEST_F(SqlOrders, ALineCoveredByAPaymentCannotBePaidAgain) {
+  const std::string id = order(table("6"), Json::array({line("Apple Pie", 2), line("Hot Coffee", 1)}))["order_id"];
+  auto line_id = [&](const std::string& name) {
+    return admin().text("SELECT id FROM public.order_items WHERE order_id = $1 AND item_name = $2", {id, name});
+  };
+  const std::string pie = line_id("Apple Pie");
+  const std::string coffee = line_id("Hot Coffee");
+  const char* pay = "SELECT public.process_order_payment($1::uuid, 'CASH', NULL, 0, 0, $2::numeric, $3::jsonb)";
+  auto lines = [](const std::string& line, int quantity) { return Json::array({{{"id", line}, {"quantity", quantity}}}).dump(); };
+  const char* marks = "SELECT string_agg(item_name || ':' || paid_quantity, ',' ORDER BY item_name) FROM public.order_items WHERE order_id = $1";
+
+  // One of the two pies: its cost is the share.
+  const Json first = call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)});
+  ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
+  EXPECT_EQ(first["payment"]["share"], 1.99);
+  EXPECT_EQ(admin().text("SELECT lines->0->>'quantity' FROM public.payments WHERE order_id = $1", {id}), "1");
+
+  struct Refused {
+    const char* why;
+    Params args;
+  };
+  for (const auto& c : std::vector<Refused>{
+           {"more pies than are left", {id, std::nullopt, lines(pie, 2)}},
+           {"a share other than what the lines cost", {id, "1.00", lines(coffee, 1)}},
+           {"no lines", {id, std::nullopt, "[]"}},
+           {"a line of another order", {id, std::nullopt, lines("00000000-0000-4000-8000-000000000000", 1)}},
+       }) {
+    const Json refused = call(store_.caller, pay, c.args);
+    EXPECT_FALSE(refused["success"].get<bool>()) << c.why;
+    EXPECT_EQ(admin().text(marks, {id}), "Apple Pie:1,Hot Coffee:0") << c.why;
+  }
+
+  ASSERT_TRUE(call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)})["success"].get<bool>());
+  const Json twice = call(store_.caller, pay, {id, std::nullopt, lines(pie, 1)});
+  EXPECT_FALSE(twice["success"].get<bool>());
+  EXPECT_EQ(twice["message"], "\"Apple Pie\" is already paid");
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.payments WHERE order_id = $1", {id}), "2");
+
+  const Json last = call(store_.caller, pay, {id, std::nullopt, lines(coffee, 1)});
+  ASSERT_TRUE(last["success"].get<bool>()) << last.dump();
+  EXPECT_EQ(last["paid"], true);
+  EXPECT_EQ(admin().text(marks, {id}), "Apple Pie:2,Hot Coffee:1");
+  // Paid quantities are the server's alone.
+  EXPECT_FALSE(as(store_.caller, "UPDATE public.order_items SET paid_quantity = 0 WHERE id = $1", {pie}).ok());
+}
+
+TEST_F(SqlOrders, APaidOrCancelledOrderEndsItsVisitAndFreesTheTable) {
+  auto table_state = [&](const std::string& table_id) {
+    return admin().text("SELECT status || ' ' || coalesce(current_session_id::text, 'none') FROM public.tables WHERE id = $1", {table_id});
+  };
+  auto session_of = [&](const std::string& order_id) { return field(order_id, "session_id"); };
+  auto session_ended = [&](const std::string& session) {
+    return admin().text("SELECT (ended_at IS NOT NULL)::text FROM public.table_sessions WHERE id = $1", {session});
+  };
+  const std::string paid_table = table("1");
+  const std::string paid = order(paid_table, Json::array({line("Apple Pie", 1)}))["order_id"];
+  ASSERT_EQ(table_state(paid_table), "ACTIVE " + session_of(paid));
+  ASSERT_TRUE(call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {paid})["success"].get<bool>());
+  EXPECT_EQ(table_state(paid_table), "AVAILABLE none");
+  EXPECT_EQ(session_ended(session_of(paid)), "true");
+  // The next party opens a visit of its own.
+  const std::string next = order(paid_table, Json::array({line("Hot Coffee", 1)}))["order_id"];
+  EXPECT_NE(session_of(next), session_of(paid));
+
+  const std::string cancelled_table = table("2");
+  const std::string cancelled = order(cancelled_table, Json::array({line("Apple Pie", 1)}))["order_id"];
+  call(store_.caller, "SELECT public.cancel_order($1::uuid, NULL)", {cancelled});
+  EXPECT_EQ(table_state(cancelled_table), "AVAILABLE none");
+
+  // A share leaves the table to its guests until the order is paid.
+  const std::string shared_table = table("3");
+  const std::string shared = order(shared_table, Json::array({line("Apple Pie", 2)}))["order_id"];
+  call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH', NULL, 0, 0, 1.99)", {shared});
+  EXPECT_EQ(table_state(shared_table), "ACTIVE " + session_of(shared));
+  call(store_.caller, "SELECT public.process_order_payment($1::uuid, 'CASH')", {shared});
+  EXPECT_EQ(table_state(shared_table), "AVAILABLE none");
 }
 
 TEST_F(SqlOrders, QuantitiesChangeOnlyOnOpenUnpaidOrders) {

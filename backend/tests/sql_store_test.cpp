@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include <tuple>
 
 namespace sqltest {
 namespace {
@@ -90,6 +91,27 @@ TEST(SqlTemplates, StartFreshCreatesAnEmptyStore) {
                   "(SELECT count(*) FROM public.tables WHERE merchant_id = $1) + "
                   "(SELECT count(*) FROM public.categories WHERE merchant_id = $1)", m), 0);
   EXPECT_EQ(answer["merchant"]["restaurant_type"], "Restaurant");
+}
+
+TEST(SqlTemplates, ANewStoreTakesTheCurrencyZoneAndLanguageItIsGiven) {
+  const char* const apply_in =
+      "SELECT public.apply_merchant_template($1::uuid, 'Restaurant', 'fr-FR', '[\"fr-FR\", \"en-US\"]', $2, $3)";
+  const Json answer = call(user(new_account(), std::nullopt), apply_in, {kEmptyTemplate, "eur", "Europe/Paris"});
+  ASSERT_TRUE(answer.value("success", false)) << answer.dump();
+  const Json& merchant = answer["merchant"];
+  EXPECT_EQ(merchant["currency_code"], "EUR");
+  EXPECT_EQ(merchant["currency"], "€");
+  EXPECT_EQ(merchant["timezone"], "Europe/Paris");
+  EXPECT_EQ(merchant["default_language_code"], "fr-FR");
+
+  const std::string stranger = new_account();
+  for (const auto& [currency, zone, message] :
+       {std::tuple{"EUR", "Mars/Olympus", "Unknown time zone"}, std::tuple{"EURO", "UTC", "Unknown currency"}}) {
+    const Json refused = call(user(stranger, std::nullopt), apply_in, {kEmptyTemplate, currency, zone});
+    EXPECT_FALSE(refused.value("success", true)) << refused.dump();
+    EXPECT_EQ(refused.value("message", ""), message);
+  }
+  EXPECT_FALSE(admin().value("SELECT merchant_id FROM auth.users WHERE id = $1", {stranger}));
 }
 
 TEST(SqlTemplates, RefusesWithoutCreatingAnything) {

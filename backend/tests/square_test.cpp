@@ -4,6 +4,8 @@
 // import with its sizes and unpriced items, failures of Square, terminal checkouts (their device and
 // their idempotency keys) and their signed notifications.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sodium.h>
 
 #include <chrono>
@@ -471,6 +473,55 @@ TEST_F(Square, DisconnectingRevokesTheAuthorisationAtSquare) {
   EXPECT_EQ(api.rpc(a.token(), "get_my_pos_integration_status", {{"p_provider", "SQUARE"}}).json()["connected"], false);
   EXPECT_EQ(count("SELECT count(*) FROM private.pos_credentials c JOIN public.merchant_pos_integrations l ON l.id = c.link_id "
                   "WHERE l.merchant_id = $1", a.merchant_id()), 0);
+}
+
+TEST_F(Square, TheCounterWaitsForAPendingTerminalAndALateCardIsAnOverpaymentToRefund) {
+  standin("auto-complete", {{"enabled", false}});
+  Account a = linked_store("sq-hold");
+  paired_device(a);
+  const json table = api.query(a.token(), {{"op", "select"}, {"table", "tables"}, {"limit", 1}}).json()["data"][0];
+  const std::string order = api.rpc(a.token(), "merchant_create_order",
+                                    {{"p_table_id", table["id"]}, {"p_items", {{{"item_id", api.plain_item(a.token())["id"]}, {"quantity", 2}}}}})
+                                .json()["order_id"];
+  const auto order_field = [&](const std::string& column) {
+    const auto r = admin.exec("SELECT " + column + "::text FROM public.orders WHERE id = $1", {order});
+    return r.is_null(0, 0) ? std::string("null") : r.get(0, 0);
+  };
+  const long long total = std::llround(std::stod(order_field("total_amount")) * 100);
+
+  // The terminal is asked for what the page shows: 0.10 off and a 0.50 tip.
+  const json pushed = call(a, "push-order-to-square", {{"order_id", order}, {"discount", 0.1}, {"tip", 0.5}});
+  ASSERT_EQ(pushed["success"], true) << pushed.dump();
+  const json checkout = standin("state")["checkouts"][0];
+  EXPECT_EQ(checkout["amount_money"]["amount"].get<long long>(), total - 10 + 50);
+  EXPECT_EQ(std::llround(std::stod(order_field("terminal_due")) * 100), total + 40);
+  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "A terminal checkout is already waiting for the card on this order");
+
+  const auto cash = [&] { return api.rpc(a.token(), "process_order_payment", {{"p_order_id", order}, {"p_method", "CASH"}}).json(); };
+  const json held = cash();
+  EXPECT_EQ(held["success"], false);
+  EXPECT_EQ(held["message"], "A terminal checkout is waiting for the card: cancel it before taking payment another way");
+
+  const json cancelled = call(a, "cancel-terminal-checkout", {{"order_id", order}});
+  ASSERT_EQ(cancelled["success"], true) << cancelled.dump();
+  EXPECT_EQ(order_field("terminal_due"), "null");
+  EXPECT_EQ(call(a, "cancel-terminal-checkout", {{"order_id", order}})["error"], "No terminal checkout is waiting on this order");
+  ASSERT_EQ(cash()["success"], true);
+
+  // The guest's card went through on the device all the same: staff are shown what to refund, once.
+  const json event = {{"type", "terminal.checkout.updated"}, {"event_id", "evt-late-" + order},
+                      {"data", {{"object", {{"checkout", {{"id", pushed["checkout_id"]}, {"status", "COMPLETED"},
+                                                          {"amount_money", checkout["amount_money"]}}}}}}}};
+  const std::string body = event.dump();
+  const auto post = [&] { return api.call("POST", "/functions/v1/square-webhook", json::parse(body), "", {{"x-square-hmacsha256-signature", signature(body)}}); };
+  EXPECT_EQ(post().json()["outcome"], "overpaid");
+  EXPECT_EQ(post().json()["outcome"], "replayed");
+  const json refunds = api.query(a.token(), {{"op", "select"}, {"table", "overpayments"}}).json()["data"];
+  ASSERT_EQ(refunds.size(), 1u) << refunds.dump();
+  EXPECT_EQ(refunds[0]["order_id"], order);
+  EXPECT_EQ(std::llround(std::stod(refunds[0]["amount"].dump().find('"') == 0 ? refunds[0]["amount"].get<std::string>() : refunds[0]["amount"].dump()) * 100), total + 40);
+  EXPECT_EQ(refunds[0]["reason"], "This order is already paid");
+  EXPECT_EQ(count("SELECT count(*) FROM public.payments WHERE order_id = $1", order), 1);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Pieces of the server that need no database: tokens, paths, query strings, the web page's config.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,10 @@
 #include "http/gzip.hpp"
 #include "http/query_string.hpp"
 #include "storage/paths.hpp"
+#include "support/gunzip.hpp"
 #include "util/base64url.hpp"
 #include "web/page_policy.hpp"
+#include "util/json_text.hpp"
 #include "web/static_site.hpp"
 
 namespace vorel {
@@ -24,19 +25,7 @@ namespace {
 using namespace std::chrono;
 const std::string kSecret = "0123456789abcdef0123456789abcdef-secret";
 
-std::string gunzip(const std::string& data) {
-  z_stream z{};
-  inflateInit2(&z, 15 + 16);
-  std::string out(1 << 20, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  return status == Z_STREAM_END ? out : "<not a complete gzip stream>";
-}
+using test::gunzip;
 
 nlohmann::json payload(std::int64_t exp) {
   return {{"sub", "u-1"}, {"role", "authenticated"}, {"exp", exp}, {"iat", 1},
@@ -135,16 +124,11 @@ TEST(TokenMisses, RefusesAnAddressOrEveryoneForTheRestOfTheMinute) {
   std::ostringstream log;
   auto* const saved = std::clog.rdbuf(log.rdbuf());
   api::TokenMisses misses(3, 5);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(misses.blocked("10.0.0.1", minute)) << i;
-    misses.miss("10.0.0.1", minute + std::chrono::seconds(i));
-  }
-  EXPECT_TRUE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(30)));
-  EXPECT_FALSE(misses.blocked("10.0.0.2", minute + std::chrono::seconds(30)));
-  misses.miss("10.0.0.2", minute);
-  misses.miss("10.0.0.3", minute);
-  EXPECT_TRUE(misses.blocked("10.0.0.4", minute + std::chrono::seconds(59))) << "the overall allowance is spent";
-  EXPECT_FALSE(misses.blocked("10.0.0.1", minute + std::chrono::seconds(60))) << "a new minute starts afresh";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(misses.miss("10.0.0.1", minute + std::chrono::seconds(i))) << i;
+  EXPECT_TRUE(misses.miss("10.0.0.1", minute + std::chrono::seconds(30)));
+  EXPECT_FALSE(misses.miss("10.0.0.2", minute + std::chrono::seconds(30))) << "another address has its own allowance";
+  EXPECT_TRUE(misses.miss("10.0.0.3", minute + std::chrono::seconds(59))) << "the overall allowance is spent";
+  EXPECT_FALSE(misses.miss("10.0.0.1", minute + std::chrono::seconds(60))) << "a new minute starts afresh";
   std::clog.rdbuf(saved);
   const std::string logged = log.str();
   EXPECT_NE(logged.find("3 unknown table codes from 10.0.0.1"), std::string::npos) << logged;
@@ -218,6 +202,40 @@ TEST(StaticSite, ServesTheDinersPageUnderItsOwnPrefix) {
   EXPECT_LT(packed.body().size(), 1000u);
   EXPECT_EQ(gunzip(packed.body()), script);
   fs::remove_all(root);
+}
+
+TEST(JsonText, NestingIsBoundedAtItsLimitWhateverTheStringsHold) {
+  const auto nested = [](int depth, const std::string& inner = "1") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += i % 2 ? "{\"k\":" : "[";
+    text += inner;
+    for (int i = depth - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+    return text;
+  };
+  const int limit = util::kMaxJsonDepth;
+  enum class Read { document, too_deep, not_json };
+  struct Case {
+    std::string text;
+    Read read;
+  };
+  const Case cases[] = {
+      {nested(limit), Read::document},
+      {nested(limit + 1), Read::too_deep},
+      {nested(limit, R"("[[[{{{")"), Read::document},
+      {nested(limit, R"("a \" [[[ \\")"), Read::document},
+      {R"({"a": "]]]"})" + nested(limit + 1), Read::too_deep},
+      // Closed more often than opened: refused as not JSON before any depth is reached.
+      {"[" + std::string(200, ']') + nested(limit + 1), Read::not_json},
+      {"[1,", Read::not_json},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text.substr(0, 80));
+    if (k.read == Read::too_deep) {
+      EXPECT_THROW(util::parse_json(k.text), util::JsonTooDeep);
+    } else {
+      EXPECT_EQ(util::parse_json(k.text).is_discarded(), k.read == Read::not_json);
+    }
+  }
 }
 
 TEST(Gzip, FollowsTheClientsAcceptEncoding) {

@@ -1,5 +1,4 @@
 import { useMemo, useState } from "react";
-import type { CartLine } from "../../shared/menu/lines";
 import { addLine, cartTotals, moneyFormat, setQuantity } from "./cart";
 import { CartSheet } from "./CartSheet";
 import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from "./i18n";
@@ -28,7 +27,8 @@ export function App({ token }: { token: string | null }) {
 }
 
 function TablePage({ token }: { token: string }) {
-  const { table, phase, order, requests, live, reload, sendRound, callStaff } = useTableSession(token);
+  const session = useTableSession(token);
+  const { table, phase, reload } = session;
   const [chosenLanguage, setChosenLanguage] = useState<string | null>(null);
   const choice = chooseLanguage(table?.merchant.supported_languages, table?.merchant.default_language_code, phoneLanguages());
   const language = chosenLanguage ?? choice.language;
@@ -48,32 +48,23 @@ function TablePage({ token }: { token: string }) {
       languages={choice.offered}
       onLanguage={setChosenLanguage}
       t={t}
-      live={live}
-      order={order}
-      requests={requests}
-      sendRound={sendRound}
-      callStaff={callStaff}
+      session={session}
     />
   );
 }
 
-function Menu({ table, language, languages, onLanguage, t, live, order, requests, sendRound, callStaff }: {
+function Menu({ table, language, languages, onLanguage, t, session }: {
   table: DinerTable;
   language: string;
   languages: string[];
   onLanguage: (language: string) => void;
   t: Texts;
-  live: boolean;
-  order: ReturnType<typeof useTableSession>["order"];
-  requests: Record<string, string>;
-  sendRound: (lines: readonly CartLine[]) => Promise<string | null>;
-  callStaff: (type: string) => Promise<string | null>;
+  session: ReturnType<typeof useTableSession>;
 }) {
+  const { live, order, requests, checkingCalls, cart, unavailable, updateCart, round, sendRound, callStaff } = session;
   const money = useMemo(() => moneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
-  const [cart, setCart] = useState<CartLine[]>([]);
   const [item, setItem] = useState<MenuItem | null>(null);
   const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
-  const [sent, setSent] = useState(false);
   const { categories, items } = table.menu;
   const sections = categories
     .map((c) => ({ category: c, text: translated(c, language), items: items.filter((i) => i.category_id === c.id) }))
@@ -82,13 +73,9 @@ function Menu({ table, language, languages, onLanguage, t, live, order, requests
   const tableName = table.table.display_name || table.table.table_number;
 
   const send = async () => {
-    const refusal = await sendRound(cart);
-    if (refusal) return refusal;
-    setCart([]);
-    setSheet(null);
-    setSent(true);
-    return null;
+    if (await sendRound()) setSheet(null);
   };
+  const roundOnItsWay = round.kind === "sending" || round.kind === "checking";
 
   return (
     <div className="min-h-dvh pb-28">
@@ -163,8 +150,16 @@ function Menu({ table, language, languages, onLanguage, t, live, order, requests
         <button type="button" onClick={() => setSheet("staff")} className="min-h-12 max-w-[40%] shrink-0 rounded-xl border border-stone-300 px-3 py-1 text-sm leading-tight font-medium dark:border-stone-600">
           {t("call_staff")}
         </button>
-        <button type="button" onClick={() => setSheet("cart")} className={`${primaryButton} min-w-0 flex-1`}>
-          {sent && totals.count === 0 ? t("round_sent") : t("view_cart", { count: totals.count })}
+        <button
+          type="button"
+          disabled={totals.count === 0 && !roundOnItsWay}
+          onClick={() => setSheet("cart")}
+          data-round={round.kind}
+          className={`${primaryButton} min-w-0 flex-1`}
+        >
+          {round.kind === "checking" ? t("checking_round")
+            : round.kind === "sent" && totals.count === 0 ? t("round_sent")
+              : t("view_cart", { count: totals.count })}
         </button>
       </div>
 
@@ -176,16 +171,15 @@ function Menu({ table, language, languages, onLanguage, t, live, order, requests
           money={money}
           onClose={() => setItem(null)}
           onAdd={(line) => {
-            setCart((lines) => addLine(lines, line));
-            setSent(false);
+            updateCart((lines) => addLine(lines, line));
             setItem(null);
           }}
         />
       )}
       {sheet === "cart" && (
-        <CartSheet lines={cart} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => setCart((lines) => setQuantity(lines, key, q))} />
+        <CartSheet lines={cart} unavailable={unavailable} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
       )}
-      {sheet === "staff" && <StaffSheet t={t} requests={requests} onCall={callStaff} onClose={() => setSheet(null)} />}
+      {sheet === "staff" && <StaffSheet t={t} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>
   );
 }

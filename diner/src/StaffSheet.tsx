@@ -5,9 +5,10 @@ import { Sheet } from "./ui/Sheet";
 /** The calls for staff the console knows, in the order it lists them. */
 export const REQUEST_TYPES = ["GENERAL_SERVICE", "REQUEST_BILL", "REFILL_WATER", "CLEAR_TABLE", "ORDER_ASSISTANCE"] as const;
 
-export function StaffSheet({ t, requests, onCall, onClose }: {
+export function StaffSheet({ t, requests, checking, onCall, onClose }: {
   t: Texts;
   requests: Record<string, string>;
+  checking: Record<string, boolean>;
   onCall: (type: string) => Promise<string | null>;
   onClose: () => void;
 }) {
@@ -28,12 +29,14 @@ export function StaffSheet({ t, requests, onCall, onClose }: {
             <li key={type}>
               <button
                 type="button"
-                disabled={busy !== null}
+                disabled={busy !== null || checking[type]}
                 onClick={() => call(type)}
                 className="flex min-h-12 w-full items-center justify-between rounded-xl border border-stone-300 px-4 text-left font-medium dark:border-stone-600"
               >
                 <span>{t(`request_${type}` as TextKey)}</span>
-                {state && (
+                {checking[type] ? (
+                  <span role="status" className="text-xs text-orange-700 dark:text-orange-400" data-request-state="CHECKING">{t("checking_call")}</span>
+                ) : state && (
                   <span className="text-xs text-orange-700 dark:text-orange-400" data-request-state={state}>
                     {state === "COMPLETED" ? t("request_done") : t("request_sent")}
                   </span>

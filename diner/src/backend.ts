@@ -1,22 +1,45 @@
 import { deployment } from "./config";
 
-/** Every call answers a value or the backend's message; nothing throws. */
-export type Answer<T> = { data: T; error: null } | { data: null; error: string };
+/**
+ * Every call answers a value or the backend's message; nothing throws. `unknown` marks an answer that
+ * never arrived (network failure, or a gateway's 5xx): a write may or may not have been stored.
+ */
+export type Answer<T> = { data: T; error: null } | { data: null; error: string; unknown?: true };
 
-/** Calls a diner procedure; a `{success: false, message}` answer and any HTTP or network failure become `error`. */
-export async function callDiner<T>(name: string, args: Record<string, unknown>): Promise<Answer<T>> {
+/**
+ * Calls a diner procedure; a `{success: false, message}` answer and any HTTP or network failure become
+ * `error`. A write passes its `idempotencyKey`, so the backend runs it once however often it is sent.
+ */
+export async function callDiner<T>(name: string, args: Record<string, unknown>, idempotencyKey?: string): Promise<Answer<T>> {
   const { url, anonKey } = deployment();
+  const headers: Record<string, string> = { apikey: anonKey, "content-type": "application/json" };
+  if (idempotencyKey) headers["idempotency-key"] = idempotencyKey;
+  return answerOf<T>(fetch(`${url}/db/v1/rpc/${name}`, { method: "POST", headers, body: JSON.stringify(args) }));
+}
+
+declare global {
+  interface Window {
+    /** The table's first read, asked for by the page's head before its scripts arrived. */
+    __DINER_TABLE__?: Promise<Response>;
+  }
+}
+
+/** The first read of the table, taken once: the head's early request when there was one. */
+export function firstTableRead<T>(token: string): Promise<Answer<T>> {
+  const early = window.__DINER_TABLE__;
+  window.__DINER_TABLE__ = undefined;
+  return early ? answerOf<T>(early) : callDiner<T>("diner_get_table", { p_token: token });
+}
+
+async function answerOf<T>(request: Promise<Response>): Promise<Answer<T>> {
   try {
-    const res = await fetch(`${url}/db/v1/rpc/${name}`, {
-      method: "POST",
-      headers: { apikey: anonKey, "content-type": "application/json" },
-      body: JSON.stringify(args),
-    });
+    const res = await request;
     const body = await res.json().catch(() => null);
+    if (res.status >= 500) return { data: null, error: `HTTP ${res.status}`, unknown: true };
     if (!res.ok) return { data: null, error: body?.message ?? body?.error?.message ?? `HTTP ${res.status}` };
     if (body?.success === false) return { data: null, error: String(body.message ?? "Refused") };
     return { data: body as T, error: null };
   } catch (e) {
-    return { data: null, error: e instanceof Error ? e.message : String(e) };
+    return { data: null, error: e instanceof Error ? e.message : String(e), unknown: true };
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { addLine, cartLine, cartTotals, setQuantity } from "./cart";
+import { addLine, cartLine, cartTotals, repriced, setQuantity, unavailableLines } from "./cart";
 import type { MenuItem } from "./types";
 
 const burger: MenuItem = {
@@ -50,5 +50,34 @@ describe("diner cart", () => {
   ] as const)("totals: %s", (_case, entries, totals) => {
     const lines = entries.map(([price, quantity], n) => cartLine({ ...burger, id: `i${n}`, price, modifier_groups: [] }, "x", {}, quantity, ""));
     expect(cartTotals(lines)).toEqual(totals);
+  });
+});
+
+describe("the cart against a menu that changed", () => {
+  const large = cartLine(burger, "B", { size: ["large"] }, 1, "");
+  const small = cartLine(burger, "B", { size: ["small"] }, 1, "");
+  const withPrices = (price: string, largeAdjustment: string, available = true): MenuItem => ({
+    ...burger,
+    price,
+    is_available: available,
+    modifier_groups: [{ ...burger.modifier_groups[0]!, options: [
+      { id: "small", name: "Small", price_adjustment: 0 },
+      { id: "large", name: "Large", price_adjustment: largeAdjustment },
+    ] } as MenuItem["modifier_groups"][number]],
+  });
+
+  it("takes the store's new prices, of the item and of its options", () => {
+    const [l, s] = repriced([large, small], [withPrices("10.00", "2.00")]);
+    expect(l!.unit_price).toBeCloseTo(12, 9);
+    expect(s!.unit_price).toBeCloseTo(10, 9);
+    expect(repriced([small], [burger])[0]).toBe(small);
+  });
+
+  it.each([
+    ["sold out", [withPrices("9.10", "1.20", false)], [large.key, small.key]],
+    ["taken off the menu", [], [large.key, small.key]],
+    ["an option gone", [{ ...burger, modifier_groups: [{ ...burger.modifier_groups[0]!, options: [{ id: "small", name: "Small", price_adjustment: 0 }] } as MenuItem["modifier_groups"][number]] }], [large.key]],
+  ])("marks lines the menu no longer serves: %s", (_, items, expected) => {
+    expect([...unavailableLines([large, small], items)]).toEqual(expected);
   });
 });

@@ -5,6 +5,10 @@ export interface LiveHandlers {
   connected(): void;
   order(order: DinerOrder | null): void;
   request(request: { id: string; request_type_code: string; status: string }): void;
+  /** A session opened at the table after this page joined with none: the party's order to follow. */
+  joined(sessionId: string): void;
+  /** The store changed its menu: read it again. */
+  menu(): void;
   ended(): void;
   disconnected(): void;
 }
@@ -33,7 +37,7 @@ export function startLive(firstTicket: string, freshTicket: () => Promise<string
     };
     ws.onmessage = (event) => {
       if (event.data === "pong") return;
-      let message: { type?: string; order?: DinerOrder | null; request?: { id: string; request_type_code: string; status: string } };
+      let message: { type?: string; order?: DinerOrder | null; session_id?: string | null; request?: { id: string; request_type_code: string; status: string } };
       try {
         message = JSON.parse(String(event.data));
       } catch {
@@ -44,6 +48,8 @@ export function startLive(firstTicket: string, freshTicket: () => Promise<string
         on.connected();
       } else if (message.type === "DINER_ORDER") on.order(message.order ?? null);
       else if (message.type === "DINER_REQUEST" && message.request) on.request(message.request);
+      else if (message.type === "DINER_TABLE" && message.session_id) on.joined(message.session_id);
+      else if (message.type === "DINER_MENU") on.menu();
       else if (message.type === "SESSION_ENDED") on.ended();
     };
     ws.onclose = (event) => {

@@ -42,7 +42,9 @@ export interface DinerOrderLine {
   line_total: number | string;
   selected_modifiers: { group_name?: string; option_names?: string[] }[] | null;
   special_instructions: string | null;
+  preparation_status?: "PENDING" | "PREPARING" | "READY" | "SERVED" | "CANCELLED";
   submission_round: number;
+  submitted_at?: string;
 }
 
 export interface DinerOrder {
@@ -53,6 +55,9 @@ export interface DinerOrder {
   subtotal: number | string;
   tax_amount: number | string;
   total_amount: number | string;
+  confirmed_at?: string | null;
+  /** The store's reason, when it cancelled the order and gave one. */
+  cancel_reason?: string | null;
   lines: DinerOrderLine[];
 }
 

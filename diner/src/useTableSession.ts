@@ -1,34 +1,94 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { CartLine } from "../../shared/menu/lines";
 import { orderLines } from "../../shared/menu/lines";
-import { callDiner } from "./backend";
+import { callDiner, firstTableRead } from "./backend";
+import { repriced, unavailableLines, withoutSent } from "./cart";
 import { startLive } from "./live";
+import { saveCart, savedCart } from "./savedCart";
 import type { DinerOrder, DinerTable } from "./types";
+import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } from "./writes";
 
 type Phase = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "ready" } | { kind: "ended" };
 type Requests = Record<string, string>;
 
+/** Where the last round stands: on its way, sent but unanswered (being checked), stored, or refused. */
+export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; message: string };
+
 const ENDED_MESSAGE = /order has been closed/;
+const ROUND = "diner_submit_round";
+const CALL = "diner_call_staff";
+
+/** Resolves after `ms`, or as soon as the phone is back online. */
+function pause(ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      window.removeEventListener("online", done);
+      resolve();
+    };
+    const timer = setTimeout(done, ms);
+    window.addEventListener("online", done);
+  });
+}
 
 /**
  * The table as this page knows it: the menu, the session it joined (none until a round opens one), its
- * order kept current by the gateway, and the calls for staff it made. Once staff reset the table the
- * page is `ended` and sends nothing more.
+ * order kept current by the gateway, the cart (kept across a reload of the same session) and the calls
+ * for staff it made. Every write keeps its key until its answer arrives, across retries and a reload.
+ * Once staff reset the table the page is `ended` and sends nothing more.
  */
 export function useTableSession(token: string) {
   const [table, setTable] = useState<DinerTable | null>(null);
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
   const [order, setOrder] = useState<DinerOrder | null>(null);
   const [requests, setRequests] = useState<Requests>({});
+  const [checkingCalls, setCheckingCalls] = useState<Record<string, boolean>>({});
   const [live, setLive] = useState(false);
+  const [cart, setCart] = useState<CartLine[]>([]);
+  const [round, setRound] = useState<RoundState>({ kind: "idle" });
+  const [sessionId, setSessionId] = useState<string | null>(null);
   const session = useRef<string | null>(null);
   const liveRef = useRef<ReturnType<typeof startLive> | null>(null);
+  const stopped = useRef(false);
+  const inFlight = useRef(new Set<string>());
+  const cartLoaded = useRef(false);
+  const roundBusy = useRef(false);
+  const menuReads = useRef<"idle" | "reading" | "again">("idle");
+
+  const joinSession = useCallback((id: string | null) => {
+    session.current = id;
+    setSessionId(id);
+  }, []);
 
   const end = useCallback(() => {
+    stopped.current = true;
     setPhase({ kind: "ended" });
     setOrder(null);
     liveRef.current?.stop();
   }, []);
+
+  const refreshOrder = useCallback(async () => {
+    if (!session.current) return;
+    const fresh = await callDiner<{ order: DinerOrder | null }>("diner_get_order", { p_token: token, p_session_id: session.current });
+    if (fresh.error === null) setOrder(fresh.data.order);
+  }, [token]);
+
+  /** Reads the menu again after the store changed it; changes meanwhile make one more read. */
+  const refreshMenu = useCallback(async () => {
+    if (menuReads.current !== "idle") {
+      menuReads.current = "again";
+      return;
+    }
+    do {
+      menuReads.current = "reading";
+      const fresh = await callDiner<DinerTable>("diner_get_table", { p_token: token });
+      if (fresh.error === null) {
+        setTable((known) => (known ? { ...known, merchant: fresh.data.merchant, menu: fresh.data.menu } : known));
+        setCart((lines) => repriced(lines, fresh.data.menu.items));
+      }
+    } while ((menuReads.current as string) === "again");
+    menuReads.current = "idle";
+  }, [token]);
 
   const freshTicket = useCallback(async () => {
     const answer = session.current
@@ -42,11 +102,70 @@ export function useTableSession(token: string) {
     return answer.data.live_ticket ?? null;
   }, [token, end]);
 
+  const refused = useCallback((message: string) => {
+    if (ENDED_MESSAGE.test(message)) end();
+    return message;
+  }, [end]);
+
+  /** Delivers a write once per page however often it is asked; null when the page stopped first. */
+  const send = useCallback(async <T,>(write: PendingWrite, checking: () => void) => {
+    if (inFlight.current.has(write.key)) return null;
+    inFlight.current.add(write.key);
+    try {
+      const answer = await deliver<T>(write, {
+        call: (w) => callDiner(w.name, w.args, w.key),
+        checking,
+        wait: pause,
+        stopped: () => stopped.current,
+      });
+      if (answer !== null) forget(localStorage, token, write.key);
+      return answer;
+    } finally {
+      inFlight.current.delete(write.key);
+    }
+  }, [token]);
+
+  const runRound = useCallback(async (write: PendingWrite): Promise<boolean> => {
+    if (roundBusy.current) return false;
+    roundBusy.current = true;
+    setRound({ kind: "sending" });
+    const answer = await send<{ session_id: string; live_ticket?: string }>(write, () => setRound({ kind: "checking" }));
+    roundBusy.current = false;
+    if (answer === null) return false;
+    if (answer.error !== null) {
+      setRound({ kind: "refused", message: refused(answer.error) });
+      void refreshMenu();
+      return false;
+    }
+    setCart((lines) => withoutSent(lines, (write.lines ?? []) as CartLine[]));
+    if (!session.current) {
+      joinSession(answer.data.session_id);
+      if (answer.data.live_ticket) liveRef.current?.renew(answer.data.live_ticket);
+    }
+    setRound({ kind: "sent" });
+    await refreshOrder();
+    return true;
+  }, [send, refused, joinSession, refreshOrder, refreshMenu]);
+
+  const runCall = useCallback(async (write: PendingWrite): Promise<string | null> => {
+    const type = String(write.args.p_request_type);
+    const answer = await send<{ request_type_code: string }>(write, () => setCheckingCalls((all) => ({ ...all, [type]: true })));
+    setCheckingCalls((all) => ({ ...all, [type]: false }));
+    if (answer === null) return null;
+    if (answer.error !== null) return refused(answer.error);
+    setRequests((all) => ({ ...all, [answer.data.request_type_code]: "PENDING" }));
+    return null;
+  }, [send, refused]);
+
   const load = useCallback(async () => {
     setPhase({ kind: "loading" });
-    const answer = await callDiner<DinerTable>("diner_get_table", { p_token: token });
+    const answer = await firstTableRead<DinerTable>(token);
     if (answer.error !== null) return setPhase({ kind: "failed", message: answer.error });
-    session.current = answer.data.session_id;
+    joinSession(answer.data.session_id);
+    if (!cartLoaded.current) {
+      cartLoaded.current = true;
+      setCart(savedCart(localStorage, token, answer.data.session_id, Date.now()));
+    }
     setTable(answer.data);
     setOrder(answer.data.order);
     setPhase({ kind: "ready" });
@@ -57,48 +176,60 @@ export function useTableSession(token: string) {
         disconnected: () => setLive(false),
         order: setOrder,
         request: (r) => setRequests((all) => ({ ...all, [r.request_type_code]: r.status })),
+        joined: (id) => {
+          if (session.current) return;
+          joinSession(id);
+          void refreshOrder();
+        },
+        menu: () => void refreshMenu(),
         ended: end,
       });
     }
-  }, [token, freshTicket, end]);
+    for (const write of pendingWrites(localStorage, token)) {
+      // A write of a session staff have since closed is that session's: it goes no further.
+      const of = write.args.p_session_id;
+      if (of && of !== answer.data.session_id) forget(localStorage, token, write.key);
+      else void (write.name === ROUND ? runRound(write) : runCall(write));
+    }
+  }, [token, freshTicket, end, joinSession, refreshOrder, refreshMenu, runRound, runCall]);
 
   useEffect(() => {
+    stopped.current = false;
     void load();
-    return () => liveRef.current?.stop();
+    return () => {
+      stopped.current = true;
+      liveRef.current?.stop();
+    };
   }, [load]);
 
-  const refused = (message: string) => {
-    if (ENDED_MESSAGE.test(message)) end();
-    return message;
-  };
+  useEffect(() => {
+    if (cartLoaded.current) saveCart(localStorage, token, sessionId, cart, Date.now());
+  }, [token, sessionId, cart]);
 
-  /** Sends the cart as the session's next round; answers the backend's message when refused. */
-  const sendRound = async (lines: readonly CartLine[]): Promise<string | null> => {
-    const answer = await callDiner<{ session_id: string; live_ticket?: string }>("diner_submit_round", {
-      p_token: token,
-      p_items: orderLines(lines),
-      p_session_id: session.current,
-    });
-    if (answer.error !== null) return refused(answer.error);
-    if (session.current !== answer.data.session_id) {
-      session.current = answer.data.session_id;
-      if (answer.data.live_ticket) liveRef.current?.renew(answer.data.live_ticket);
-    }
-    const fresh = await callDiner<{ order: DinerOrder | null }>("diner_get_order", { p_token: token, p_session_id: session.current });
-    if (fresh.error === null) setOrder(fresh.data.order);
-    return null;
+  const updateCart = useCallback((change: (lines: CartLine[]) => CartLine[]) => {
+    setCart(change);
+    setRound((r) => (r.kind === "sent" || r.kind === "refused" ? { kind: "idle" } : r));
+  }, []);
+
+  const unavailable = unavailableLines(cart, table?.menu.items ?? []);
+
+  /**
+   * Sends the cart as the session's next round, without the lines the menu no longer serves (they
+   * leave the cart with the round); a round already on its way ignores this. True once stored.
+   */
+  const sendRound = async (): Promise<boolean> => {
+    const lines = cart.filter((l) => !unavailable.has(l.key));
+    if (roundBusy.current || lines.length === 0) return false;
+    const write: PendingWrite = { key: newKey(), name: ROUND, args: { p_token: token, p_items: orderLines(lines), p_session_id: session.current }, lines: cart };
+    remember(localStorage, token, write);
+    return runRound(write);
   };
 
   const callStaff = async (type: string): Promise<string | null> => {
-    const answer = await callDiner<{ request_type_code: string }>("diner_call_staff", {
-      p_token: token,
-      p_request_type: type,
-      p_session_id: session.current,
-    });
-    if (answer.error !== null) return refused(answer.error);
-    setRequests((all) => ({ ...all, [answer.data.request_type_code]: "PENDING" }));
-    return null;
+    const write: PendingWrite = { key: newKey(), name: CALL, args: { p_token: token, p_request_type: type, p_session_id: session.current } };
+    remember(localStorage, token, write);
+    return runCall(write);
   };
 
-  return { table, phase, order, requests, live, reload: load, sendRound, callStaff };
+  return { table, phase, order, requests, checkingCalls, live, cart, unavailable, updateCart, round, reload: load, sendRound, callStaff };
 }

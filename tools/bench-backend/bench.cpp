@@ -1,13 +1,19 @@
 // Backend benchmark: a store with 10,000 orders of 5 lines, measured at 16 keep-alive connections
 // through the server, and the same statements run directly through libpq as the floor.
+// VOREL_BENCH_ORDERS=N adds a second store of N orders: the orders past 10,000 are its history, 300
+// a day before the last ten days, all closed, so its day looks like the first store's while the store
+// is larger; the exact count of today's open orders is then measured in both stores side by side.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -17,6 +23,7 @@
 #include "auth/jwt.hpp"
 #include "db/pool.hpp"
 #include "db/scope.hpp"
+#include "http/gzip.hpp"
 #include "query/catalog.hpp"
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
@@ -36,8 +43,15 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConnections = 16;
-constexpr int kOrders = 10000;
+constexpr int kRecentOrders = 10000;
+
+int grown_store_orders() {
+  const char* setting = std::getenv("VOREL_BENCH_ORDERS");
+  return setting ? std::max(0, std::atoi(setting)) : 0;
+}
 constexpr auto kDuration = std::chrono::seconds(8);
+constexpr int kGrowthRounds = 4;
+constexpr auto kGrowthRound = std::chrono::seconds(2);
 
 // Seeding announces every new order to the gateway, which loads each one: measuring before that
 // backlog is worked off would charge its database load to whichever run comes first.
@@ -89,16 +103,21 @@ std::string backend_pid() {
   return pid;
 }
 
+const std::string& stack_postmaster() {
+  static const std::string pid = bench::postmaster_pid(std::string(VOREL_SOURCE_DIR) + "/.local/pg/data");
+  return pid;
+}
+
 struct Figures {
   double rps = 0, p50_ms = 0, p99_ms = 0;
   long errors = 0;
   Cpu cpu_us;  // per request
 };
 
-// Runs `work(thread, i)` on 16 threads for kDuration; each call returns false on failure.
+// Runs `work(thread, i)` on 16 threads for `duration`; each call returns false on failure.
 template <typename MakeWorker>
-Figures measure(const std::string& server_pid, MakeWorker make_worker) {
-  const Cpu before = cpu_now(server_pid);
+Figures measure(const std::string& server_pid, MakeWorker make_worker, Clock::duration duration = kDuration) {
+  const Cpu before = cpu_now(server_pid, stack_postmaster());
   std::vector<std::vector<double>> lat(kConnections);
   std::atomic<long> errors{0};
   std::atomic<bool> stop{false};
@@ -114,7 +133,7 @@ Figures measure(const std::string& server_pid, MakeWorker make_worker) {
       }
     });
   }
-  std::this_thread::sleep_for(kDuration);
+  std::this_thread::sleep_for(duration);
   stop = true;
   for (auto& th : threads) th.join();
   const double secs = std::chrono::duration<double>(Clock::now() - start).count();
@@ -126,7 +145,7 @@ Figures measure(const std::string& server_pid, MakeWorker make_worker) {
   f.p50_ms = all.empty() ? 0 : all[all.size() / 2];
   f.p99_ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
   f.errors = errors;
-  const Cpu after = cpu_now(server_pid);
+  const Cpu after = cpu_now(server_pid, stack_postmaster());
   const auto per_request = [&](long ticks) {
     return std::lround(bench::seconds_of(ticks) * 1e6 / std::max<double>(1, static_cast<double>(all.size())));
   };
@@ -135,18 +154,22 @@ Figures measure(const std::string& server_pid, MakeWorker make_worker) {
   return f;
 }
 
-void seed_orders(const std::string& merchant) {
+void seed_orders(const std::string& merchant, int orders) {
   db::Connection admin(test::stack_env().database_admin_url);
   admin.exec(R"(
     WITH o AS (
       INSERT INTO public.orders (merchant_id, order_number, status, business_date, subtotal, total_amount, created_at)
       SELECT $1::uuid, 'BENCH-' || g,
-             (ARRAY['PENDING','CONFIRMED','COMPLETED','CANCELLED'])[1 + g % 4],
-             (now() AT TIME ZONE 'UTC')::date - (g % 10), 50, 50, now() - make_interval(mins => g)
+             CASE WHEN g <= $3 THEN (ARRAY['PENDING','CONFIRMED','COMPLETED','CANCELLED'])[1 + g % 4]
+                  ELSE (ARRAY['COMPLETED','CANCELLED'])[1 + g % 2] END,
+             (now() AT TIME ZONE 'UTC')::date - CASE WHEN g <= $3 THEN g % 10 ELSE 10 + (g - $3) / 300 END,
+             50, 50,
+             now() - CASE WHEN g <= $3 THEN make_interval(mins => g)
+                          ELSE make_interval(days => 10 + (g - $3) / 300, mins => g % 300) END
       FROM generate_series(1, $2::int) g RETURNING id)
     INSERT INTO public.order_items (order_id, item_name, quantity, unit_price, line_total)
     SELECT o.id, 'Item ' || n, 1 + n % 3, 10, 10 * (1 + n % 3) FROM o, generate_series(1, 5) n)",
-             {merchant, std::to_string(kOrders)});
+             {merchant, std::to_string(orders), std::to_string(kRecentOrders)});
   admin.exec("ANALYZE public.orders; ");
   admin.exec("ANALYZE public.order_items");
 }
@@ -188,6 +211,22 @@ void rows(const char* name, const Figures& http, const Figures& floor, bool with
       slower <= 1.3);
 }
 
+// What gzip costs the server per answer at each level against the bytes it saves: below the link
+// rate printed, compressing answers sooner than sending the plain bytes would.
+void report_compression(const char* name, const std::string& body) {
+  std::printf("%-34s %zu bytes plain\n", name, body.size());
+  for (const int level : {1, 3, 6}) {
+    constexpr int kRounds = 200;
+    std::size_t packed = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) packed = http::gzip(body, level).size();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    const double saved_bits = 8.0 * static_cast<double>(body.size() - packed);
+    std::printf("  gzip level %d: %7zu bytes (%4.1f %%), %6.0f us of CPU, pays below %6.0f Mbit/s\n", level, packed,
+                100.0 * static_cast<double>(packed) / static_cast<double>(body.size()), us, saved_bits / us);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -199,24 +238,37 @@ int main() {
   const std::string host = url.substr(7, colon - 7);
   const auto port = static_cast<unsigned short>(std::stoi(url.substr(colon + 1)));
 
-  std::cout << "bench-backend: seeding a store with " << kOrders << " orders of 5 lines..." << std::endl;
+  std::cout << "bench-backend: seeding a store with " << kRecentOrders << " orders of 5 lines..." << std::endl;
   test::HttpClient c(host, port);
   auto post = [&](test::HttpClient& cl, const std::string& path, const json& body, const std::string& token) {
     return cl.request("POST", path, body.dump(),
                       {{"apikey", env.anon_key}, {"content-type", "application/json"}, {"authorization", "Bearer " + token}});
   };
-  const std::string email = test::unique_email("bench");
-  auto up = c.request("POST", "/auth/v1/signup", json{{"email", email}, {"password", "bench-password"}}.dump(),
-                      {{"apikey", env.anon_key}, {"content-type", "application/json"}});
-  std::string token = up.json()["session"]["access_token"];
-  post(c, "/db/v1/rpc/apply_merchant_template", {{"p_template_id", "e1b10000-0000-4000-a000-000000000000"}}, token);
-  const auto refreshed = c.request("POST", "/auth/v1/token?grant_type=refresh_token",
-                                   json{{"refresh_token", up.json()["session"]["refresh_token"]}}.dump(),
-                                   {{"apikey", env.anon_key}, {"content-type", "application/json"}});
-  const json session = refreshed.json();
-  token = session["access_token"];
-  const std::string merchant = session["user"]["app_metadata"]["merchant_id"];
-  seed_orders(merchant);
+  struct Store {
+    std::string token, merchant;
+  };
+  const auto new_store = [&] {
+    const std::string email = test::unique_email("bench");
+    auto up = c.request("POST", "/auth/v1/signup", json{{"email", email}, {"password", "bench-password"}}.dump(),
+                        {{"apikey", env.anon_key}, {"content-type", "application/json"}});
+    post(c, "/db/v1/rpc/apply_merchant_template", {{"p_template_id", "e1b10000-0000-4000-a000-000000000000"}},
+         up.json()["session"]["access_token"]);
+    const auto refreshed = c.request("POST", "/auth/v1/token?grant_type=refresh_token",
+                                     json{{"refresh_token", up.json()["session"]["refresh_token"]}}.dump(),
+                                     {{"apikey", env.anon_key}, {"content-type", "application/json"}});
+    const json session = refreshed.json();
+    return Store{session["access_token"], session["user"]["app_metadata"]["merchant_id"]};
+  };
+  const Store store = new_store();
+  const std::string& token = store.token;
+  const std::string& merchant = store.merchant;
+  seed_orders(merchant, kRecentOrders);
+  const int grown_orders = grown_store_orders();
+  const std::optional<Store> grown = grown_orders > kRecentOrders ? std::optional(new_store()) : std::nullopt;
+  if (grown) {
+    std::cout << "bench-backend: seeding a second store with " << grown_orders << " orders of 5 lines..." << std::endl;
+    seed_orders(grown->merchant, grown_orders);
+  }
   wait_until_quiet(pid);
 
   const std::string today = [] {
@@ -259,13 +311,13 @@ int main() {
     };
   };
   auto over_http = [&](const std::function<std::pair<std::string, json>(std::size_t)>& request,
-                       std::atomic<std::size_t>& counter) {
+                       std::atomic<std::size_t>& counter, const std::string& bearer) {
     return [&, request](int) {
       auto client = std::make_shared<BlockingClient>(host, port);
-      return [client, request, &counter, &token, &env]() {
+      return [client, request, &counter, &bearer, &env]() {
         const auto [path, body] = request(counter++);
         try {
-          return client->post(path, body.dump(), token, env.anon_key) == 200;
+          return client->post(path, body.dump(), bearer, env.anon_key) == 200;
         } catch (const std::exception&) {
           return false;
         }
@@ -277,22 +329,52 @@ int main() {
     return json{{"p_order_id", pending[i % pending.size()]}, {"p_status", "CONFIRMED"}};
   };
 
+  const auto answer = [&](const json& q) {
+    return post(c, "/db/v1/query", q, token).body;
+  };
+  std::printf("\ncompressed answers (one thread, this client's clock; the server compresses only for clients on other hosts)\n");
+  report_compression("(a) newest 30 orders with lines", answer(newest));
+  json newest_five = newest;
+  newest_five["limit"] = 5;
+  report_compression("(a) at 5 orders", answer(newest_five));
+
   std::printf("\n%-34s %9s %9s %9s %7s | %9s %9s %9s | %6s\n", "16 connections, 8 s each", "http r/s", "p50 ms",
               "p99 ms", "errors", "libpq r/s", "p50 ms", "p99 ms", "ratio");
-  const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http));
+  const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http, token));
   const auto a_sql = measure(pid, direct([&](std::size_t) {
     return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(a) newest 30 orders with lines", a_http, a_sql);
   rows("(a) newest 30 orders with lines", a_http, a_sql, true);
-  const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http));
+  const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http, token));
   const auto b_sql = measure(pid, direct([&](std::size_t) {
     return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
   print("(b) exact count of today's open", b_http, b_sql);
   rows("(b) exact count of today's open", b_http, b_sql, false);
+  if (grown) {
+    // Short rounds in turn, so the machine's other load falls on both stores alike; before (c)
+    // confirms orders of the first store, which would leave it dead rows the grown one lacks.
+    json grown_today = open_today;
+    grown_today["where"][0]["value"] = grown->merchant;
+    std::vector<double> small_rps, grown_rps;
+    for (int round = 0; round < kGrowthRounds; ++round) {
+      small_rps.push_back(measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; },
+                                                 next_http, token), kGrowthRound).rps);
+      grown_rps.push_back(measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), grown_today}; },
+                                                 next_http, grown->token), kGrowthRound).rps);
+    }
+    const auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    const double cost = sum(small_rps) / std::max(1.0, sum(grown_rps));
+    std::printf("\n(b) at %d orders against %d, %d rounds of %lld s in turn: %.0f against %.0f requests/s, %.2fx the cost\n",
+                grown_orders, kRecentOrders, kGrowthRounds, static_cast<long long>(kGrowthRound.count()),
+                sum(grown_rps) / kGrowthRounds, sum(small_rps) / kGrowthRounds, cost);
+    row(format("backend (b) at %.0f orders, cost against 10,000", grown_orders), format("%.2fx", cost), "<= 1.2x",
+        cost <= 1.2);
+  }
+
   next_http = 0;
   next_sql = pending.size() / 2;
   const auto c_http = measure(pid, over_http([&](std::size_t i) {
-    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http));
+    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
   const auto c_sql = measure(pid, direct([&](std::size_t i) {
     return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
   print("(c) update_order_status_safe", c_http, c_sql);

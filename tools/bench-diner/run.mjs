@@ -3,7 +3,9 @@
 // tables each send a round every 10 s for a minute. Prints p50/p99 from "Send to kitchen" to the
 // order on the console (its gateway event for every round, and the order row drawn for each table's
 // first round), from staff's confirmation to the diner's socket seeing "CONFIRMED", and the diner
-// page's first load on an emulated slow 4G link.
+// page's first load (cold cache, until the menu is usable) on emulated slow 4G and 3G links, next to
+// the figures from before the page asked for its table ahead of its scripts and diner answers were
+// compressed.
 import { chromium } from "playwright-core";
 import { call, createStore, findPlainItem, sql, stackEnv } from "../bench-sync/harness.mjs";
 
@@ -12,6 +14,13 @@ const DINERS_PER_TABLE = 4;
 const ROUND_EVERY_MS = 10_000;
 const RUN_MS = 60_000;
 const SLOW_4G = { offline: false, latency: 150, downloadThroughput: (1.6 * 1024 * 1024) / 8, uploadThroughput: (750 * 1024) / 8 };
+// Chromium's "Slow 3G" preset.
+const SLOW_3G = { offline: false, latency: 2000, downloadThroughput: (400 * 1024) / 8, uploadThroughput: (400 * 1024) / 8 };
+const FIRST_LOADS = [
+  { name: "slow 4G", network: SLOW_4G, target: 1500, before: "2.44 s" },
+  { name: "3G", network: SLOW_3G, target: 5000, before: "8.4–8.9 s" },
+];
+const FIRST_LOAD_RUNS = 3;
 
 const env = stackEnv();
 const percentile = (xs, p) => {
@@ -42,18 +51,25 @@ async function main() {
   const itemId = findPlainItem((await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] })).menu);
 
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
-  // First load of the diner page on slow 4G with an empty cache.
-  const phone = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
-  const page = await phone.newPage();
-  const cdp = await phone.newCDPSession(page);
-  await cdp.send("Network.enable");
-  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-  await cdp.send("Network.emulateNetworkConditions", SLOW_4G);
-  const started = Date.now();
-  await page.goto(`${env.VOREL_BACKEND_URL}/diner/t/${tokens[0]}`);
-  await page.getByRole("heading", { level: 1 }).waitFor({ timeout: 30_000 });
-  const firstLoad = Date.now() - started;
-  await phone.close();
+  // First loads of the diner page with an empty cache: the median of a few runs per network.
+  const firstLoads = [];
+  for (const profile of FIRST_LOADS) {
+    const runs = [];
+    for (let run = 0; run < FIRST_LOAD_RUNS; run += 1) {
+      const phone = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+      const page = await phone.newPage();
+      const cdp = await phone.newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+      await cdp.send("Network.emulateNetworkConditions", profile.network);
+      const started = Date.now();
+      await page.goto(`${env.VOREL_BACKEND_URL}/diner/t/${tokens[run % tokens.length]}`);
+      await page.locator("[data-item]").first().waitFor({ timeout: 60_000 });
+      runs.push(Date.now() - started);
+      await phone.close();
+    }
+    firstLoads.push({ ...profile, ms: percentile(runs, 50), runs });
+  }
 
   // The console on its orders list, noting when each order row is first drawn.
   const consoleContext = await browser.newContext({ viewport: { width: 1200, height: 800 } });
@@ -138,7 +154,9 @@ async function main() {
   report("send → console gateway event (every round)", consoleSeen, 300);
   report("send → order row drawn on the console (first rounds)", drawDelays, 300);
   report("staff confirm → diner sees CONFIRMED", confirmSeen, 300);
-  console.log(`diner page first load on slow 4G: ${firstLoad} ms (target < 2000 ms)`);
+  for (const f of firstLoads) {
+    console.log(`diner page first load on ${f.name}: ${f.ms} ms median of ${f.runs.join(", ")} (target < ${f.target} ms; before: ${f.before})`);
+  }
   for (const d of diners) d.ws?.close();
   await browser.close();
   process.exit(0);

@@ -1,12 +1,13 @@
-// Floor view figures in the desktop shell: a floor of 200 tables, 50 of them with a diner's session open;
+// Floor view figures in the desktop shell: a floor of 200 tables (VOREL_BENCH_TABLES), 50 of them with a diner's session open;
 // the floor's first render (warm: code and data already local), and the time from a table's status change
 // committed on the server to the floor view drawing it (p99 against 250 ms, once the console has settled
 // after its reload). Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks the build.
 import { call, createStore, findPlainItem, openShellSignedIn, percentile, sql, stackEnv, submitDinerRound, TIME_TO_PAINT } from "../bench-sync/harness.mjs";
 
-const TABLES = 200;
-const ACTIVE = 50;
+// VOREL_BENCH_TABLES sets the floor's size, to see how its costs grow.
+const TABLES = Number(process.env.VOREL_BENCH_TABLES ?? 200);
+const ACTIVE = Math.min(50, Math.floor(TABLES / 4));
 const FIRST_RENDERS = 8;
 const CHANGES = 60;
 // Changes right after the reload, while the console's boot work still runs; reported on their own line.

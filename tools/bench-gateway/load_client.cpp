@@ -253,21 +253,21 @@ void report_cpu(const vorel::bench::Cpu& before, const vorel::bench::Cpu& after,
   const double server = seconds_of(after.server - before.server);
   const double database = seconds_of(after.database - before.database);
   const double client = seconds_of(after.client - before.client);
-  const auto cores = std::thread::hardware_concurrency();
-  std::printf("  CPU over %.1f s: server %.2f s, PostgreSQL %.2f s, this client %.2f s: %.0f %% of %u cores\n",
+  const int cores = vorel::bench::usable_cores();
+  std::printf("  CPU over %.1f s: server %.2f s, PostgreSQL %.2f s, this client %.2f s: %.0f %% of %d cores\n",
               wall, server, database, client, 100 * (server + database + client) / (wall * cores), cores);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: vorel-bench-gateway PORT BACKEND_PID ADMIN_CONNINFO JWT_SECRET\n";
+  if (argc != 6) {
+    std::cerr << "usage: vorel-bench-gateway PORT BACKEND_PID ADMIN_CONNINFO JWT_SECRET POSTMASTER_PID\n";
     return 2;
   }
   const auto port = static_cast<unsigned short>(std::stoi(argv[1]));
   const std::string backend_pid = argv[2];
-  const std::string admin_conninfo = argv[3], secret = argv[4];
+  const std::string admin_conninfo = argv[3], secret = argv[4], postmaster = argv[5];
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -301,12 +301,12 @@ int main(int argc, char** argv) {
     const int per_store = kSockets / kStores;
     prepare_writer(db);
     for (const auto& [rate, seconds] : {std::pair{200, 10}, std::pair{1000, 5}}) {
-      const auto cpu_before = vorel::bench::cpu_now(backend_pid);
+      const auto cpu_before = vorel::bench::cpu_now(backend_pid, postmaster);
       const auto started = Clock::now();
       write_orders(db, ledger, stores, rate, std::chrono::seconds(seconds));
       std::this_thread::sleep_for(1s);  // stragglers
       report(rate == 200 ? "steady load" : "high load", ledger, rate, per_store);
-      report_cpu(cpu_before, vorel::bench::cpu_now(backend_pid), Clock::now() - started);
+      report_cpu(cpu_before, vorel::bench::cpu_now(backend_pid, postmaster), Clock::now() - started);
     }
     std::printf("server resident memory after the load: %ld KB\n", vorel::bench::rss_kib(backend_pid));
 

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
 import { openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { cpus, loadavg } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import { performance } from 'node:perf_hooks';
 
 const env = process.env;
@@ -147,7 +147,9 @@ function cpuSeconds(groups) {
     try {
       const text = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      // Its own user and system time and its reaped children's: PostgreSQL's connections end within a run.
+      const ticks = fields.slice(11, 15).reduce((sum, field) => sum + Number(field), 0);
+      stats.set(Number(entry), { ppid: Number(fields[1]), ticks });
     } catch {
       // the process ended meanwhile
     }
@@ -269,7 +271,7 @@ function report(r) {
   console.log(`  events lost: ${r.lost} of ${r.orders.size * r.count * SOCKETS_PER_INSTANCE} (${r.count * SOCKETS_PER_INSTANCE} console sockets, ${r.closed} closed by the server)`);
   const cpu = Object.entries(r.cpu).map(([k, v]) => `${k} ${v.toFixed(2)}`).join(', ');
   const busiest = Object.entries(r.cpu).sort((a, b) => b[1] - a[1])[0][0];
-  console.log(`  cores busy: ${cpu} (of ${cpus().length}); busiest: ${busiest}; load average ${r.load}`);
+  console.log(`  cores busy: ${cpu} (of ${availableParallelism()}); busiest: ${busiest}; load average ${r.load}`);
   const perOrder = Object.entries(r.cpu).map(([k, v]) => `${k} ${((v * r.seconds * 1000) / r.orders.size).toFixed(2)}`);
   console.log(`  CPU per order (ms): ${perOrder.join(', ')}`);
   if (r.usedTokens >= tableTokensPerRun) console.log('  (ran out of fresh tables before the time was up)');
@@ -279,7 +281,7 @@ function report(r) {
 const tableTokensPerRun = Math.floor(tableTokens.length / INSTANCE_COUNTS.length);
 
 console.log(`scale benchmark: ${SECONDS} s per configuration, ${SOCKETS_PER_INSTANCE} console sockets per instance, ` +
-            `machine load average ${load()} on ${cpus().length} cores`);
+            `machine load average ${load()} on ${availableParallelism()} cores`);
 console.log('  delays run from the diner sending its order, so they include the order\'s own HTTP round trip');
 const results = [];
 for (const [n, count] of INSTANCE_COUNTS.entries()) {

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router";
 import { LogIn } from "lucide-react";
 import { backendClient } from "../backend";
 import { api } from "../../data";
-import { storeRegion } from "../config/regions";
+import { accountRegion, storeRegion } from "../config/regions";
 import { interpolate, useI18n } from "../i18n/i18n";
 import { toastStore } from "../layout/toastStore";
 import { Button } from "../ui/Button";
@@ -47,7 +47,8 @@ export default function LoginPage() {
     try {
       const { data, error: authError } = await backendClient.auth.signInWithPassword({ email: email.trim(), password });
       if (authError || !data?.session) throw authError ?? new Error("");
-      storeRegion(region);
+      // The account's own region wins over the form's, so every console it signs in on remembers it.
+      storeRegion(accountRegion(data.session) ?? region);
       toastStore.show(t("login.success"), "success");
       await backendClient.auth.refreshSession();
       setPhase("syncing");

@@ -1,15 +1,17 @@
 import { useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { Mail, Store } from "lucide-react";
-import { backendClient } from "../backend";
-import { storeRegion } from "../config/regions";
+import { api } from "../../data";
+import { backendClient, type Session } from "../backend";
+import { accountRegion, storeRegion } from "../config/regions";
 import { interpolate, useI18n } from "../i18n/i18n";
 import { toastStore } from "../layout/toastStore";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Spinner } from "../ui/Loading";
 import { AuthCard, ErrorBox, Field, PasswordInput, RegionSelect, useStoredRegion } from "./formParts";
-import { errorText } from "./session";
+import { useSignInOnceConfirmed } from "./confirmationWait";
+import { errorText, goHome } from "./session";
 
 export default function RegisterPage() {
   const { t } = useI18n();
@@ -23,6 +25,16 @@ export default function RegisterPage() {
   const [checkEmail, setCheckEmail] = useState(false);
 
   const canSubmit = restaurantName.trim() !== "" && email.trim() !== "" && password !== "" && !creating;
+
+  // Confirmed in a browser: this console signs in by itself and goes on to set the store up.
+  const continueConfirmed = async (session: Session) => {
+    storeRegion(accountRegion(session) ?? region);
+    toastStore.show(t("login.success"), "success");
+    const sync = await api.syncMerchantData(session.user.id);
+    if (!sync?.success) console.warn("Login sync failed:", sync?.error);
+    await goHome(navigate);
+  };
+  useSignInOnceConfirmed(checkEmail, email.trim(), password, (session) => void continueConfirmed(session));
 
   const register = async (event: FormEvent) => {
     event.preventDefault();
@@ -57,6 +69,10 @@ export default function RegisterPage() {
   if (checkEmail) {
     return (
       <AuthCard icon={<Mail className="size-5" />} title={t("register.check_email_title")} subtitle={t("register.check_email_verify")}>
+        <p data-waiting-confirmation className="mb-4 flex items-center gap-2 text-sm text-slate-500 dark:text-slate-400">
+          <Spinner size="sm" />
+          {t("register.waiting_confirmation")}
+        </p>
         <Button className="h-11 w-full" onClick={() => navigate("/login")}>
           {t("login.back_to_sign_in")}
         </Button>

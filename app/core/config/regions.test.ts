@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { loadRegionOptions, mergeRegionCatalogue, normalizeRegion, readStoredRegion, regionOptions, storeRegion } from "./regions";
+import { accountRegion, loadRegionOptions, mergeRegionCatalogue, normalizeRegion, readStoredRegion, regionOptions, regionStoreDefaults, storeRegion } from "./regions";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const map = new Map(Object.entries(initial));
@@ -50,5 +50,29 @@ describe("regions", () => {
     vi.stubGlobal("fetch", async () => Response.json({ as: { name: "Asia Pacific" } }));
     const options = await loadRegionOptions();
     expect(options[2]!.label).toBe("Asia Pacific");
+  });
+});
+
+describe("a new store's defaults from its region", () => {
+  it.each([
+    ["eu", "Europe/Paris", { currencyCode: "EUR", timezone: "Europe/Paris", languageCode: "fr-FR", supportedLanguages: ["fr-FR", "en-US"] }],
+    ["eu", "Europe/London", { currencyCode: "GBP", timezone: "Europe/London", languageCode: "fr-FR" }],
+    ["eu", "UTC", { currencyCode: "EUR", timezone: "Europe/Paris" }],
+    ["eu", undefined, { currencyCode: "EUR", timezone: "Europe/Paris" }],
+    ["na", "America/Chicago", { currencyCode: "USD", timezone: "America/Chicago", supportedLanguages: ["en-US"] }],
+    ["na", "America/Toronto", { currencyCode: "CAD", timezone: "America/Toronto" }],
+    ["na", "Asia/Tokyo", { currencyCode: "USD", timezone: "America/New_York" }],
+    ["as", "Asia/Tokyo", { currencyCode: "JPY", timezone: "Asia/Tokyo", languageCode: "zh-CN" }],
+    ["as", "Europe/Berlin", { currencyCode: "CNY", timezone: "Asia/Shanghai" }],
+    ["ot", "Australia/Sydney", { currencyCode: "AUD", timezone: "Australia/Sydney", languageCode: "en-US" }],
+    ["ot", "Etc/UTC", { currencyCode: "USD", timezone: "UTC" }],
+  ] as const)("%s on a computer in %s", (region, zone, expected) => {
+    expect(regionStoreDefaults(region, zone)).toMatchObject(expected);
+  });
+
+  it("reads the account's region from its metadata, and none when it has none", () => {
+    expect(accountRegion({ user: { user_metadata: { region: " EU " } } })).toBe("eu");
+    expect(accountRegion({ user: { user_metadata: {} } })).toBeNull();
+    expect(accountRegion(null)).toBeNull();
   });
 });

@@ -22,9 +22,9 @@ export function ConnectionBadge() {
   const { Icon, className } = LOOK[phase];
   const text = label(t, phase, waiting);
   return (
-    <span data-testid="connection-state" data-state={phase} data-waiting={waiting} title={text} aria-label={text}
+    <span role="status" data-testid="connection-state" data-state={phase} data-waiting={waiting} title={text} aria-label={text}
       className={cx("flex h-8 shrink-0 items-center gap-1.5 rounded-full px-2.5 text-xs font-semibold whitespace-nowrap", className)}>
-      <Icon className={cx("size-3.5", phase === "syncing" && "animate-spin")} />
+      <Icon aria-hidden className={cx("size-3.5", phase === "syncing" && "animate-spin")} />
       <span className={cx(phase === "online" && "hidden xl:inline")}>{text}</span>
     </span>
   );

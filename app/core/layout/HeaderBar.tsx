@@ -4,7 +4,7 @@ import { useNavigate } from "react-router";
 import { useI18n } from "../i18n/i18n";
 import { cx } from "../ui/cx";
 import type { HeaderState } from "./header";
-import { closeWindow, minimizeWindow } from "./windowControls";
+import { minimizeWindow, requestClose } from "./windowControls";
 
 interface HeaderBarProps {
   header: HeaderState;
@@ -76,7 +76,7 @@ export function HeaderBar({ header, merchantName, actions, alerts, search, maxim
           >
             {maximized ? <Copy className="size-3.5" /> : <Square className="size-3.5" />}
           </button>
-          <button type="button" title={t("common.close")} aria-label={t("common.close")} onClick={() => void closeWindow()} className={cx(windowButton, "hover:bg-red-500 hover:text-white dark:hover:bg-red-600")}>
+          <button type="button" title={t("common.close")} aria-label={t("common.close")} onClick={requestClose} className={cx(windowButton, "hover:bg-red-500 hover:text-white dark:hover:bg-red-600")}>
             <X className="size-4" />
           </button>
         </div>

@@ -7,6 +7,7 @@ import { routeTable, type PageLoader, type TabPageProps } from "../router/routeT
 import { AboutDialog } from "../settings/AboutDialog";
 import { cx } from "../ui/cx";
 import { AlertBanner } from "./AlertBanner";
+import { CloseConfirm } from "./CloseConfirm";
 import { ConnectionBadge } from "./ConnectionBadge";
 import { HeaderBar } from "./HeaderBar";
 import { PrintQueueBadge } from "./PrintQueueBadge";
@@ -100,6 +101,7 @@ export function MerchantLayout() {
           </div>
         </div>
         <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} />
+        <CloseConfirm />
       </MerchantHeaderActionsContext.Provider>
     </HeaderUpdateContext.Provider>
   );

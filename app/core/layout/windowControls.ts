@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 const bridge = () => import("../shell/bridge");
 
@@ -11,6 +11,37 @@ async function run(command: string, failure: string) {
 }
 
 export const closeWindow = () => run("close_window", "Failed to close window:");
+
+const CLOSE_REQUESTED = "vorel-close-requested";
+
+/** Asks before closing: the signed-in console's own close button comes here. */
+export const requestClose = () => window.dispatchEvent(new Event(CLOSE_REQUESTED));
+
+/**
+ * While mounted, every way of closing the window (its close button, the desktop's, Alt+F4) calls
+ * `ask` instead of closing at once.
+ */
+export function useCloseGuard(ask: () => void): void {
+  const latest = useRef(ask);
+  latest.current = ask;
+  useEffect(() => {
+    const listener = () => latest.current();
+    window.addEventListener(CLOSE_REQUESTED, listener);
+    let off: (() => void) | undefined;
+    let gone = false;
+    void bridge().then(({ desktopShell, invoke }) => {
+      if (gone) return;
+      off = desktopShell()?.onCloseRequested?.(listener);
+      invoke("set_close_guard", { guarded: true }).catch((error) => console.debug("No close guard:", error));
+    });
+    return () => {
+      gone = true;
+      window.removeEventListener(CLOSE_REQUESTED, listener);
+      off?.();
+      void bridge().then(({ invoke }) => invoke("set_close_guard", { guarded: false }).catch(() => undefined));
+    };
+  }, []);
+}
 export const minimizeWindow = () => run("minimize_window", "Failed to minimize window:");
 
 /** The window's maximized state, read at mount and after every resize. */

@@ -85,6 +85,8 @@ export default function SettingsPage({ isActive }: TabPageProps) {
                     entry={e}
                     selected={e.id === selected}
                     onSelect={() => {
+                      // The open page keeps its header: it set it once, when it mounted.
+                      if (e.id === selected) return;
                       setPageHeader(null);
                       setSelected(e.id);
                     }}

@@ -10,6 +10,7 @@ export interface DesktopShell {
   onFocusChanged?(handler: (focused: boolean) => void): Unsubscribe | Promise<Unsubscribe>;
   onDownloadFinished?(handler: (result: DownloadResult) => void): Unsubscribe;
   openUrl?(url: string): Promise<unknown> | void;
+  onCloseRequested?(handler: () => void): Unsubscribe;
 }
 
 /** Where a download of the page was saved, or why it was not. */

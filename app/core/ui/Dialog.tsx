@@ -96,6 +96,25 @@ function useDialogDrag(box: React.RefObject<HTMLDivElement | null>, enabled: boo
   return { position, resetPosition: () => setPosition(null), onPointerDown };
 }
 
+/**
+ * Moves the focus into the dialog while it is open and gives it back afterwards, so keys pressed in
+ * the dialog (Return, Space) never reach the control behind it that opened it.
+ */
+function useFocusInside(box: React.RefObject<HTMLDivElement | null>, open: boolean) {
+  useEffect(() => {
+    if (!open) return;
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const frame = requestAnimationFrame(() => {
+      const el = box.current;
+      if (el && !el.contains(document.activeElement)) el.focus({ preventScroll: true });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (before?.isConnected && box.current?.contains(document.activeElement ?? null) !== false) before.focus({ preventScroll: true });
+    };
+  }, [open, box]);
+}
+
 export function DialogContent({ show, onClose, draggable = true, className, children }: DialogContentProps) {
   const { open, close } = useContext(DialogContext);
   const visible = show ?? open;
@@ -107,6 +126,7 @@ export function DialogContent({ show, onClose, draggable = true, className, chil
   useEffect(() => {
     if (phase === "hidden") resetPosition();
   }, [phase]);
+  useFocusInside(box, visible);
   if (phase === "hidden") return null;
   const entered = phase === "shown";
   return createPortal(
@@ -117,6 +137,7 @@ export function DialogContent({ show, onClose, draggable = true, className, chil
           ref={box}
           role="dialog"
           aria-modal="true"
+          tabIndex={-1}
           onPointerDown={onPointerDown}
           style={position ? { position: "absolute", left: position.x, top: position.y } : undefined}
           className={cx(

@@ -24,20 +24,40 @@ export interface SelectBoxProps {
   className?: string;
   id?: string;
   "aria-label"?: string;
+  /** A field above the list narrows it to the options holding the typed words. */
+  searchable?: boolean;
+  searchPlaceholder?: string;
 }
 
 const BUFFER_RESET_MS = 500;
 const GAP_PX = 4;
+/** The list's tallest height (Tailwind's max-h-60) and the least it may shrink to before it flips. */
+const LIST_MAX_PX = 240;
+const LIST_MIN_PX = 120;
+const EDGE_PX = 8;
+
+/**
+ * Where the list goes: on the asked side when it fits there, else on the side with more room, never
+ * past the window's edge (it scrolls instead).
+ */
+export function listPlacement(anchor: { top: number; bottom: number }, viewportHeight: number, placement: "bottom" | "top", wanted = LIST_MAX_PX) {
+  const below = viewportHeight - anchor.bottom - GAP_PX - EDGE_PX;
+  const above = anchor.top - GAP_PX - EDGE_PX;
+  const fits = (room: number) => room >= Math.min(wanted, LIST_MIN_PX);
+  const side = placement === "top" ? (fits(above) || above >= below ? "top" : "bottom") : (fits(below) || below >= above ? "bottom" : "top");
+  return { side, maxHeight: Math.max(0, Math.min(wanted, side === "top" ? above : below)) } as const;
+}
 
 function useFloatingPosition(open: boolean, anchor: React.RefObject<HTMLElement | null>, placement: "bottom" | "top") {
   const [style, setStyle] = useState<CSSProperties>({});
   const place = useCallback(() => {
     const rect = anchor.current?.getBoundingClientRect();
     if (!rect) return;
+    const { side, maxHeight } = listPlacement(rect, window.innerHeight, placement);
     setStyle(
-      placement === "top"
-        ? { left: rect.left, width: rect.width, bottom: window.innerHeight - rect.top + GAP_PX }
-        : { left: rect.left, width: rect.width, top: rect.bottom + GAP_PX },
+      side === "top"
+        ? { left: rect.left, width: rect.width, bottom: window.innerHeight - rect.top + GAP_PX, maxHeight }
+        : { left: rect.left, width: rect.width, top: rect.bottom + GAP_PX, maxHeight },
     );
   }, [anchor, placement]);
   useLayoutEffect(() => {
@@ -53,27 +73,41 @@ function useFloatingPosition(open: boolean, anchor: React.RefObject<HTMLElement 
   return style;
 }
 
-export function SelectBox({ options, value, onChange, placeholder, disabled, placement = "bottom", className, id, ...aria }: SelectBoxProps) {
+/** Options whose texts hold every word of the search, ignoring case and the underscores of zone names. */
+export function matchingOptions(options: readonly SelectOption[], search: string): readonly SelectOption[] {
+  const words = search.toLowerCase().replace(/_/g, " ").split(/\s+/).filter(Boolean);
+  if (words.length === 0) return options;
+  return options.filter((option) => {
+    const text = [option.label, option.value, option.description, option.rightLabel].join(" ").toLowerCase().replace(/_/g, " ");
+    return words.every((word) => text.includes(word));
+  });
+}
+
+export function SelectBox({ options: allOptions, value, onChange, placeholder, disabled, placement = "bottom", className, id, searchable, searchPlaceholder, ...aria }: SelectBoxProps) {
   const { t } = useI18n();
   const [open, setOpen] = useState(false);
   const [highlighted, setHighlighted] = useState(-1);
   const control = useRef<HTMLButtonElement>(null);
   const list = useRef<HTMLUListElement>(null);
+  const popup = useRef<HTMLDivElement>(null);
   const buffer = useRef("");
   const bufferTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const [search, setSearch] = useState("");
   const floating = useFloatingPosition(open, control, placement);
-  const selected = options.find((option) => option.value === value);
+  const selected = allOptions.find((option) => option.value === value);
+  const options = searchable ? matchingOptions(allOptions, search) : allOptions;
 
   const close = useCallback(() => {
     setOpen(false);
     setHighlighted(-1);
+    setSearch("");
   }, []);
 
   useEffect(() => {
     if (!open) return;
     const onPress = (event: PointerEvent) => {
       const target = event.target as Node;
-      if (!control.current?.contains(target) && !list.current?.contains(target)) close();
+      if (!control.current?.contains(target) && !popup.current?.contains(target)) close();
     };
     document.addEventListener("pointerdown", onPress, true);
     return () => document.removeEventListener("pointerdown", onPress, true);
@@ -106,8 +140,9 @@ export function SelectBox({ options, value, onChange, placeholder, disabled, pla
     const count = options.length;
     if (event.key === "ArrowDown") setHighlighted((i) => (i + 1) % count);
     else if (event.key === "ArrowUp") setHighlighted((i) => (i <= 0 ? count - 1 : i - 1));
-    else if (event.key === "Enter") choose(options[highlighted]);
+    else if (event.key === "Enter") choose(options[highlighted] ?? (searchable ? options[0] : undefined));
     else if (event.key === "Escape") close();
+    else if (searchable) return;
     else if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) typeAhead(event.key);
     else return;
     event.preventDefault();
@@ -142,40 +177,61 @@ export function SelectBox({ options, value, onChange, placeholder, disabled, pla
       </button>
       {open &&
         createPortal(
-          <ul
-            ref={list}
-            role="listbox"
+          <div
+            ref={popup}
             style={floating}
-            className="fixed z-[1100] max-h-60 overflow-y-auto rounded-xl border border-slate-200 bg-white p-1 shadow-xl dark:border-slate-700 dark:bg-slate-800"
+            className="fixed z-[1100] flex flex-col overflow-hidden rounded-xl border border-slate-200 bg-white shadow-xl dark:border-slate-700 dark:bg-slate-800"
           >
-            {options.map((option, index) => {
-              const isSelected = option.value === value;
-              return (
-                <li
-                  key={option.value}
-                  role="option"
-                  aria-selected={isSelected}
-                  aria-disabled={option.disabled || undefined}
-                  data-highlighted={index === highlighted || undefined}
-                  onMouseEnter={() => setHighlighted(index)}
-                  onMouseDown={(event) => event.preventDefault()}
-                  onClick={() => choose(option)}
-                  className={cx(
-                    "flex cursor-pointer items-center gap-2 rounded-lg px-3 py-2 text-sm text-slate-700 dark:text-slate-200",
-                    index === highlighted && "bg-slate-100 dark:bg-slate-700",
-                    option.disabled && "cursor-not-allowed opacity-40",
-                  )}
-                >
-                  <span className="min-w-0 flex-1" style={option.style}>
-                    <span className={cx("block truncate", isSelected && "font-medium")}>{option.label}</span>
-                    {option.description && <span className="block truncate text-xs text-slate-400">{option.description}</span>}
-                  </span>
-                  {option.rightLabel && <span className="shrink-0 text-xs text-slate-400">{option.rightLabel}</span>}
-                  {isSelected && <Check className="size-4 shrink-0 text-blue-600 dark:text-blue-400" />}
-                </li>
-              );
-            })}
-          </ul>,
+            {searchable && (
+              <input
+                autoFocus
+                type="search"
+                value={search}
+                aria-label={searchPlaceholder ?? t("common.search")}
+                placeholder={searchPlaceholder ?? t("common.search")}
+                onChange={(event) => {
+                  setSearch(event.target.value);
+                  setHighlighted(-1);
+                }}
+                onKeyDown={onKeyDown}
+                className="m-1 h-9 shrink-0 rounded-lg border border-slate-200 bg-white px-3 text-sm outline-none focus:border-blue-500 dark:border-slate-600 dark:bg-slate-900"
+              />
+            )}
+            <ul
+              ref={list}
+              role="listbox"
+              className="min-h-0 flex-1 overflow-y-auto p-1"
+            >
+              {options.map((option, index) => {
+                const isSelected = option.value === value;
+                return (
+                  <li
+                    key={option.value}
+                    role="option"
+                    aria-selected={isSelected}
+                    aria-disabled={option.disabled || undefined}
+                    data-highlighted={index === highlighted || undefined}
+                    onMouseEnter={() => setHighlighted(index)}
+                    onMouseDown={(event) => event.preventDefault()}
+                    onClick={() => choose(option)}
+                    className={cx(
+                      "flex cursor-pointer items-center gap-2 rounded-lg px-3 py-2 text-sm text-slate-700 dark:text-slate-200",
+                      index === highlighted && "bg-slate-100 dark:bg-slate-700",
+                      option.disabled && "cursor-not-allowed opacity-40",
+                    )}
+                  >
+                    <span className="min-w-0 flex-1" style={option.style}>
+                      <span className={cx("block truncate", isSelected && "font-medium")}>{option.label}</span>
+                      {option.description && <span className="block truncate text-xs text-slate-400">{option.description}</span>}
+                    </span>
+                    {option.rightLabel && <span className="shrink-0 text-xs text-slate-400">{option.rightLabel}</span>}
+                    {isSelected && <Check className="size-4 shrink-0 text-blue-600 dark:text-blue-400" />}
+                  </li>
+                );
+              })}
+            </ul>
+            {searchable && options.length === 0 && <p className="px-3 pb-3 text-sm text-slate-400">{t("common.no_matching_results")}</p>}
+          </div>,
           document.body,
         )}
     </>

@@ -2,8 +2,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { Dialog, DialogContent } from "./Dialog";
 import { Input } from "./Input";
-import { SelectBox } from "./SelectBox";
+import { listPlacement, SelectBox } from "./SelectBox";
 
 afterEach(cleanup);
 
@@ -41,6 +42,45 @@ describe("SelectBox", () => {
   });
 });
 
+describe("SelectBox list placement", () => {
+  it.each([
+    ["room below", { top: 100, bottom: 144 }, 800, "bottom", "bottom", 240],
+    ["near the bottom edge", { top: 600, bottom: 644 }, 680, "bottom", "top", 240],
+    ["short room below but enough to scroll", { top: 420, bottom: 464 }, 680, "bottom", "bottom", 204],
+    ["asked above without room there", { top: 40, bottom: 84 }, 680, "top", "bottom", 240],
+  ] as const)("%s", (_case, anchor, height, asked, side, maxHeight) => {
+    expect(listPlacement(anchor, height, asked)).toEqual({ side, maxHeight });
+  });
+});
+
+describe("searchable SelectBox", () => {
+  const zones = [
+    { value: "Europe/Paris", label: "Europe/Paris", rightLabel: "(UTC+1)" },
+    { value: "America/New_York", label: "America/New York", rightLabel: "(UTC-5)" },
+    { value: "America/Los_Angeles", label: "America/Los Angeles", rightLabel: "(UTC-8)" },
+  ];
+
+  it("narrows the list to the typed words and takes the first match with Enter", () => {
+    const onChange = vi.fn();
+    render(<SelectBox searchable options={zones} value="Europe/Paris" onChange={onChange} />);
+    fireEvent.click(screen.getByRole("combobox"));
+    const search = screen.getByRole("searchbox");
+    fireEvent.change(search, { target: { value: "america los" } });
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["America/Los Angeles(UTC-8)"]);
+    fireEvent.change(search, { target: { value: "new_york" } });
+    fireEvent.keyDown(search, { key: "Enter" });
+    expect(onChange).toHaveBeenCalledWith("America/New_York");
+  });
+
+  it("says when nothing matches", () => {
+    render(<SelectBox searchable options={zones} value={null} />);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "Mars" } });
+    expect(screen.queryAllByRole("option")).toHaveLength(0);
+    expect(screen.getByText("No matching results")).toBeTruthy();
+  });
+});
+
 describe("number Input", () => {
   it("steps through onChange with the value as text, the name and type number, within bounds", () => {
     const onChange = vi.fn();
@@ -55,6 +95,30 @@ describe("number Input", () => {
   it("shows a value without onChange read-only", () => {
     render(<Input value="fixed" />);
     expect((screen.getByDisplayValue("fixed") as HTMLInputElement).readOnly).toBe(true);
+  });
+});
+
+describe("Dialog focus", () => {
+  function Opener({ open }: { open: boolean }) {
+    return (
+      <>
+        <button type="button">choose a file</button>
+        <Dialog open={open}>
+          <DialogContent><p>crop</p></DialogContent>
+        </Dialog>
+      </>
+    );
+  }
+
+  it("takes the focus from the control that opened it, so its keys stay in the dialog, and gives it back", async () => {
+    const { rerender } = render(<Opener open={false} />);
+    const opener = screen.getByText("choose a file");
+    opener.focus();
+    rerender(<Opener open />);
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true);
+    rerender(<Opener open={false} />);
+    expect(document.activeElement).toBe(opener);
   });
 });
 

@@ -11,12 +11,12 @@ export function invalidate(list: InvalidationList): void {
 }
 
 /** Calls the latest handler on each of the named window events. */
-export function useWindowEvents(names: readonly string[], handler: () => void): void {
+export function useWindowEvents(names: readonly string[], handler: (event: Event) => void): void {
   const latest = useRef(handler);
   latest.current = handler;
   const key = names.join("|");
   useEffect(() => {
-    const listener = () => latest.current();
+    const listener = (event: Event) => latest.current(event);
     const events = key.split("|");
     for (const name of events) window.addEventListener(name, listener);
     return () => {

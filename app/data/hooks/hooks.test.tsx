@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import type { ReactNode } from "react";
 import { act, renderHook, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
-import { useCategories } from "./listHooks";
+import { useCategories, usePrinters } from "./listHooks";
 import { ListsShown } from "./listsShown";
-import { useFirstLoadGate, useOrders } from "./reloadHooks";
+import { useFirstLoadGate, useOrders, useTables } from "./reloadHooks";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
@@ -101,6 +101,48 @@ describe("orders hook", () => {
     shown = true;
     rerender();
     await waitFor(() => expect(result.current.orders.map((o) => o.id)).toEqual(["late"]));
+  });
+});
+
+describe("forced refreshes", () => {
+  it.each<[string, () => { refetch: (force?: boolean) => Promise<unknown> }]>([
+    ["the floor's tables", () => useTables("m")],
+    ["the orders", () => useOrders("m")],
+    ["the printers", () => usePrinters("m")],
+    ["the categories", () => useCategories("m")],
+  ])("of %s fail when the pull fails, so no success is claimed", async (_case, hook) => {
+    const { result } = renderHook(hook);
+    backend.failWhen = () => 503;
+    await expect(act(() => result.current.refetch(true))).rejects.toThrow();
+    backend.failWhen = null;
+    await expect(act(() => result.current.refetch(true))).resolves.not.toThrow();
+  });
+});
+
+describe("tables hook", () => {
+  const table = (id: string, table_number: string, status = "AVAILABLE") => ({ id, merchant_id: "m", table_number, status });
+  const shown = (tables: { id: string; status?: string | null }[]) => tables.map((t) => `${t.id} ${t.status}`);
+
+  it("re-reads only the tables an invalidation names, and all of them when it names none", async () => {
+    await db.posTables.bulkPut([table("a", "T1"), table("b", "T2"), table("c", "T3")]);
+    const { result } = renderHook(() => useTables("m"));
+    await waitFor(() => expect(shown(result.current.tables)).toEqual(["a AVAILABLE", "b AVAILABLE", "c AVAILABLE"]));
+    const untouched = result.current.tables[0];
+    const wholeReads = vi.spyOn(db.posTables, "where");
+
+    await db.posTables.bulkPut([table("b", "T2", "RESERVED"), table("c", "T3", "ACTIVE")]);
+    act(() => void window.dispatchEvent(new CustomEvent("invalidate-tables", { detail: { ids: ["b"] } })));
+    await waitFor(() => expect(shown(result.current.tables)).toEqual(["a AVAILABLE", "b RESERVED", "c AVAILABLE"]));
+    expect(result.current.tables[0]).toBe(untouched);
+    expect(wholeReads).not.toHaveBeenCalled();
+
+    await db.posTables.delete("a");
+    act(() => void window.dispatchEvent(new CustomEvent("invalidate-tables", { detail: { ids: ["a"] } })));
+    await waitFor(() => expect(shown(result.current.tables)).toEqual(["b RESERVED", "c AVAILABLE"]));
+
+    act(() => void window.dispatchEvent(new Event("invalidate-tables")));
+    await waitFor(() => expect(shown(result.current.tables)).toEqual(["b RESERVED", "c ACTIVE"]));
+    expect(wholeReads).toHaveBeenCalled();
   });
 });
 

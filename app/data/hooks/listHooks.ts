@@ -3,7 +3,7 @@ import { getDb } from "../store/db";
 import { isRemoved, type Category, type Item, type ModifierGroup, type Printer, type ServiceRequest } from "../store/records";
 import { forceSyncBaseData, forceSyncOperationalData } from "../sync";
 import { attachOptions, byPopularity, bySortOrder } from "../service/menu";
-import { localActivePrinters, syncPrinters } from "../service/printers";
+import { localActivePrinters, pullPrinters, syncPrinters } from "../service/printers";
 import { useLocalLiveQuery } from "./useLocalLiveQuery";
 
 const REQUEST_WINDOW_MS = 2_880 * 60_000;
@@ -85,7 +85,7 @@ export function usePrinters(merchantId: string | null | undefined) {
   const refetch = useCallback(
     async (force = false) => {
       if (!merchantId) return;
-      if (force) await syncPrinters(merchantId);
+      if (force) await pullPrinters(merchantId);
       else await forceSyncBaseData(merchantId);
     },
     [merchantId],

@@ -1,10 +1,11 @@
 import { useCallback, useContext, useEffect, useRef, useState } from "react";
+import { MERCHANT_CHANGED_EVENT } from "../../core/config/currency";
 import type { Merchant, Order } from "../store/records";
 import { forceSyncBaseData, forceSyncOperationalData } from "../sync";
 import { getHomeStats, type HomeStats } from "../service/homeStats";
 import { getOrders } from "../service/orders";
 import { ensureMerchantProfile } from "../service/session";
-import { getTables, type TableView } from "../service/tables";
+import { getTables, getTablesById, withRows, type TableView } from "../service/tables";
 import { useWindowEvents } from "./events";
 import { ListsShown } from "./listsShown";
 
@@ -17,15 +18,22 @@ function useLatestLoad() {
   }, []);
 }
 
+/** The ids an invalidation names, or null when it may concern any row. */
+const idsOf = (event: Event): readonly string[] | null => {
+  const ids = (event as CustomEvent<{ ids?: unknown } | undefined>).detail?.ids;
+  return Array.isArray(ids) ? ids.map(String) : null;
+};
+
 /**
  * Reloads on each of the named events, one load at a time, with one more after it when any event came
  * meanwhile, started no sooner than `spacingMs` after the one before. Restarting on every event would
  * let a rush supersede each load before it lands, and the list would show nothing new until it ended.
- * While the list is hidden, events only mark it stale, and it reloads once when shown.
+ * While the list is hidden, events only mark it stale, and it reloads once when shown. `load` is told
+ * the ids of the rows that changed since the last load when every event named its rows, else nothing.
  */
-function useReloadOn(names: readonly string[], load: () => Promise<unknown>, spacingMs = 0): void {
+function useReloadOn(names: readonly string[], load: (changed?: ReadonlySet<string>) => Promise<unknown>, spacingMs = 0): void {
   const shown = useContext(ListsShown);
-  const flight = useRef({ running: false, again: false, stale: false, shown });
+  const flight = useRef({ running: false, again: false, stale: false, shown, changed: new Set<string>() as Set<string> | null });
   flight.current.shown = shown;
   const latest = useRef(load);
   latest.current = load;
@@ -44,14 +52,23 @@ function useReloadOn(names: readonly string[], load: () => Promise<unknown>, spa
       do {
         f.again = false;
         const started = Date.now();
-        await latest.current().catch((err: unknown) => console.error("[Data] list reload failed:", err));
+        const changed = f.changed;
+        f.changed = new Set();
+        await latest.current(changed ?? undefined).catch((err: unknown) => console.error("[Data] list reload failed:", err));
         const wait = started + spacingMs - Date.now();
         if (f.again && wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
       } while (f.again);
       f.running = false;
     })();
   }, [spacingMs]);
-  useWindowEvents(names, run);
+  const note = useCallback((event: Event) => {
+    const f = flight.current;
+    const ids = idsOf(event);
+    if (ids && f.changed) for (const id of ids) f.changed.add(id);
+    else f.changed = null;
+    run();
+  }, [run]);
+  useWindowEvents(names, note);
   useEffect(() => {
     if (!shown || !flight.current.stale) return;
     flight.current.stale = false;
@@ -77,8 +94,17 @@ export function useMerchant() {
     }
   }, [begin]);
   useEffect(() => void refetch(), [refetch]);
+  // A saved or live settings change shows at once, without a loading state in between.
+  const follow = useCallback(async () => {
+    const current = begin();
+    const found = await ensureMerchantProfile();
+    if (current() && found) setMerchant(found);
+  }, [begin]);
+  useReloadOn([MERCHANT_CHANGED_EVENT], follow);
   return { merchant, isLoading, error, refetch };
 }
+
+const asShown = (t: TableView): TableView => ({ ...t, detailedStatus: t.status || "AVAILABLE" });
 
 export function useTables(merchantId: string | null | undefined) {
   const [tables, setTables] = useState<TableView[]>([]);
@@ -96,15 +122,24 @@ export function useTables(merchantId: string | null | undefined) {
     try {
       if (force) await forceSyncBaseData(merchantId, { fullRefresh: true });
       const rows = await getTables(merchantId, true);
-      if (current()) setTables(rows.map((t) => ({ ...t, detailedStatus: t.status || "AVAILABLE" })));
+      if (current()) setTables(rows.map(asShown));
     } catch (err) {
       if (current()) setError(err);
+      // A refresh staff asked for reports its failure to them; background loads only keep it.
+      if (force) throw err;
     } finally {
       if (current()) setLoading(false);
     }
   }, [merchantId, begin]);
+  // A change the gateway reported names its table: re-reading that row alone keeps a change's cost
+  // the same however many tables the floor has.
+  const reloadRows = useCallback(async (ids: ReadonlySet<string>) => {
+    if (!merchantId || ids.size === 0) return;
+    const fresh = await getTablesById(merchantId, [...ids]);
+    setTables((current) => withRows(current, fresh.map(asShown), ids));
+  }, [merchantId]);
   useEffect(() => void load(), [load]);
-  useReloadOn(["invalidate-tables"], load);
+  useReloadOn(["invalidate-tables"], (changed) => (changed ? reloadRows(changed) : load()));
   return { tables, isLoading, error, refetch: load };
 }
 
@@ -189,7 +224,7 @@ export function useOrders(merchantId: string | null | undefined, options: UseOrd
   }, [hasNextPage, isFetchingNextPage, isLoading, begin, fetchPage, page, shape, limit]);
 
   useEffect(() => void reload(), [reload]);
-  useReloadOn(["invalidate-orders", "merchantCreateOrder"], reload);
+  useReloadOn(["invalidate-orders", "merchantCreateOrder"], () => reload());
   const refetch = useCallback((force = false) => reload(force), [reload]);
   return { orders, isLoading, isFetchingNextPage, hasNextPage, fetchNextPage, refetch };
 }

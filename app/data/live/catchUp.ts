@@ -1,5 +1,6 @@
 import type { Order, ServiceRequest } from "../store/records";
 import { catchUpRemoteChanges, highestRound, PULL_OVERLAP_MS, wasPlacedHere, type CatchUpResult } from "../sync";
+import { refreshCachedMerchant } from "../service/session";
 import { alertArrival } from "./alerts";
 import { alertsAsNewOrder } from "./orderAlertPolicy";
 import { FIRST_RECONNECT_MS, RECONNECT_CAP_MS } from "./gatewayConnection";
@@ -50,7 +51,14 @@ export interface CatchUpDeps {
   alert: typeof alertArrival;
 }
 
-const DEFAULT_DEPS: CatchUpDeps = { catchUp: catchUpRemoteChanges, alert: alertArrival };
+/** The forced pull, and the store's settings, whose live updates may have been missed as well. */
+async function catchUpWithSettings(merchantId: string): Promise<CatchUpResult> {
+  const result = await catchUpRemoteChanges(merchantId);
+  await refreshCachedMerchant(merchantId).catch((error) => console.warn("[GatewayWS] store settings not re-read:", error));
+  return result;
+}
+
+const DEFAULT_DEPS: CatchUpDeps = { catchUp: catchUpWithSettings, alert: alertArrival };
 
 /**
  * Catches up after every admission with a forced pull, retried with back-off until it completes (the

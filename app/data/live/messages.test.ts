@@ -96,12 +96,36 @@ describe("gateway messages", () => {
   });
 
   it("stores table changes and ignores anything that is not a known JSON message", async () => {
+    const named: unknown[] = [];
+    const keep = (e: Event) => named.push((e as CustomEvent<{ ids: string[] }>).detail.ids);
+    window.addEventListener("invalidate-tables", keep);
     await send({ type: "TABLE_STATUS_CHANGED", record: { id: "t1", merchant_id: M, status: "ACTIVE" } });
     await handleGatewayMessage("pong", async () => undefined);
     await send({ type: "SOMETHING_ELSE", record: { id: "t2" } });
     await send({ type: "ORDER_NEW", record: { status: "PENDING" } });
     expect((await db.posTables.get("t1"))?.status).toBe("ACTIVE");
     expect(events).toEqual(["invalidate-tables", "invalidate-home-stats"]);
+    expect(named).toEqual([["t1"]]);
+    window.removeEventListener("invalidate-tables", keep);
     expect(alerts).toEqual([]);
+  });
+
+  it("keeps the store's settings of a live merchant update, unless the copy is older or another store's", async () => {
+    const { getCurrencySymbol, MERCHANT_CHANGED_EVENT } = await import("../../core/config/currency");
+    const held = { id: M, name: "Bistro", currency_code: "USD", taxes: [], updated_at: "2026-03-14T10:00:00.000000Z" };
+    localStorage.setItem("m_vorel_merchant", JSON.stringify(held));
+    const changes: string[] = [];
+    const note = (e: Event) => changes.push(e.type);
+    window.addEventListener(MERCHANT_CHANGED_EVENT, note);
+    const tax = { name: "VAT", type: "PERCENTAGE", value: 10 };
+
+    await send({ type: "MERCHANT_UPDATED", record: { id: M, currency_code: "EUR", taxes: [tax], updated_at: "2026-03-14T10:05:00.000000Z" } });
+    await send({ type: "MERCHANT_UPDATED", record: { id: M, currency_code: "GBP", updated_at: "2026-03-14T10:01:00.000000Z" } });
+    await send({ type: "MERCHANT_UPDATED", record: { id: "m2", currency_code: "JPY", updated_at: "2026-03-14T11:00:00.000000Z" } });
+
+    window.removeEventListener(MERCHANT_CHANGED_EVENT, note);
+    expect(JSON.parse(localStorage.getItem("m_vorel_merchant")!)).toMatchObject({ name: "Bistro", currency_code: "EUR", taxes: [tax] });
+    expect(getCurrencySymbol()).toBe("€");
+    expect(changes).toEqual([MERCHANT_CHANGED_EVENT]);
   });
 });

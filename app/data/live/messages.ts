@@ -1,5 +1,6 @@
-import type { Order, PosTable, ServiceRequest } from "../store/records";
-import { applyRemoteRow, highestRound, invalidateDomains, wasPlacedHere, type OrderMergeOutcome } from "../sync";
+import { applyRemoteMerchant } from "../service/merchantCache";
+import type { Merchant, Order, PosTable, ServiceRequest } from "../store/records";
+import { applyRemoteRow, highestRound, invalidateDomains, invalidateRows, wasPlacedHere, type OrderMergeOutcome } from "../sync";
 import { alertArrival, standingAlerts } from "./alerts";
 import { orderAlert } from "./orderAlertPolicy";
 import { markGateway } from "./liveStatus";
@@ -76,7 +77,10 @@ export async function handleGatewayMessage(raw: unknown, admitted: (eventsMissed
     case "TABLE_STATUS_CHANGED":
       if (!record?.id) return;
       await guarded(message.type, () => applyRemoteRow("posTables", record as PosTable));
-      invalidateDomains(["tables"]);
+      invalidateRows("tables", [String(record.id)]);
+      return;
+    case "MERCHANT_UPDATED":
+      if (record?.id) applyRemoteMerchant(record as Merchant);
       return;
     case "CONNECTED":
       console.log("[GatewayWS] authenticated, merchant=", message.merchant_id, message.events_missed ? "(events missed)" : "");

@@ -187,7 +187,10 @@ describe("image upload", () => {
 });
 
 describe("store set-up", () => {
-  const request = { templateId: "t", restaurantType: "Bistro", languageCode: "en-US", supportedLanguages: ["en-US"] };
+  const request = {
+    templateId: "t", restaurantType: "Bistro", languageCode: "fr-FR", supportedLanguages: ["fr-FR", "en-US"],
+    currencyCode: "EUR", timezone: "Europe/Paris",
+  };
 
   it.each([
     ["an unknown template", { success: false, message: "Template not found" }, "Template not found"],
@@ -202,7 +205,10 @@ describe("store set-up", () => {
     backend.rpcs.apply_merchant_template = (args) => ({ success: true, merchant_id: "m1", args });
     const { data, error } = await api.applyStoreTemplate(request);
     expect(error).toBeNull();
-    expect(data).toMatchObject({ success: true, args: { p_template_id: "t", p_supported_languages: ["en-US"] } });
+    expect(data).toMatchObject({
+      success: true,
+      args: { p_template_id: "t", p_supported_languages: ["fr-FR", "en-US"], p_currency_code: "EUR", p_timezone: "Europe/Paris" },
+    });
   });
 });
 

@@ -6,6 +6,7 @@ import * as failedReceipts from "./failedReceipts";
 import * as itemDetail from "./itemDetail";
 import * as menu from "./menu";
 import * as orders from "./orders";
+import * as owedPayments from "./owedPayments";
 import * as owedPrints from "./owedPrints";
 import * as pos from "./pos";
 import * as printers from "./printers";
@@ -40,10 +41,17 @@ export const api = {
   cancelOrder: orders.cancelOrder,
   processOrderPayment: orders.processOrderPayment,
   getCheckoutOrder: orders.getCheckoutOrder,
+  getOrderPayments: orders.getOrderPayments,
+  confirmOwedPayment: orders.confirmOwedPayment,
+  getOwedPayments: owedPayments.getOwedPayments,
+  markOwedDrawerOpened: owedPayments.markOwedDrawerOpened,
+  clearOwedPayment: owedPayments.clearOwedPayment,
   getSquareDeviceId: orders.getSquareDeviceId,
   updateOrderItemQuantities: orders.updateOrderItemQuantities,
   merchantCreateOrder: orders.merchantCreateOrder,
   pushOrderToSquare: orders.pushOrderToSquare,
+  cancelTerminalCheckout: orders.cancelTerminalCheckout,
+  getOverpayments: orders.getOverpayments,
   updateOrderItemPreparationStatus: orders.updateOrderItemPreparationStatus,
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,

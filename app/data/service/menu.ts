@@ -1,7 +1,7 @@
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
 import { isRemoved, type Category, type Item, type ModifierGroup, type ModifierOption } from "../store/records";
-import { applyRemoteRow, ITEM_SELECT, type LocalTableName } from "../sync";
+import { applyRemoteRow, clearLocalDomains, ITEM_SELECT, type LocalTableName } from "../sync";
 import { isOnline, nowIso } from "../util/env";
 
 const sortOrder = (row: { sort_order?: number | null }) => Number(row.sort_order ?? 0) || 0;
@@ -27,8 +27,7 @@ async function returningWrite<T>(local: LocalTableName, query: PromiseLike<{ dat
 }
 
 export async function invalidateMenuCache(): Promise<void> {
-  const db = getDb();
-  await Promise.all([db.categories.clear(), db.items.clear()]).catch(() => undefined);
+  await clearLocalDomains(["categories", "items"]);
 }
 
 // ── categories ──

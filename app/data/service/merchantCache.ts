@@ -1,4 +1,6 @@
+import { MERCHANT_CHANGED_EVENT } from "../../core/config/currency";
 import type { Merchant } from "../store/records";
+import { dispatchWindowEvent } from "../util/env";
 import { MERCHANT_CACHE_MS, MERCHANT_CACHED_AT_KEY, MERCHANT_KEY, SYNCED_AT_KEY } from "./keys";
 
 function storage(): Storage | null {
@@ -31,14 +33,18 @@ export function readFreshMerchant(now = Date.now()): Merchant | null {
   }
 }
 
+/** Stores the merchant; every view that shows its settings is told when they changed. */
 export function writeCachedMerchant(merchant: Merchant, options: { synced?: boolean } = {}): void {
   const s = storage();
   if (!s) return;
   const now = String(Date.now());
   try {
-    s.setItem(MERCHANT_KEY, JSON.stringify(merchant));
+    const text = JSON.stringify(merchant);
+    const changed = s.getItem(MERCHANT_KEY) !== text;
+    s.setItem(MERCHANT_KEY, text);
     s.setItem(MERCHANT_CACHED_AT_KEY, now);
     if (options.synced) s.setItem(SYNCED_AT_KEY, now);
+    if (changed) dispatchWindowEvent(MERCHANT_CHANGED_EVENT);
   } catch {
     // Without the cache the merchant is read from the backend again.
   }
@@ -69,4 +75,12 @@ export function forgetCachedMerchant(): void {
 /** The store's time zone, "UTC" when the cached merchant names none. */
 export function merchantTimeZone(): string {
   return readCachedMerchant()?.timezone || "UTC";
+}
+
+/** A copy of the store's record sent by the server; an older copy than the one held is ignored. */
+export function applyRemoteMerchant(record: Merchant): void {
+  const held = readCachedMerchant();
+  if (held?.id && held.id !== record.id) return;
+  if (held?.updated_at && record.updated_at && record.updated_at < held.updated_at) return;
+  writeCachedMerchant({ ...(held ?? {}), ...record });
 }

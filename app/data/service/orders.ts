@@ -2,7 +2,7 @@ import { standingAlerts } from "../live/alerts";
 import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
-import type { Order } from "../store/records";
+import type { Order, OwedPayment } from "../store/records";
 import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
 import { bothWrites, owedPrintWrite } from "./owedPrints";
 import { isOnline, nowIso } from "../util/env";
@@ -82,19 +82,65 @@ export interface PaymentFigures {
   discount: number;
   amount: number;
   tip: number;
+  /** The lines (and quantities) the payment covers, for a share by person. */
+  lines?: { id: string; quantity: number }[];
 }
 
-export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures) {
+/** What a payment taken at the counter owes once recorded: its receipt and, for cash, the drawer. */
+export interface PaymentFollowUp {
+  merchantId: string;
+  receipt: { order: unknown; layout: unknown } | null;
+  drawer: boolean;
+}
+
+type PaymentAnswer = { data: Order | null; error: string | null; owedId?: string | null };
+
+/**
+ * Sends a payment call (again, with its key, for one a crash interrupted) and stores the paid order
+ * together with the confirmation of what it owes, in one local transaction. A refusal drops the debt.
+ */
+async function sendPayment(args: Record<string, unknown>, owedId: string | null, keepUnanswered = false): Promise<PaymentAnswer & { unanswered?: boolean }> {
+  const db = getDb();
+  const { data, error } = await backendClient.rpc("process_order_payment", args, owedId ? { idempotencyKey: owedId } : undefined);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (error && keepUnanswered) return { ...missing(error.message), unanswered: true };
+  if (error || !answer?.success) {
+    // Staff are told it failed, so nothing it would have owed may come out later.
+    if (owedId) await db.owedPayments.delete(owedId);
+    return missing(error?.message || answer?.message || "Payment processing failed");
+  }
+  await db.transaction("rw", [db.orders, db.owedPayments], async () => {
+    if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
+    if (owedId) await db.owedPayments.update(owedId, { state: "RECORDED" });
+  });
+  return { data: answer.order ?? null, error: null, owedId };
+}
+
+export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures, followUp?: PaymentFollowUp): Promise<PaymentAnswer> {
   if (!orderId) return missing("Missing orderId");
   const args: Record<string, unknown> = { p_order_id: orderId, p_method: method };
   if (figures) Object.assign(args, { p_share: figures.share, p_discount: figures.discount, p_amount: figures.amount, p_tip: figures.tip });
-  const { data, error } = await backendClient.rpc("process_order_payment", args);
-  if (error) return missing(error.message);
-  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success) return missing(answer?.message || "Payment processing failed");
-  const db = getDb();
-  if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
-  return { data: answer.order ?? null, error: null };
+  if (figures?.lines) args.p_lines = figures.lines;
+  const owedId = followUp ? newUuid() : null;
+  if (followUp && owedId) {
+    await getDb().owedPayments.add({
+      id: owedId, merchant_id: followUp.merchantId, order_id: orderId, created_at: Date.now(), state: "SENT", method, args,
+      receipt: followUp.receipt, drawer: followUp.drawer,
+    });
+  }
+  return sendPayment(args, owedId);
+}
+
+/**
+ * A payment a crash interrupted: one sent without a stored answer is sent again under its key (the
+ * backend runs it once). "recorded": its receipt and drawer are owed; "refused": it was dropped;
+ * "unanswered": it waits for the backend.
+ */
+export async function confirmOwedPayment(owed: OwedPayment): Promise<"recorded" | "refused" | "unanswered"> {
+  if (owed.state === "RECORDED") return "recorded";
+  const answer = await sendPayment(owed.args, owed.id, true);
+  if (answer.unanswered) return "unanswered";
+  return answer.error ? "refused" : "recorded";
 }
 
 /** The order to settle, by its id or else as the newest order of the table session with that id. */
@@ -106,6 +152,27 @@ export async function getCheckoutOrder(orderOrSessionId: string | null | undefin
   if (byId.error || byId.data) return { data: (byId.data as Order | null) ?? null, error: byId.error?.message ?? null };
   const bySession = await read("session_id");
   return { data: (bySession.data as Order | null) ?? null, error: bySession.error?.message ?? null };
+}
+
+/** A payment as the backend recorded it: its share, figures, method and the lines it covered. */
+export interface PaymentRecord {
+  id: string;
+  order_id: string;
+  method: string;
+  amount: number | string;
+  share_base: number | string;
+  tax_amount: number | string;
+  discount: number | string;
+  tip: number | string;
+  lines?: { id: string; quantity: number }[] | null;
+  paid_at?: string | null;
+}
+
+/** The payments of one order, oldest first. */
+export async function getOrderPayments(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.from("payments").select("*").eq("order_id", orderId).order("paid_at", { ascending: true });
+  return { data: (data as PaymentRecord[] | null) ?? [], error: error?.message ?? null };
 }
 
 /** The store's Square Terminal device, when one is set up. */
@@ -170,10 +237,25 @@ export async function merchantCreateOrder(params: {
   return { data: data ?? { success: false, error: "No data" }, error: null };
 }
 
-export async function pushOrderToSquare(orderId: string | null | undefined) {
+/** A terminal checkout for the amount due the page shows: its discount and tip go with it. */
+export async function pushOrderToSquare(orderId: string | null | undefined, figures: { discount: number; tip: number } = { discount: 0, tip: 0 }) {
   if (!orderId) return missing("Missing orderId");
-  const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId } });
+  const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId, ...figures } });
   return error ? missing(error.message) : { data, error: null };
+}
+
+/** Cancels the order's checkout waiting on the terminal (at Square, through the backend). */
+export async function cancelTerminalCheckout(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.functions.invoke("cancel-terminal-checkout", { body: { order_id: orderId } });
+  return error ? missing(error.message) : { data, error: null };
+}
+
+/** Card payments the terminal took after the order was settled, to refund. */
+export async function getOverpayments(orderId: string | null | undefined) {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.from("overpayments").select("*").eq("order_id", orderId).order("created_at", { ascending: true });
+  return { data: (data as { id: string; amount: number | string; reason: string }[] | null) ?? [], error: error?.message ?? null };
 }
 
 export async function updateOrderItemPreparationStatus(lineId: string | null | undefined, status: string) {

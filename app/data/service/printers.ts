@@ -19,11 +19,16 @@ export async function localActivePrinters(merchantId: string): Promise<Printer[]
   return rows.filter((p) => !isRemoved(p)).sort(byCreatedAt);
 }
 
-export async function syncPrinters(merchantId: string): Promise<Printer[]> {
+/** The store's printers read from the backend into the local store; throws when they could not be read. */
+export async function pullPrinters(merchantId: string): Promise<Printer[]> {
   const { data, error } = await backendClient.from("printers").select("*").eq("merchant_id", merchantId).order("created_at");
-  if (error || !Array.isArray(data)) return [];
+  if (error || !Array.isArray(data)) throw new Error(error?.message || "Printers could not be read");
   for (const row of data as Printer[]) await writeThrough(row);
   return (data as Printer[]).filter((p) => !isRemoved(p));
+}
+
+export async function syncPrinters(merchantId: string): Promise<Printer[]> {
+  return pullPrinters(merchantId).catch(() => []);
 }
 
 export async function getPrinters(merchantId: string, force = false): Promise<Printer[]> {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import { MERCHANT_CACHED_AT_KEY, MERCHANT_KEY } from "./keys";
-import { ensureMerchantProfile } from "./session";
+import { ensureMerchantProfile, refreshCachedMerchant } from "./session";
 
 let backend: FakeBackend;
 
@@ -52,5 +52,20 @@ describe("ensureMerchantProfile", () => {
     signIn({});
     expect(await ensureMerchantProfile()).toBeNull();
     expect(window.location.hash).toBe("#/login");
+  });
+});
+
+describe("refreshCachedMerchant", () => {
+  it("keeps the store's settings as read, and the cached ones when the read fails", async () => {
+    backend = new FakeBackend(localStorage).install();
+    localStorage.setItem(MERCHANT_KEY, JSON.stringify({ id: "m1", currency_code: "USD", updated_at: "2026-03-14T10:00:00.000000Z" }));
+    backend.tables.merchants = [{ id: "m1", currency_code: "EUR", timezone: "Europe/Paris", updated_at: "2026-03-14T11:00:00.000000Z" }];
+    await refreshCachedMerchant("m1");
+    expect(JSON.parse(localStorage.getItem(MERCHANT_KEY)!)).toMatchObject({ currency_code: "EUR", timezone: "Europe/Paris" });
+
+    backend.tables.merchants = [{ id: "m1", currency_code: "GBP", updated_at: "2026-03-14T12:00:00.000000Z" }];
+    backend.failWhen = () => 503;
+    await refreshCachedMerchant("m1");
+    expect(JSON.parse(localStorage.getItem(MERCHANT_KEY)!)).toMatchObject({ currency_code: "EUR" });
   });
 });

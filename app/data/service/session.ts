@@ -1,7 +1,7 @@
 import { backendClient, decodeJwtPayload, isSessionUnusable, type Session } from "../../core/backend";
 import type { Merchant } from "../store/records";
 import { fetchRemoteChanges, resetSyncMetadata } from "../sync";
-import { clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
+import { applyRemoteMerchant, clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
 import { syncPrinters } from "./printers";
 
 const PUBLIC_ROUTES = new Set(["/", "/login", "/register", "/reset-password", "/initialize"]);
@@ -76,6 +76,12 @@ export async function ensureMerchantProfile(): Promise<Merchant | null> {
   return readCachedMerchant();
 }
 
+/** Reads the store's record again and keeps it when the read succeeds; a failure keeps the cached one. */
+export async function refreshCachedMerchant(merchantId: string): Promise<void> {
+  const { data, error } = await backendClient.from("merchants").select("*").eq("id", merchantId).maybeSingle();
+  if (!error && data) applyRemoteMerchant(data as Merchant);
+}
+
 /** The merchant read afresh from the backend, past the cache. */
 export async function reloadMerchantProfile(): Promise<Merchant | null> {
   forgetCachedMerchant();
@@ -134,12 +140,15 @@ export async function logout(): Promise<void> {
  */
 export async function applyStoreTemplate(options: {
   templateId: string; restaurantType: string; languageCode: string; supportedLanguages: string[];
+  currencyCode: string; timezone: string;
 }): Promise<{ data: unknown; error: { message: string } | null }> {
   const { data, error } = await backendClient.rpc("apply_merchant_template", {
     p_template_id: options.templateId,
     p_restaurant_type: options.restaurantType,
     p_language_code: options.languageCode,
     p_supported_languages: options.supportedLanguages,
+    p_currency_code: options.currencyCode,
+    p_timezone: options.timezone,
   });
   if (error) return { data: null, error };
   const answer = data as { success?: boolean; message?: string } | null;

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { beforeEach, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
-import { getTables } from "./tables";
+import { compareTableNumbers, getTables } from "./tables";
 
 let db: OfflineDatabase;
 let backend: FakeBackend;
@@ -29,4 +29,10 @@ it("asks the backend for each session's start once, so a redraw of the floor wai
   await db.posTables.update("t2", { status: "ACTIVE", current_session_id: "s2" });
   expect((await getTables("m")).map((t) => t.session?.started_at)).toEqual(["2026-12-15T18:00:00Z", "2026-12-15T18:30:00Z"]);
   expect(backend.queries("table_sessions")).toHaveLength(2);
+});
+
+describe("table order", () => {
+  it("counts as people do: 2 before 10, B2 before B10", () => {
+    expect(["10", "2", "1", "B10", "B2", "Table 11", "Table 3"].sort(compareTableNumbers)).toEqual(["1", "2", "10", "B2", "B10", "Table 3", "Table 11"]);
+  });
 });

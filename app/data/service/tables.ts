@@ -23,12 +23,29 @@ async function sessionStarts(sessionIds: string[]): Promise<ReadonlyMap<string, 
   return knownStarts;
 }
 
+/** Table numbers as people count them: 2 before 10, "B2" before "B10". */
+export const compareTableNumbers = (a: unknown, b: unknown): number =>
+  String(a ?? "").localeCompare(String(b ?? ""), undefined, { numeric: true, sensitivity: "base" });
+const byTableNumber = (a: PosTable, b: PosTable) => compareTableNumbers(a.table_number, b.table_number);
+
 export async function getTables(merchantId: string | null | undefined, includeInactive = false): Promise<TableView[]> {
   if (!merchantId) return [];
   const local = await getDb().posTables.where("merchant_id").equals(merchantId).toArray();
-  const tables = local
-    .filter((t) => includeInactive || t.is_active !== false)
-    .sort((a, b) => String(a.table_number ?? "").localeCompare(String(b.table_number ?? "")));
+  return withSessions(local.filter((t) => includeInactive || t.is_active !== false).sort(byTableNumber));
+}
+
+/** The merchant's tables of these ids, inactive ones included; an id not found locally is left out. */
+export async function getTablesById(merchantId: string, ids: readonly string[]): Promise<TableView[]> {
+  const local = await getDb().posTables.bulkGet([...ids]);
+  return withSessions(local.filter((t): t is PosTable => t?.merchant_id === merchantId));
+}
+
+/** `tables` with the rows of `ids` replaced by `fresh`, in table-number order; an id not in `fresh` is gone. */
+export function withRows(tables: readonly TableView[], fresh: readonly TableView[], ids: ReadonlySet<string>): TableView[] {
+  return [...tables.filter((t) => !ids.has(t.id)), ...fresh].sort(byTableNumber);
+}
+
+async function withSessions(tables: PosTable[]): Promise<TableView[]> {
   const sessionIds = [...new Set(tables.map((t) => t.current_session_id).filter((id): id is string => !!id))];
   if (sessionIds.length === 0) return tables as TableView[];
   const started = await sessionStarts(sessionIds);

@@ -24,7 +24,7 @@ it("upgrades an existing version-4 store in place to the current version, keepin
 
   const db = new OfflineDatabase("VorelOfflineDB", { indexedDB, IDBKeyRange });
   await db.open();
-  expect(db.verno).toBe(8);
+  expect(db.verno).toBe(9);
   expect(await db.orders.get("o1")).toMatchObject({ status: "PENDING", order_items: [{ id: "l1" }] });
   expect(await db.syncQueue.count()).toBe(1);
   expect(await db.orders.where("[merchant_id+status]").equals(["m", "PENDING"]).count()).toBe(1);

@@ -1,7 +1,7 @@
 import Dexie, { type DBCore, type DexieOptions, type Table } from "dexie";
 import type {
   BaseRecord, Category, Item, ModifierGroup, ModifierOption, Order, PosTable, Printer, ServiceRequest,
-  FailedReceipt, OwedPrint, SyncMetadata, SyncQueueEntry,
+  FailedReceipt, OwedPayment, OwedPrint, SyncMetadata, SyncQueueEntry,
 } from "./records";
 
 export const DATABASE_NAME = "VorelOfflineDB";
@@ -24,6 +24,7 @@ export class OfflineDatabase extends Dexie {
   syncMetadata!: Table<SyncMetadata, string>;
   owedPrints!: Table<OwedPrint, string>;
   failedReceipts!: Table<FailedReceipt, string>;
+  owedPayments!: Table<OwedPayment, string>;
 
   constructor(name = DATABASE_NAME, options?: DexieOptions) {
     super(name, options);
@@ -65,6 +66,8 @@ export class OfflineDatabase extends Dexie {
     this.version(7).stores({ owedPrints: "order_id, [merchant_id+created_at]" });
     // Receipts a printer refused, waiting in the print queue with what they print.
     this.version(8).stores({ failedReceipts: "id, [merchant_id+created_at]" });
+    // A payment's receipt and drawer pulse, owed from before the payment is sent until they are done.
+    this.version(9).stores({ owedPayments: "id, [merchant_id+created_at]" });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }
 }
@@ -77,7 +80,7 @@ function strictQueueDurability(down: DBCore): DBCore {
   return {
     ...down,
     transaction(stores, mode, options) {
-      const strict = mode === "readwrite" && ["syncQueue", "owedPrints", "failedReceipts"].some((name) => stores.includes(name));
+      const strict = mode === "readwrite" && ["syncQueue", "owedPrints", "failedReceipts", "owedPayments"].some((name) => stores.includes(name));
       return down.transaction(stores, mode, strict ? { ...options, durability: "strict" } : options);
     },
   };

@@ -36,6 +36,7 @@ export interface Merchant extends BaseRecord {
   timezone?: string | null;
   business_name?: string;
   stations?: Station[];
+  logo_url?: string | null;
 }
 
 export interface OrderItem extends BaseRecord {
@@ -49,6 +50,8 @@ export interface OrderItem extends BaseRecord {
   /** The station the line was routed to when it was ordered, and its name then. */
   station_id?: string | null;
   station_name?: string | null;
+  /** How many of the line's quantity earlier payments covered (the server keeps it). */
+  paid_quantity?: number | null;
 }
 
 export interface Order extends BaseRecord {
@@ -171,6 +174,27 @@ export interface OwedPrint {
  * A receipt a front printer refused, kept with what it prints (the share, its figures, the time of
  * payment) so a retry prints the same paper; removed once it is out or staff discard it.
  */
+/**
+ * What a payment taken at this console still owes: its receipt and, for cash, the drawer. Written
+ * before the payment is sent and confirmed in the same local transaction that stores the paid order,
+ * so a crash at any moment leaves it to be resumed.
+ */
+export interface OwedPayment {
+  /** Also the payment call's idempotency key: sent again, the call still runs once. */
+  id: string;
+  merchant_id: string;
+  order_id: string;
+  created_at: number;
+  /** SENT until the backend's answer is stored; RECORDED once the payment is known to stand. */
+  state: "SENT" | "RECORDED";
+  method: string;
+  /** The payment call's arguments, to send it again. */
+  args: Record<string, unknown>;
+  /** The receipt's order copy and layout, as the printing subsystem gave them. */
+  receipt: { order: unknown; layout: unknown } | null;
+  drawer: boolean;
+}
+
 export interface FailedReceipt {
   id: string;
   merchant_id: string;

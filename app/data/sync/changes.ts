@@ -22,6 +22,11 @@ export function invalidateDomains(domains: Iterable<SyncDomain>): void {
   for (const list of lists) dispatchWindowEvent(`invalidate-${list}`);
 }
 
+/** The same for rows of one domain known by id: a list that can re-read just those rows may do so. */
+export function invalidateRows(domain: SyncDomain, ids: readonly string[]): void {
+  for (const list of DOMAIN_LISTS[domain]) dispatchWindowEvent(`invalidate-${list}`, { ids });
+}
+
 /** What one pull changed in the local store: the domains whose lists must reload, and arrivals new to it. */
 export class PullChanges {
   readonly domains = new Set<SyncDomain>();

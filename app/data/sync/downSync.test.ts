@@ -108,6 +108,38 @@ describe("paged pulls", () => {
   });
 });
 
+describe("a store short of the server's rows", () => {
+  const old = "2026-03-14T09:00:00.000000Z";
+  const item = (id: string, updated_at: string, extra: Record<string, unknown> = {}) =>
+    ({ id, merchant_id: M, is_active: true, deleted_at: null, updated_at, ...extra });
+
+  beforeEach(async () => {
+    backend.tables.items = [item("template-1", old), item("template-2", old), item("gone", old, { is_active: false })];
+    await forceSyncBaseData(M);
+    backend.tables.items.push(item("imported", iso(Date.now())));
+  });
+
+  it("gets every live row back after its items were cleared, though their bookmark was moved on again meanwhile", async () => {
+    const { clearLocalDomains } = await import("./completeness");
+    await clearLocalDomains(["categories", "items"]);
+    expect(await db.syncMetadata.get("items")).toBeUndefined();
+    // A pull in flight while the store was cleared records how far it got.
+    await db.syncMetadata.put({ domain: "items", last_sync_at: iso(Date.now()) });
+
+    await forceSyncBaseData(M);
+
+    expect((await db.items.toArray()).map((r) => r.id).sort()).toEqual(["imported", "template-1", "template-2"]);
+  });
+
+  it("stays incremental when it holds every live row", async () => {
+    backend.requests = [];
+    await forceSyncBaseData(M);
+    const pulls = backend.queries("items").filter((q) => q.op === "select");
+    expect(pulls.every((q) => lowerBound(q) !== undefined)).toBe(true);
+    expect(await db.items.count()).toBe(3);
+  });
+});
+
 describe("modifier options", () => {
   it("asks for the options of 1,200 groups in three requests of 500, 500 and 200 ids", async () => {
     backend.tables.modifier_groups = Array.from({ length: 1_200 }, (_, i) => ({ id: `g${i}`, merchant_id: M, updated_at: iso(Date.now()) }));

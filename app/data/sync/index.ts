@@ -1,9 +1,10 @@
 export { catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, type CatchUpResult, type PullOptions } from "./downSync";
-export { DOMAIN_LISTS, invalidateDomains, PullChanges } from "./changes";
+export { DOMAIN_LISTS, invalidateDomains, invalidateRows, PullChanges } from "./changes";
 export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./upSync";
 export type { LocalWrite } from "./queue";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
+export { clearLocalDomains } from "./completeness";
 export { applyRemoteOrder, applyRemoteRow, highestRound, mergeOrders, mergeRows, type LocalTableName, type OrderMergeOutcome } from "./merge";
 export { placingOrder, wasPlacedHere } from "./placedHere";
 export { onChangeRefused, type RefusedChange } from "./notices";

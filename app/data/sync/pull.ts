@@ -4,6 +4,7 @@ import type { BaseRecord, Order, ServiceRequest } from "../store/records";
 import { advanceBookmark, maxUpdatedAt, overlapStart, readBookmark } from "./bookmarks";
 import { GROUP_ID_CHUNK, ITEM_SELECT, OPERATIONAL_WINDOW_MS, PULL_PAGE_SIZE, type SyncDomain } from "./constants";
 import type { PullChanges } from "./changes";
+import { lacksServerRows } from "./completeness";
 import { mergeOrders, mergeRows, type MergeOutcome } from "./merge";
 
 interface PullSpec {
@@ -90,9 +91,13 @@ export interface PullRun {
   changes: PullChanges;
 }
 
+/** An incremental pull that leaves the store short of the server's live rows is followed by a complete one. */
 async function pullDomain(run: PullRun, domain: SyncDomain, table: string, select: string, merge: Merge): Promise<void> {
   const { after } = await startOf(domain, run.fullRefresh);
-  await pullPaged({ table, select, eq: ["merchant_id", run.merchantId], after }, pageSink(domain, run.changes, merge));
+  const pull = (from: string | null) =>
+    pullPaged({ table, select, eq: ["merchant_id", run.merchantId], after: from }, pageSink(domain, run.changes, merge));
+  await pull(after);
+  if (after !== null && (await lacksServerRows(domain, table, run.merchantId))) await pull(null);
 }
 
 function chunk<T>(list: readonly T[], size: number): T[][] {

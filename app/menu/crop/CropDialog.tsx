@@ -41,6 +41,20 @@ export function CropDialog({ imageSrc, open, onClose, onCropComplete }: CropDial
     setBusy(false);
     if (result) onCropComplete(result);
   };
+  const applyRef = useRef(apply);
+  applyRef.current = apply;
+
+  // Return applies the crop, as the dialog's one action; a focused button keeps its own Return.
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Enter" || (event.target instanceof HTMLElement && event.target.closest("button, input, textarea, select"))) return;
+      event.preventDefault();
+      void applyRef.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [open]);
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>

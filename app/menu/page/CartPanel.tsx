@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Minus, Pencil, Plus, ShoppingCart, Trash2, X } from "lucide-react";
-import { Button, ConfirmDialog, cx, Spinner, useI18n } from "../../core";
+import { Button, ConfirmDialog, cx, Spinner, tableLabel, useI18n } from "../../core";
 import type { TableView } from "../../data";
 import { orderCart, type CartState } from "../order/cart";
 import { modifierSummary, type CartLine } from "../../../shared/menu/lines";
@@ -105,10 +105,10 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
           type="button"
           data-testid="cart-table"
           onClick={onPickTable}
-          title={table?.local ? t("menu.table_with_local").replace("{number}", number).replace("{local}", String(table.local)) : undefined}
+          title={table?.local ? tableLabel(t("menu.table_with_local"), number).replace("{local}", String(table.local)) : undefined}
           className={cx("rounded-lg px-3 py-1.5 text-sm font-semibold", table ? "bg-blue-600 text-white" : "bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200")}
         >
-          {table ? t("menu.table_number_label").replace("{number}", number) : t("menu.select_table")}
+          {table ? tableLabel(t("menu.table_number_label"), number) : t("menu.select_table")}
         </button>
         <button
           type="button"

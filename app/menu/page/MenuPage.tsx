@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { RefreshCw, SearchX } from "lucide-react";
+import { Plus, RefreshCw, SearchX } from "lucide-react";
 import { useLocation, useNavigate } from "react-router";
-import { cx, getCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
+import { Button, cx, useCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Item, type ItemDetail } from "../../data";
 import { checkoutOffered, checkoutPath } from "../../orders";
 import { printOwedKitchenOrder } from "../../printing";
@@ -77,7 +77,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   const { tables } = useTables(merchantId);
   const cart = useOrderCart();
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading: categoriesLoading || itemsLoading, resetKey: merchantId });
-  const [symbol] = useState(() => getCurrencySymbol() || "$");
+  const symbol = useCurrencySymbol();
   const [category, setCategory] = useState(ALL);
   const [page, setPage] = useState(1);
   const [customizing, setCustomizing] = useState<ItemDetail | null>(null);
@@ -177,6 +177,12 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
           <div className="flex flex-col items-center gap-2 py-16 text-slate-400 dark:text-slate-500">
             <SearchX className="size-8" />
             <p className="font-medium">{t("common.no_items")}</p>
+            {items.length === 0 && (
+              <Button data-add-first-items onClick={() => navigate("/item-manage")}>
+                <Plus className="size-4" />
+                {t("menu.add_first_items")}
+              </Button>
+            )}
           </div>
         ) : (
           <ItemGrid items={shown} page={page} onPage={setPage} isCustomizable={isCustomizable} symbol={symbol} onAdd={addItem} />

@@ -2,7 +2,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { Check, ImageIcon, Plus, Store, Trash2, X } from "lucide-react";
 import { Button, cx, Input, SelectBox, toastStore, useI18n } from "../../core";
 import {
-  CURRENCIES, newTax, parseTaxValue, rateReadAsFraction, RESTAURANT_TYPES, TIME_ZONES, toggleLanguage, withDefaultLanguage,
+  CURRENCIES, newTax, parseTaxValue, rateReadAsFraction, RESTAURANT_TYPES, timeZoneOptions, toggleLanguage, withDefaultLanguage,
   type LanguageRow, type ProfileForm, type TaxRow,
 } from "./profileForm";
 import { CropDialog } from "../crop/CropDialog";
@@ -107,7 +107,7 @@ export function Identity({ form, onChange }: SectionProps) {
             options={[{ value: "TIMESTAMP", label: t("profile.order_type_timestamp") }, { value: "SEQUENTIAL", label: t("profile.order_type_sequential") }]} />
         </Field>
         <Field label={t("profile.timezone")}>
-          <SelectBox id="timezone" value={form.timezone} onChange={set("timezone")} options={TIME_ZONES} />
+          <SelectBox id="timezone" searchable searchPlaceholder={t("profile.search_timezone")} value={form.timezone} onChange={set("timezone")} options={timeZoneOptions()} />
         </Field>
         <Field label={t("profile.currency")}>
           <SelectBox id="currency" value={form.currency_code} onChange={set("currency_code")}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formOf, fractionRatesLabel, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, rateReadAsFraction, toggleLanguage, withDefaultLanguage } from "./profileForm";
+import { formOf, fractionRatesLabel, newTax, normalizeTimeZone, offsetLabel, parseTaxValue, payloadOf, rateReadAsFraction, timeZoneOptions, toggleLanguage, withDefaultLanguage, zoneNames } from "./profileForm";
 
 describe("profile form", () => {
   it("loads a stored merchant with page ids on its taxes and saves it without them", () => {
@@ -36,6 +36,20 @@ describe("profile form", () => {
     expect(toggleLanguage(form, "fr-FR")).toBeNull();
     expect(toggleLanguage(form, "en-US")?.supported_languages).toEqual(["fr-FR"]);
     expect(toggleLanguage(form, "ja-JP")?.supported_languages).toEqual(["en-US", "fr-FR", "ja-JP"]);
+  });
+});
+
+describe("time zone list", () => {
+  it("offers every IANA zone, UTC first, named with spaces and its offset", () => {
+    const options = timeZoneOptions();
+    expect(options.length).toBeGreaterThan(300);
+    expect(options[0]).toMatchObject({ value: "UTC", label: "UTC" });
+    expect(options.find((o) => o.value === "America/Sao_Paulo")).toMatchObject({ label: "America/Sao Paulo", rightLabel: "(UTC-3)" });
+    for (const zone of ["Europe/Lisbon", "Europe/Warsaw", "Asia/Kathmandu", "Pacific/Chatham"]) expect(options.some((o) => o.value === zone), zone).toBe(true);
+  });
+
+  it("still offers UTC when the platform cannot list its zones", () => {
+    expect(zoneNames(() => { throw new RangeError("unsupported"); })[0]).toBe("UTC");
   });
 });
 

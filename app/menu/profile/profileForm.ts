@@ -49,17 +49,7 @@ export const FALLBACK_LANGUAGES: readonly LanguageRow[] = [
   { code: "vi-VN", name: "Vietnamese", native_name: "Tiếng Việt", flag_emoji: "🇻🇳" },
 ];
 
-const ZONES: readonly [string, string][] = [
-  ["UTC", "UTC"], ["America/St_Johns", "Newfoundland"], ["America/Halifax", "Atlantic"],
-  ["America/New_York", "Eastern (US)"], ["America/Toronto", "Eastern (Canada)"], ["America/Chicago", "Central (US)"],
-  ["America/Winnipeg", "Central (Canada)"], ["America/Denver", "Mountain (US)"], ["America/Edmonton", "Mountain (Canada)"],
-  ["America/Phoenix", "Arizona (MST)"], ["America/Los_Angeles", "Pacific (US)"], ["America/Vancouver", "Pacific (Canada)"],
-  ["America/Anchorage", "Alaska"], ["Pacific/Honolulu", "Hawaii"], ["America/Sao_Paulo", "Sao Paulo"],
-  ["Europe/London", "Europe/London"], ["Europe/Paris", "Europe/Paris"], ["Europe/Berlin", "Europe/Berlin"],
-  ["Africa/Johannesburg", "Africa/Johannesburg"], ["Asia/Dubai", "Asia/Dubai"], ["Asia/Kolkata", "Asia/Kolkata"],
-  ["Asia/Shanghai", "Asia/Shanghai"], ["Asia/Hong_Kong", "Asia/Hong_Kong"], ["Asia/Singapore", "Asia/Singapore"],
-  ["Asia/Tokyo", "Asia/Tokyo"], ["Australia/Sydney", "Australia/Sydney"], ["Pacific/Auckland", "Pacific/Auckland"],
-];
+
 
 /** "(UTC-3:30)" style label of a zone's current offset; "(UTC+0)" when it cannot be worked out. */
 export function offsetLabel(zone: string, at = new Date()): string {
@@ -73,8 +63,39 @@ export function offsetLabel(zone: string, at = new Date()): string {
   }
 }
 
-/** The zone list with offsets worked out once, when the console starts. */
-export const TIME_ZONES = ZONES.map(([value, label]) => ({ value, label, rightLabel: offsetLabel(value) }));
+/** Older names the platform's list still uses for zones the IANA database has since renamed. */
+const CURRENT_NAMES: Readonly<Record<string, string>> = {
+  "Africa/Asmera": "Africa/Asmara", "America/Buenos_Aires": "America/Argentina/Buenos_Aires",
+  "America/Catamarca": "America/Argentina/Catamarca", "America/Coral_Harbour": "America/Atikokan",
+  "America/Cordoba": "America/Argentina/Cordoba", "America/Godthab": "America/Nuuk",
+  "America/Indianapolis": "America/Indiana/Indianapolis", "America/Jujuy": "America/Argentina/Jujuy",
+  "America/Louisville": "America/Kentucky/Louisville", "America/Mendoza": "America/Argentina/Mendoza",
+  "Asia/Calcutta": "Asia/Kolkata", "Asia/Katmandu": "Asia/Kathmandu", "Asia/Rangoon": "Asia/Yangon",
+  "Asia/Saigon": "Asia/Ho_Chi_Minh", "Atlantic/Faeroe": "Atlantic/Faroe", "Europe/Kiev": "Europe/Kyiv",
+  "Pacific/Enderbury": "Pacific/Kanton", "Pacific/Ponape": "Pacific/Pohnpei", "Pacific/Truk": "Pacific/Chuuk",
+};
+
+/** Every IANA zone the platform knows, by its current name, UTC first. */
+export function zoneNames(supported: () => string[] = () => Intl.supportedValuesOf("timeZone")): string[] {
+  let names: string[] = [];
+  try {
+    names = supported();
+  } catch {
+    // A platform without the list still offers UTC and the zone it runs in.
+    names = [Intl.DateTimeFormat().resolvedOptions().timeZone];
+  }
+  const current = new Set(names.map((name) => CURRENT_NAMES[name] ?? name));
+  current.delete("UTC");
+  return ["UTC", ...[...current].filter(Boolean).sort()];
+}
+
+let zoneOptions: { value: string; label: string; rightLabel: string }[] | null = null;
+
+/** The zone list, named as IANA names them (spaces for underscores), with offsets worked out once. */
+export function timeZoneOptions() {
+  zoneOptions ??= zoneNames().map((value) => ({ value, label: value.replace(/_/g, " "), rightLabel: offsetLabel(value) }));
+  return zoneOptions;
+}
 
 export function normalizeTimeZone(zone: unknown): string {
   return (typeof zone === "string" ? zone.trim() : "") || "UTC";

@@ -5,11 +5,11 @@ import { backendClient } from "../../core/backend";
 import { api, fetchRemoteChanges } from "../../data";
 import { errorText } from "../../core/auth/session";
 import { useI18n } from "../../core/i18n/i18n";
-import { landingPath } from "../../core";
+import { accountRegion, landingPath, readStoredRegion, regionStoreDefaults } from "../../core";
 import { Button } from "../../core/ui/Button";
 import { LoadingBlock, Spinner } from "../../core/ui/Loading";
 import { TemplateCard } from "./TemplateCard";
-import { EMPTY_STORE, TEMPLATE_LANGUAGE, TEMPLATE_LANGUAGES, type StoreTemplate } from "./templates";
+import { emptyStoreChoice, restaurantTypeOf, type StoreTemplate } from "./templates";
 
 type Phase = "loading" | "choosing" | "starting";
 
@@ -49,19 +49,21 @@ export default function InitializePage() {
     };
   }, [navigate, t]);
 
+  const choices = [...templates, emptyStoreChoice(t("init.empty_menu"), t("init.empty_menu_desc"))];
+
   const start = async () => {
-    const template = templates.find((tpl) => tpl.id === chosen);
+    const template = choices.find((tpl) => tpl.id === chosen);
     if (!template || phase !== "choosing") return;
     setPhase("starting");
     setError("");
     try {
       const { data: sessionData } = await backendClient.auth.getSession();
       if (!sessionData?.session) return navigate("/login", { replace: true });
+      const region = accountRegion(sessionData.session) ?? readStoredRegion();
       const { error: applyError } = await api.applyStoreTemplate({
         templateId: template.id,
-        restaurantType: template.name || EMPTY_STORE.restaurantType,
-        languageCode: TEMPLATE_LANGUAGE,
-        supportedLanguages: TEMPLATE_LANGUAGES,
+        restaurantType: restaurantTypeOf(template),
+        ...regionStoreDefaults(region, Intl.DateTimeFormat().resolvedOptions().timeZone),
       });
       if (applyError) throw applyError;
       // The new merchant id travels in the refreshed token; the merchant lookup reads it from there.
@@ -86,7 +88,7 @@ export default function InitializePage() {
         <LoadingBlock />
       ) : (
         <div role="radiogroup" className="-mx-1 mt-6 max-h-[46vh] space-y-2.5 overflow-y-auto px-1 py-1">
-          {templates.map((template) => (
+          {choices.map((template) => (
             <TemplateCard key={template.id} template={template} selected={template.id === chosen} onSelect={() => setChosen(template.id)} />
           ))}
         </div>

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { AlertTriangle, LayoutTemplate, RotateCcw, Sparkles } from "lucide-react";
-import { api, fetchRemoteChanges } from "../../data";
+import { api, catchUpRemoteChanges } from "../../data";
 import { errorText } from "../../core/auth/session";
 import { interpolate, useI18n } from "../../core/i18n/i18n";
 import { useHeader } from "../../core/layout/header";
@@ -86,13 +86,14 @@ export default function ResetStorePage({ isActive = true, embedded = false }: Re
     setError("");
     setRunning(true);
     try {
-      const answer = await api.resetMyStore(resetRequest(template));
+      const answer = await api.resetMyStore(resetRequest(template, await api.ensureMerchantProfile()));
       if (!answer?.success) {
         setError(refusalText(answer) || t("reset_store.error_contact_support"));
         return;
       }
-      const merchant = await api.ensureMerchantProfile();
-      if (merchant?.id) await fetchRemoteChanges(merchant.id, { fullRefresh: true });
+      // The old menu leaves this console now: a pull skipped by the throttle would leave it on screen.
+      const merchant = await api.reloadMerchantProfile();
+      if (merchant?.id) await catchUpRemoteChanges(merchant.id).catch((error) => console.error("Pull after reset failed:", error));
       toastStore.show(t("reset_store.toast_success"), "success");
       navigate(landingPath(), { replace: true });
     } catch (err) {

@@ -8,8 +8,7 @@ export interface StoreTemplate {
 /** The empty store: applied like a template, with no pre-filled data. */
 export const EMPTY_STORE = { id: "e1b10000-0000-4000-a000-000000000000", restaurantType: "Restaurant" } as const;
 
-export const TEMPLATE_LANGUAGE = "en-US";
-export const TEMPLATE_LANGUAGES = ["en-US"];
+const TEMPLATE_LANGUAGE = "en-US";
 
 /** The reset page's own list; the ids are those of the backend's templates. */
 export const BUILT_IN_TEMPLATES: readonly StoreTemplate[] = [
@@ -55,12 +54,24 @@ export const BUILT_IN_TEMPLATES: readonly StoreTemplate[] = [
   },
 ];
 
-/** What the reset procedure is asked for: the chosen template, or the empty store. */
-export function resetRequest(template: StoreTemplate | null) {
+/**
+ * What the reset procedure is asked for: the chosen template, or the empty store, keeping the diners'
+ * languages the store has (English only for a store that names none).
+ */
+export function resetRequest(template: StoreTemplate | null, merchant: { default_language_code?: string; supported_languages?: string[] } | null) {
+  const languageCode = merchant?.default_language_code || TEMPLATE_LANGUAGE;
+  const supported = Array.isArray(merchant?.supported_languages) ? merchant.supported_languages : [];
   return {
     templateId: template ? template.id : EMPTY_STORE.id,
     restaurantType: template ? template.name || EMPTY_STORE.restaurantType : EMPTY_STORE.restaurantType,
-    languageCode: TEMPLATE_LANGUAGE,
-    supportedLanguages: TEMPLATE_LANGUAGES,
+    languageCode,
+    supportedLanguages: supported.includes(languageCode) ? supported : [languageCode, ...supported],
   };
 }
+
+/** The empty store offered beside the backend's templates at sign-up. */
+export const emptyStoreChoice = (name: string, description: string): StoreTemplate => ({ id: EMPTY_STORE.id, name, description });
+
+/** The restaurant type a chosen template gives the new store. */
+export const restaurantTypeOf = (template: StoreTemplate): string =>
+  template.id === EMPTY_STORE.id ? EMPTY_STORE.restaurantType : template.name || EMPTY_STORE.restaurantType;

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Check, Smartphone } from "lucide-react";
-import { Button, ConfirmDialog, cx, interpolate, LoadingBlock, Spinner, SquareGlyph, useHeader, useI18n } from "../../core";
+import { Check, Copy, Smartphone } from "lucide-react";
+import { Button, ConfirmDialog, cx, formatStoreTime, interpolate, LoadingBlock, Spinner, SquareGlyph, toastStore, useHeader, useI18n, useStoreZone } from "../../core";
 import { TerminalCard } from "./TerminalCard";
 import type { SyncStats } from "./squareModel";
 import { useSquare } from "./useSquare";
@@ -20,7 +20,34 @@ function Mark({ large = false }: { large?: boolean }) {
   );
 }
 
-function NotConnected({ connecting, onConnect }: { connecting: boolean; onConnect: () => void }) {
+/** The authorisation address with a copy button, for a computer where no browser opened by itself. */
+function AuthorisationAddress({ url }: { url: string }) {
+  const { t } = useI18n();
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(url);
+      toastStore.show(t("common.copied"), "success");
+    } catch (error) {
+      console.warn("Copying the Square address failed:", error);
+      toastStore.show(t("square.copy_address_failed"), "warning");
+    }
+  };
+  return (
+    <div data-square-address className="w-full max-w-lg space-y-2 rounded-xl border border-slate-200 bg-slate-50 p-3 text-left dark:border-slate-700 dark:bg-slate-800/60">
+      <p className="text-sm text-slate-600 dark:text-slate-300">{t("square.open_address_hint")}</p>
+      <div className="flex gap-2">
+        <input readOnly value={url} onFocus={(event) => event.currentTarget.select()} aria-label={t("square.connect_button")}
+          className="h-9 min-w-0 flex-1 rounded-lg border border-slate-200 bg-white px-2 font-mono text-xs dark:border-slate-600 dark:bg-slate-900" />
+        <Button variant="secondary" className="h-9" data-copy-square-address onClick={() => void copy()}>
+          <Copy className="size-4" />
+          {t("common.copy_button")}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+function NotConnected({ connecting, authorisationUrl, onConnect }: { connecting: boolean; authorisationUrl: string; onConnect: () => void }) {
   const { t } = useI18n();
   return (
     <section data-square-state="disconnected" className={cx(card, "flex flex-col items-center gap-4 py-10 text-center")}>
@@ -36,6 +63,7 @@ function NotConnected({ connecting, onConnect }: { connecting: boolean; onConnec
         {connecting && <Spinner size="sm" color="white" />}
         {connecting ? t("square.connecting_button") : t("square.connect_button")}
       </Button>
+      {authorisationUrl && <AuthorisationAddress url={authorisationUrl} />}
     </section>
   );
 }
@@ -61,7 +89,8 @@ interface AccountCardProps {
 function AccountCard(props: AccountCardProps) {
   const { t, lang } = useI18n();
   const { sellerId, stats, unpriced, importing, onImport, onDisconnect } = props;
-  const last = stats.lastSyncTime ? new Date(stats.lastSyncTime).toLocaleString(lang) : "Never";
+  const zone = useStoreZone();
+  const last = stats.lastSyncTime ? formatStoreTime(stats.lastSyncTime, "datetime", lang, zone) : "Never";
   return (
     <section data-square-state="connected" className={cx(card, "space-y-4")}>
       <div className="flex items-center gap-4">
@@ -127,7 +156,7 @@ export default function SquarePage({ embedded = false, isActive = true }: Square
   return (
     <div data-square-page className="mx-auto w-full max-w-4xl space-y-5 p-6">
       {!square.link.connected ? (
-        <NotConnected connecting={square.connecting} onConnect={() => void square.connect()} />
+        <NotConnected connecting={square.connecting} authorisationUrl={square.authorisationUrl} onConnect={() => void square.connect()} />
       ) : (
         <>
           <AccountCard sellerId={square.link.sellerId} stats={square.stats} unpriced={square.unpriced} importing={square.importing}

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { inDesktopShell, interpolate, openInSystemBrowser, toastStore, useI18n } from "../../core";
-import { api, fetchRemoteChanges } from "../../data";
+import { api, catchUpRemoteChanges, fetchRemoteChanges } from "../../data";
 import { connectOutcome, EMPTY_STATS, errorText, importCounts, importedParts, readStats, STATS_KEY, type SyncStats } from "./squareModel";
 
 export interface SquareLink {
@@ -14,6 +14,13 @@ const NOT_CONNECTED: SquareLink = { connected: false, sellerId: "", deviceId: ""
 async function refreshMerchantData(): Promise<void> {
   const merchant = await api.reloadMerchantProfile();
   if (merchant?.id) await fetchRemoteChanges(merchant.id, { fullRefresh: true });
+}
+
+/** After the local menu was emptied the pull must run now, not be skipped by the throttle or a pull in flight. */
+async function refillMenu(): Promise<void> {
+  await api.invalidateMenuCache();
+  const merchant = await api.reloadMerchantProfile();
+  if (merchant?.id) await catchUpRemoteChanges(merchant.id);
 }
 
 /** Reads what the authorisation callback left in the address, then drops it from history. */
@@ -34,6 +41,7 @@ export function useSquare() {
   const [stats, setStats] = useState<SyncStats>(EMPTY_STATS);
   const [connecting, setConnecting] = useState(false);
   const [importing, setImporting] = useState(false);
+  const [authorisationUrl, setAuthorisationUrl] = useState("");
   // Items the last import brought in unavailable, since Square leaves their price to the till.
   const [unpriced, setUnpriced] = useState<string[]>([]);
 
@@ -68,7 +76,9 @@ export function useSquare() {
       if (!answer?.url) {
         toastStore.show(errorText(answer?.error) || t("square.connection_failed"), "error");
       } else if (inDesktopShell()) {
-        await openInSystemBrowser(answer.url);
+        // Shown whatever the opener says: on a counter PC without a browser nothing else would happen.
+        setAuthorisationUrl(answer.url);
+        await openInSystemBrowser(answer.url).catch((error) => console.warn("No browser took the Square address:", error));
       } else {
         window.location.assign(answer.url);
       }
@@ -96,8 +106,7 @@ export function useSquare() {
       else toastStore.show(t("square.no_data_imported"), "warning");
       setUnpriced(Array.isArray(answer.itemsUnpriced) ? answer.itemsUnpriced.map(String) : []);
       try {
-        await api.invalidateMenuCache();
-        await refreshMerchantData();
+        await refillMenu();
       } catch (error) {
         console.error("Menu refresh after import failed:", error);
       }
@@ -127,5 +136,5 @@ export function useSquare() {
 
   const deviceSaved = useCallback((deviceId: string) => setLink((prev) => ({ ...prev, deviceId })), []);
 
-  return { loading, link, stats, unpriced, connecting, importing, connect, runImport, disconnect, deviceSaved };
+  return { loading, link, stats, unpriced, connecting, importing, authorisationUrl, connect, runImport, disconnect, deviceSaved };
 }

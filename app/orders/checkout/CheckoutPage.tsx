@@ -4,6 +4,7 @@ import { cx, FullPageLoading, Switch, useHeader, useI18n } from "../../core";
 import { fromCents } from "../model";
 import { formatMoneyCompact, KEYPAD_KEYS, quickCashAmounts } from "./cashInput";
 import { GRID_METHODS } from "./methods";
+import { PaidPanel } from "./PaidPanel";
 import { RoundsColumn } from "./RoundsColumn";
 import { SplitDialog } from "./SplitDialog";
 import { useCheckout, type CheckoutState } from "./useCheckout";
@@ -120,13 +121,33 @@ function Keypad({ state }: { state: CheckoutState }) {
   );
 }
 
+/** A checkout waiting on the terminal holds the counter until the card goes through or staff cancel it. */
+function TerminalWaiting({ state }: { state: CheckoutState }) {
+  const { t, symbol, terminalDue, processing } = state;
+  if (terminalDue === null) return null;
+  return (
+    <div data-testid="terminal-waiting" className="flex items-center justify-between gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-4 dark:border-amber-500/40 dark:bg-amber-500/10">
+      <span className="flex items-center gap-2 font-semibold text-amber-900 dark:text-amber-200">
+        <Loader2 className="size-5 animate-spin" />
+        {t("checkout.terminal_waiting").replace("{total}", symbol + formatMoneyCompact(fromCents(terminalDue)))}
+      </span>
+      <button type="button" data-testid="cancel-terminal" disabled={processing} onClick={() => void state.cancelTerminal()}
+        className="rounded-xl border border-amber-400 px-3 py-2 text-sm font-semibold text-amber-900 disabled:opacity-50 dark:text-amber-200">
+        {t("checkout.cancel_terminal")}
+      </button>
+    </div>
+  );
+}
+
 function Actions({ state }: { state: CheckoutState }) {
-  const { t, method, deviceId, processing, tapToPay, symbol, amounts, canPay } = state;
+  const { t, method, deviceId, processing, tapToPay, symbol, amounts, canPay, split, terminalDue } = state;
   return (
     <div className="space-y-2">
+      <TerminalWaiting state={state} />
       {method === "CREDIT_CARD" && (
         <>
-          <button type="button" data-testid="terminal-pay" disabled={processing} onClick={() => void state.payAtTerminal()}
+          {/* The terminal is asked for the whole of what remains, so it waits while the bill is split. */}
+          <button type="button" data-testid="terminal-pay" disabled={processing || terminalDue !== null || (!!deviceId && split !== "whole")} onClick={() => void state.payAtTerminal()}
             className="flex h-12 w-full items-center justify-center gap-2 rounded-xl border border-slate-300 font-semibold disabled:opacity-50 dark:border-slate-700">
             {deviceId ? <SquareIcon className="size-5" /> : <TabletSmartphone className="size-5" />}
             {deviceId ? t("checkout.square_terminal_pay") : t("checkout.terminal_pay")}
@@ -169,35 +190,46 @@ export default function CheckoutPage() {
       <RoundsColumn order={order} amounts={amounts} remaining={state.remaining} symbol={symbol} discountType={discountType} discountText={discount}
         serverName={merchant?.business_name || t("home.waiter")} t={t} lang={lang} />
       <main className="flex min-h-0 min-w-0 flex-1 flex-col">
-        <div className="min-h-0 flex-1 overflow-y-auto p-6">
-          <div className="mx-auto max-w-3xl space-y-4">
-            <div className="flex items-center justify-between">
-              <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
-              <button type="button" data-testid="split-bill" onClick={() => state.setSplitOpen(true)}
-                className="flex items-center gap-2 rounded-xl border border-slate-300 px-3 py-2 text-sm font-semibold dark:border-slate-700">
-                <Split className="size-4" />
-                {t("checkout.split_bill")}
-              </button>
-            </div>
-            <MethodGrid state={state} />
-            <div className="grid grid-cols-2 gap-4">
-              <DiscountCard state={state} />
-              <TipCard state={state} />
-            </div>
-            <div className="grid grid-cols-2 gap-4">
-              <TenderedCard state={state} />
-              <Keypad state={state} />
+        {order.paid ? (
+          <div className="min-h-0 flex-1 overflow-y-auto p-6">
+            <div className="mx-auto max-w-3xl">
+              <PaidPanel state={state} />
             </div>
           </div>
-        </div>
-        {/* Pinned below the form, so paying never needs a scroll on a small counter screen. */}
-        <div data-testid="checkout-actions" className="border-t border-slate-200 bg-slate-50 px-6 py-3 dark:border-slate-800 dark:bg-slate-950">
-          <div className="mx-auto max-w-3xl">
-            <Actions state={state} />
-          </div>
-        </div>
+        ) : (
+          <>
+            <div className="min-h-0 flex-1 overflow-y-auto p-6">
+              <div className="mx-auto max-w-3xl space-y-4">
+                <div className="flex items-center justify-between">
+                  <h1 className="text-xl font-bold">{t("checkout.select_payment_method")}</h1>
+                  <button type="button" data-testid="split-bill" aria-pressed={state.split !== "whole"} onClick={() => state.setSplitOpen(true)}
+                    className={cx("flex items-center gap-2 rounded-xl border px-3 py-2 text-sm font-semibold",
+                      state.split === "whole" ? "border-slate-300 dark:border-slate-700" : "border-orange-400 ring-2 ring-orange-400")}>
+                    <Split className="size-4" />
+                    {t("checkout.split_bill")}
+                  </button>
+                </div>
+                <MethodGrid state={state} />
+                <div className="grid grid-cols-2 gap-4">
+                  <DiscountCard state={state} />
+                  <TipCard state={state} />
+                </div>
+                <div className="grid grid-cols-2 gap-4">
+                  <TenderedCard state={state} />
+                  <Keypad state={state} />
+                </div>
+              </div>
+            </div>
+            {/* Pinned below the form, so paying never needs a scroll on a small counter screen. */}
+            <div data-testid="checkout-actions" className="border-t border-slate-200 bg-slate-50 px-6 py-3 dark:border-slate-800 dark:bg-slate-950">
+              <div className="mx-auto max-w-3xl">
+                <Actions state={state} />
+              </div>
+            </div>
+          </>
+        )}
       </main>
-      <SplitDialog state={state} />
+      {!order.paid && <SplitDialog state={state} />}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { cx } from "../../core";
+import { cx, formatStoreTime } from "../../core";
 import type { Order } from "../../data";
 import { fromCents, isLineCancelled, taxLineLabel, toAmount } from "../model";
 import { persons, type Amounts } from "./amounts";
@@ -35,14 +35,18 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
       </div>
       <div className="flex gap-2 px-5 pt-3">
         <span className="rounded-full bg-blue-100 px-2.5 py-0.5 text-xs font-semibold text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{t("checkout.dine_in")}</span>
-        <span className="rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">{t("checkout.pending_payment")}</span>
+        {order.paid ? (
+          <span data-testid="checkout-status" className="rounded-full bg-emerald-100 px-2.5 py-0.5 text-xs font-semibold text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300">{t("home.paid")}</span>
+        ) : (
+          <span data-testid="checkout-status" className="rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">{t("checkout.pending_payment")}</span>
+        )}
       </div>
       <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-5">
         {persons(order).map(({ round, lines }) => (
           <section key={round} data-round={round}>
             <header className="mb-2 flex justify-between text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
               <span>{t("tables.round").replace("{n}", String(round))}</span>
-              <span>{lines[0]?.created_at ? new Date(lines[0].created_at).toLocaleTimeString(lang, { hour: "2-digit", minute: "2-digit", hour12: false }) : ""}</span>
+              <span>{lines[0]?.created_at ? formatStoreTime(lines[0].created_at, "time", lang) : ""}</span>
             </header>
             <ul className="space-y-2">
               {lines.map((line) => {

@@ -1,6 +1,6 @@
-import { Minus, Plus, Split, Users } from "lucide-react";
+import { ListChecks, Minus, Plus, Split, Users } from "lucide-react";
 import { Button, Checkbox, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../core";
-import { computeAmounts, persons, type SplitMode } from "./amounts";
+import { computeAmounts, persons, unpaidLines, type SplitMode } from "./amounts";
 import { formatMoneyCompact } from "./cashInput";
 import type { CheckoutState } from "./useCheckout";
 import { fromCents, isLineCancelled, toAmount } from "../model";
@@ -24,7 +24,36 @@ function Panel({ active, ring, onClick, icon, title, text, children }: {
   );
 }
 
-/** Equal parts between guests, or the rounds (persons) paid now. */
+/** Each line still unpaid with how many of it this guest pays, from none to all that is left. */
+function ItemPicker({ state }: { state: CheckoutState }) {
+  const { t, order, symbol, items, setItemQuantity } = state;
+  const stepper = "grid size-8 place-items-center rounded-lg border border-slate-200 disabled:opacity-40 dark:border-slate-700";
+  return (
+    <ul className="mt-3 space-y-2">
+      {unpaidLines(order!).map((line) => {
+        const left = Math.max(1, Number(line.quantity) || 1);
+        const chosen = items.get(line.id) ?? 0;
+        return (
+          <li key={line.id} data-item-line={line.id} className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+            <span className="flex-1">
+              <span className="block font-semibold">{line.item_name}</span>
+              <span className="text-sm text-slate-500 dark:text-slate-400">{left}x {symbol + formatMoneyCompact(toAmount(line.line_total))}</span>
+            </span>
+            <button type="button" aria-label={t("common.decrease")} disabled={chosen <= 0} onClick={() => setItemQuantity(line.id, chosen - 1)} className={stepper}>
+              <Minus className="size-4" />
+            </button>
+            <span data-item-chosen className="min-w-6 text-center font-bold tabular-nums">{chosen}</span>
+            <button type="button" aria-label={t("common.increase")} disabled={chosen >= left} onClick={() => setItemQuantity(line.id, chosen + 1)} className={stepper}>
+              <Plus className="size-4" />
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+/** Equal parts between guests, the rounds (persons) paid now, or the dishes one guest pays. */
 export function SplitDialog({ state }: { state: CheckoutState }) {
   const { t, order, symbol, split, setSplit, guests, setGuests, rounds, toggleRound, splitOpen, setSplitOpen } = state;
   if (!order) return null;
@@ -58,14 +87,20 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
           <Panel active={split === "person"} ring="border-emerald-500 ring-2 ring-emerald-500" onClick={() => choose("person")}
             icon={<Split className="size-5 text-emerald-600" />} title={t("checkout.split_by_person")} text={t("checkout.select_person_orders")}>
             <ul className="mt-3 space-y-2">
-              {persons(order).map(({ round, lines, sum }) => (
-                <li key={round} data-person={round}>
-                  <div role="button" tabIndex={0} onClick={() => toggleRound(round)} onKeyDown={(e) => e.key === "Enter" && toggleRound(round)}
-                    className="cursor-pointer rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+              {persons(order).map(({ round, lines, sum, paid }) => (
+                <li key={round} data-person={round} data-paid={paid || undefined}>
+                  <div role="button" tabIndex={paid ? -1 : 0} aria-disabled={paid} onClick={() => !paid && toggleRound(round)}
+                    onKeyDown={(e) => e.key === "Enter" && !paid && toggleRound(round)}
+                    className={cx("rounded-xl border border-slate-200 p-3 dark:border-slate-700", paid ? "cursor-default bg-slate-50 opacity-70 dark:bg-slate-800/50" : "cursor-pointer")}>
                     <div className="flex items-center gap-3">
-                      <Checkbox checked={rounds.has(round)} onCheckedChange={() => toggleRound(round)} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
+                      {/* The box only shows the choice: its click reaches the row, which toggles it once. */}
+                      <Checkbox checked={paid || rounds.has(round)} disabled={paid} ariaLabel={t("checkout.person_n").replace("{n}", String(round))} />
                       <span className="flex-1 font-semibold">{t("checkout.person_n").replace("{n}", String(round))}</span>
-                      <span className="font-semibold tabular-nums">{money(sum)}</span>
+                      {paid ? (
+                        <span data-testid="person-paid" className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-bold text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300">{t("checkout.paid_so_far")}</span>
+                      ) : (
+                        <span className="font-semibold tabular-nums">{money(sum)}</span>
+                      )}
                     </div>
                     {lines.map((line) => (
                       <div key={line.id} className={cx("mt-1 flex justify-between pl-8 text-sm text-slate-500 dark:text-slate-400", isLineCancelled(line, NONE) && "line-through opacity-60")}>
@@ -78,10 +113,15 @@ export function SplitDialog({ state }: { state: CheckoutState }) {
               ))}
             </ul>
           </Panel>
+          <Panel active={split === "items"} ring="border-sky-500 ring-2 ring-sky-500" onClick={() => choose("items")}
+            icon={<ListChecks className="size-5 text-sky-600" />} title={t("checkout.split_by_items")} text={t("checkout.select_items")}>
+            <ItemPicker state={state} />
+          </Panel>
         </DialogBody>
         <DialogFooter>
           <Button variant="ghost" onClick={() => setSplitOpen(false)}>{t("common.cancel")}</Button>
-          <Button onClick={() => { state.chooseSplitBill(); }}>{t("checkout.split_bill")}</Button>
+          {split !== "whole" && <Button variant="ghost" data-testid="split-none" onClick={state.payInOne}>{t("checkout.split_none")}</Button>}
+          <Button data-testid="split-apply" onClick={state.applySplit}>{t("checkout.split_bill")}</Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

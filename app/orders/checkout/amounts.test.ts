@@ -24,8 +24,12 @@ describe("checkout amounts, in cents", () => {
   it.each<[string, AmountInput, Partial<ReturnType<typeof computeAmounts>>]>([
     ["20 with 10 % tax, 10 % discount and 15 % tip", input({ taxes: TEN_PERCENT, discount: "10", tipPercent: 15 }),
       { base: 2000, tax: 200, discount: 200, total: 2000, tip: 300, due: 2300, discountCapped: false }],
-    ["an equal third of 30 with a fixed tax of 2", input({ subtotal: 30, split: "equal", guests: 3, taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }),
-      { base: 1000, tax: 200, total: 1200, due: 1200 }],
+    ["an equal third of 30 carries a third of a fixed tax of 2", input({ subtotal: 30, split: "equal", guests: 3, taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }),
+      { base: 1000, tax: 66, total: 1066, due: 1066 }],
+    ["the last third of 30 takes the fixed tax the others left", input({ subtotal: 30, paid_base: 20, split: "equal", guests: 3, taxes: [{ name: "Fee", type: "FIXED", value: 2 }] }),
+      { base: 1000, tax: 67, total: 1067 }],
+    ["the last third of 10 with 10 % takes the odd cents of base and tax", input({ subtotal: 10, paid_base: 6.66, split: "equal", guests: 3, taxes: TEN_PERCENT }),
+      { base: 334, tax: 34, total: 368 }],
     ["each tax line rounded on its own (0.288 and 0.0576)", input({ subtotal: 2.88, taxes: [...TEN_PERCENT, { name: "City", type: "PERCENTAGE", value: 0.02 }] }),
       { base: 288, tax: 29 + 6, total: 323 }],
     ["a percent discount rounded once (10 % of 0.05)", input({ subtotal: 0.05, discount: "10" }), { discount: 1, total: 4 }],
@@ -39,6 +43,12 @@ describe("checkout amounts, in cents", () => {
       { base: 1200, total: 1200 }],
     ["two persons together", input({ split: "person", rounds: new Set([1, 2]), lines: [line("a", 1, 12), line("c", 2, 5)] }), { base: 1700 }],
     ["whole pays only what earlier shares left", input({ subtotal: 30, paid_base: 10 }), { base: 2000 }],
+    ["items: part of a line, never more than is left of it", input({ split: "items", items: new Map([["a", 5], ["b", 1]]),
+      lines: [{ ...line("a", 1, 12), quantity: 3, unit_price: 4, paid_quantity: 1 }, { ...line("b", 2, 3), paid_quantity: 1 }] }),
+      { base: 800, covers: [{ id: "a", quantity: 2 }] }],
+    ["a person pays only what earlier payments left of their lines", input({ split: "person", rounds: new Set([1]),
+      lines: [{ ...line("a", 1, 12), quantity: 3, unit_price: 4, paid_quantity: 1 }, { ...line("b", 1, 3), paid_quantity: 1 }] }),
+      { base: 800, covers: [{ id: "a", quantity: 2 }] }],
   ])("%s", (_case, given, expected) => {
     expect(computeAmounts(given)).toMatchObject(expected);
   });

@@ -12,6 +12,7 @@ export const GRID_METHODS: readonly { code: PaymentMethod; icon: LucideIcon; lab
 
 const LABEL_KEYS: Partial<Record<PaymentMethod, string>> = {
   CREDIT_CARD: "checkout.credit_card", CASH: "checkout.cash", QR_PAY: "checkout.qr_pay", SPLIT_BILL: "checkout.split_bill",
+  TERMINAL_PAY: "checkout.terminal_method",
 };
 
 export const methodLabel = (method: PaymentMethod, t: (key: string) => string): string => {

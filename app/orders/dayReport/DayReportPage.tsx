@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Download, Printer, RotateCw } from "lucide-react";
-import { Button, cx, getCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
+import { Button, cx, formatStoreTime, useCurrencySymbol, LoadingBlock, saveDownload, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { api, useMerchant, usePrinters, type DayReport } from "../../data";
 import { printDayReport, selectReportPrinter } from "../../printing";
 import { methodLabel, type PaymentMethod } from "../checkout/methods";
@@ -47,7 +47,7 @@ function Rows({ rows, empty }: { rows: { key: string; label: string; detail?: st
 
 /** The closing report of one business day: figures from the backend, a chart, paper and CSV. */
 export default function DayReportPage({ embedded, isActive = true }: Partial<EmbeddedPageProps>) {
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { merchant } = useMerchant();
   const zone = storeTimeZone(merchant?.timezone);
   const [day, setDay] = useState("");
@@ -55,7 +55,7 @@ export default function DayReportPage({ embedded, isActive = true }: Partial<Emb
   const [loading, setLoading] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const { printers } = usePrinters(merchant?.id ?? null);
-  const symbol = getCurrencySymbol();
+  const symbol = useCurrencySymbol();
   const money = useCallback((value: number) => formatMoney(value, symbol), [symbol]);
   const label = useCallback((method: string) => methodLabel(method as PaymentMethod, t), [t]);
 
@@ -109,7 +109,7 @@ export default function DayReportPage({ embedded, isActive = true }: Partial<Emb
   // Inside settings the settings page keeps the header; the actions then sit above the report.
   useHeader({ title: t("day_report.title"), showBack: false, rightContent }, !embedded && isActive);
 
-  const when = (iso: string | null) => (iso ? new Date(iso).toLocaleString(undefined, { timeZone: zone, dateStyle: "short", timeStyle: "short" }) : "");
+  const when = (iso: string | null) => (iso ? formatStoreTime(iso, "datetime", lang, zone) : "");
   const who = (at: string | null, by: string | null) => [when(at), by ? t("day_report.by").replace("{name}", by) : ""].filter(Boolean).join(" · ");
 
   return (

@@ -1,7 +1,7 @@
 import { Printer, StickyNote, X } from "lucide-react";
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { Button, cx, useI18n } from "../../core";
+import { Button, cx, formatStoreTime, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import {
   embeddedTaxLines, formatMoney, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
@@ -26,7 +26,7 @@ function useRoundAge() {
       minutes: (n) => t("tables.min_ago").replace("{n}", String(n)),
       hours: (n) => t("tables.hour_ago").replace("{n}", String(n)),
       days: (n) => t("tables.day_ago").replace("{n}", String(n)),
-      date: (at) => at.toLocaleDateString(lang, { month: "short", day: "numeric", year: "numeric" }),
+      date: (at) => formatStoreTime(at, "date", lang),
     });
 }
 

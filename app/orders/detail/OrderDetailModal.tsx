@@ -1,7 +1,7 @@
 import { ArrowRight, Printer, StickyNote, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getCurrencySymbol } from "../../core";
+import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, useCurrencySymbol } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import { formatMoney, fullNumber, labelText, modalAge, modalTaxLines, normalizeOrderStatus, orderDetailAction, roundNote } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
@@ -61,7 +61,7 @@ function ModalContent({ order, onClose, onUpdated }: OrderDetailModalProps & { o
   const navigate = useNavigate();
   const detail = useOrderDetail(order, "modal", { onClose, onUpdated });
   const { t, locked } = detail;
-  const symbol = getCurrencySymbol();
+  const symbol = useCurrencySymbol();
   const status = normalizeOrderStatus(order.status);
   const forward = orderDetailAction(order);
   const offered = forward && (forward.action === "complete_order" || checkoutOffered()) ? forward : null;

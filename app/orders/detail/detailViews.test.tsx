@@ -16,13 +16,14 @@ const api = vi.hoisted(() => ({
 }));
 const printKitchenOrder = vi.hoisted(() => vi.fn());
 const reprintKitchenTickets = vi.hoisted(() => vi.fn(async () => ({ failures: [], printed: 1 })));
+const printKitchenChange = vi.hoisted(() => vi.fn(async (): Promise<{ failures: string[]; printed: number }> => ({ failures: [], printed: 1 })));
 
 vi.mock("../../data", () => ({
   api,
   invalidate: vi.fn(),
   useMerchant: () => ({ merchant: { id: "m1", taxes: [] }, isLoading: false }),
 }));
-vi.mock("../../printing", () => ({ printKitchenOrder, reprintKitchenTickets, reprintReceipt: vi.fn() }));
+vi.mock("../../printing", () => ({ printKitchenOrder, printKitchenChange, reprintKitchenTickets, reprintReceipt: vi.fn() }));
 
 const { OrderDetailModal } = await import("./OrderDetailModal");
 const { OrderDetailEmbeddedPage } = await import("./OrderDetailEmbeddedPage");
@@ -162,6 +163,22 @@ describe("embedded order page", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save Changes" })));
     expect(api.updateOrderItemQuantities).toHaveBeenCalledWith("o1", { b: 2 });
     expect(lastToast()).toBe(toast);
+  });
+
+  it("sends the kitchen a change ticket for a quantity raised on a printed round, and none for a round it has not had", async () => {
+    api.updateOrderItemQuantities.mockResolvedValue({ data: {}, error: null });
+    page({ status: "CONFIRMED", last_printed_round: 1 });
+    const line = (id: string) => document.querySelector(`[data-line="${id}"]`) as HTMLElement;
+    fireEvent.click(within(line("a")).getByRole("button", { name: "Increase" }));
+    fireEvent.click(within(line("b")).getByRole("button", { name: "Increase" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save Changes" })));
+    expect(printKitchenChange).toHaveBeenCalledTimes(1);
+    expect(printKitchenChange).toHaveBeenCalledWith(expect.objectContaining({ id: "o1" }), [{ line: expect.objectContaining({ id: "a" }), delta: 1 }], "m1");
+
+    printKitchenChange.mockResolvedValueOnce({ failures: ["Kitchen: Connection refused"], printed: 0 });
+    fireEvent.click(within(line("a")).getByRole("button", { name: "Increase" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save Changes" })));
+    expect(lastToast()).toBe("The kitchen was not sent the change: Kitchen: Connection refused");
   });
 
   it("offers no stepper and no saving on a locked order", () => {

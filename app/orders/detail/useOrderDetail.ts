@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { getCurrencySymbol, toastStore, useI18n } from "../../core";
 import { api, invalidate, useMerchant, type InvalidationList, type Order, type OrderItem } from "../../data";
-import { printKitchenOrder, reprintKitchenTickets, reprintReceipt, type ReprintResult } from "../../printing";
+import { printKitchenChange, printKitchenOrder, reprintKitchenTickets, reprintReceipt, type QuantityChange, type ReprintResult } from "../../printing";
 import { changeOrderStatus, isFinalStatus, isLineCancelled, type OrderStatus } from "../model";
 import { failureText, statusChangeDeps } from "../shared/statusDeps";
 import { useConfirmRequest } from "../shared/useConfirmRequest";
@@ -154,6 +154,17 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
     setQuantities((all) => ({ ...all, [line.id]: Math.max(1, quantityOf(line) + delta) }));
   };
 
+  /** Rounds the kitchen already printed hear of a changed quantity on a ticket of its own. */
+  const tellKitchen = async (changed: Record<string, number>) => {
+    const printed = Number(order.last_printed_round ?? 0);
+    const changes: QuantityChange[] = (order.order_items ?? [])
+      .filter((line) => changed[line.id] !== undefined && Number(line.submission_round ?? 1) <= printed)
+      .map((line) => ({ line, delta: changed[line.id]! - Number(line.quantity ?? 1) }));
+    if (changes.length === 0 || !merchantId) return;
+    const result = await printKitchenChange(order, changes, merchantId);
+    if (result.failures.length > 0) toast(t("order_detail.change_ticket_failed").replace("{error}", result.failures.join("; ")), "error");
+  };
+
   const saveChanges = async () => {
     if (locked) return warnLocked();
     const changed = changedQuantities(order, quantities, isCancelled);
@@ -163,7 +174,9 @@ export function useOrderDetail(order: Order, view: DetailView, { onUpdated, onCl
         const { error } = await api.updateOrderItemQuantities(order.id, changed);
         if (error) throw error;
       }
+      // Said once the change is stored (or queued for the backend), never before.
       toast(t("order_detail.changes_saved"), "success");
+      await tellKitchen(changed);
       finish();
     } catch (failure) {
       failed(failure, "order_detail.failed_save");

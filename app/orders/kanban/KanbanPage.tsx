@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { CheckCheck, CheckCircle, ChevronRight, Clock, List, XCircle, type LucideIcon } from "lucide-react";
-import { cx, FullPageLoading, getCurrencySymbol, useHeader, useI18n } from "../../core";
+import { cx, FullPageLoading, useCurrencySymbol, useHeader, useI18n } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailModal } from "../detail/OrderDetailModal";
 import { BOARD_COLUMNS, boardAge, boardColumns, formatMoney, isOverdue, shortNumber, type ColumnKey } from "../model";
@@ -79,7 +79,7 @@ export default function KanbanPage() {
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id ?? null;
-  const [symbol] = useState(getCurrencySymbol);
+  const symbol = useCurrencySymbol();
   const [openId, setOpenId] = useState<string | null>(null);
   const { orders, isLoading, refetch } = useOrders(merchantId, { limit: BOARD_SIZE });
   const ready = useFirstLoadGate({ enabled: !!merchantId, isLoading, resetKey: merchantId });

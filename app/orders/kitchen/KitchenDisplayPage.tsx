@@ -131,7 +131,7 @@ export default function KitchenDisplayPage({ embedded, isActive = true }: Partia
         <LoadingBlock message={t("common.loading")} />
       ) : tickets.length === 0 ? (
         <div className="flex flex-1 flex-col items-center justify-center gap-2 py-16 text-center text-slate-500 dark:text-slate-400">
-          <ChefHat className="size-12 text-slate-300 dark:text-slate-600" />
+          <ChefHat className="size-12 text-slate-300 dark:text-slate-400" />
           <p className="font-semibold text-slate-700 dark:text-slate-200">{t("kitchen.no_tickets")}</p>
           <p className="text-sm">{t("kitchen.all_done")}</p>
         </div>

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState, type UIEvent } from "react";
 import { Columns3, Receipt } from "lucide-react";
 import { useLocation } from "react-router";
-import { cx, getCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
+import { cx, useCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
 import { clockTime, formatMoney, groupByBusinessDay, normalizeOrderStatus, shortNumber, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
@@ -85,8 +85,7 @@ export default function OrdersPage({ isActive, searchQuery }: TabPageProps) {
   const zone = storeTimeZone(merchant?.timezone);
   const [filter, setFilter] = useState<Filter>("ALL");
   const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [symbol, setSymbol] = useState("$");
-  useEffect(() => setSymbol(getCurrencySymbol()), []);
+  const symbol = useCurrencySymbol();
   // The alert banner opens the order it is about.
   const location = useLocation();
   const openOrderId = (location.state as { openOrderId?: string } | null)?.openOrderId;

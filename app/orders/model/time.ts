@@ -1,3 +1,5 @@
+import { formatStoreTime } from "../../core";
+
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
@@ -21,7 +23,7 @@ export function modalAge(iso: unknown, nowText: string, now = Date.now()): strin
   const ms = elapsed(iso, now);
   if (ms === null) return "";
   if (ms < DAY) return boardAge(iso, nowText, now);
-  return new Date(String(iso)).toLocaleDateString("en-US", { month: "short", day: "numeric" });
+  return formatStoreTime(String(iso), "day");
 }
 
 export interface RelativeTexts {
@@ -49,7 +51,7 @@ export const dashboardAge = (iso: unknown, now = Date.now()): string =>
     justNow: "Just now",
     minutes: (n) => (n === 1 ? "1 min ago" : `${n} min ago`),
     hours: (n) => (n === 1 ? "1 hour ago" : `${n} hours ago`),
-    date: (at) => at.toLocaleDateString(),
+    date: (at) => formatStoreTime(at, "date"),
   }, now);
 
 /** Falls back to UTC for an empty or unknown zone name rather than throwing while drawing. */
@@ -84,9 +86,7 @@ export function yesterdayIn(zone: string, now = Date.now()): string {
   return new Date(Date.UTC(year!, month! - 1, day! - 1)).toISOString().slice(0, 10);
 }
 
-/** Hour and minute in the store's zone, in the computer's clock style. */
+/** Hour and minute in the store's zone, in the interface language's clock style. */
 export function clockTime(iso: unknown, zone: string): string {
-  const at = typeof iso === "string" ? new Date(iso) : null;
-  if (!at || !Number.isFinite(at.getTime())) return "";
-  return at.toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit", timeZone: storeTimeZone(zone) });
+  return typeof iso === "string" ? formatStoreTime(iso, "time", undefined, storeTimeZone(zone)) : "";
 }

@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { AlertTriangle, BellOff, CheckCheck, Clock, RotateCw } from "lucide-react";
-import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
+import { cx, formatStoreTime, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { api, invalidate, useFirstLoadGate, useMerchant, useServiceRequests, type ServiceRequest } from "../../data";
 import { relativeAge } from "../model";
 import { IconButton } from "../shared/pieces";
@@ -14,13 +14,13 @@ type Tab = "active" | "history";
 const URGENT = "#FF3B30";
 
 function useCardAge() {
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   return (iso: unknown) =>
     relativeAge(iso, {
       justNow: t("tables.just_now"),
       minutes: (n) => t("tables.min_ago").replace("{n}", String(n)),
       hours: (n) => t("tables.hour_ago").replace("{n}", String(n)),
-      date: (at) => at.toLocaleDateString(),
+      date: (at) => formatStoreTime(at, "date", lang),
     });
 }
 

@@ -1,5 +1,6 @@
 import { AlertTriangle, CheckCircle2, RotateCw, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
+import { formatStoreTime } from "../../core/config/storeTime";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader } from "../../core/layout/header";
 import { toastStore } from "../../core/layout/toastStore";
@@ -24,7 +25,7 @@ interface FailureRowProps {
 }
 
 function FailureRow({ failure, printers, redirect, children }: FailureRowProps) {
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const others = sameStation(printers, failure.printer_id);
   const sendTo = async (printerId: string) => {
     if (!printerId) return;
@@ -38,7 +39,7 @@ function FailureRow({ failure, printers, redirect, children }: FailureRowProps) 
       <div className="min-w-0 flex-1">
         <p className="text-sm font-semibold">{failure.printer_name}</p>
         <p data-testid="print-failure-message" className="text-sm break-words text-red-600 dark:text-red-400">{failure.error}</p>
-        <p className="text-xs text-slate-500 dark:text-slate-400">{new Date(failure.at).toLocaleTimeString()}</p>
+        <p className="text-xs text-slate-500 dark:text-slate-400">{formatStoreTime(failure.at, "time", lang)}</p>
       </div>
       {others.length > 0 && (
         <select

@@ -3,6 +3,7 @@ import { Info, Plus, Printer as PrinterIcon, RefreshCw } from "lucide-react";
 import { stationName, storeStations, useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader, useMerchantHeaderActions } from "../../core/layout/header";
+import { toastStore } from "../../core/layout/toastStore";
 import { Button } from "../../core/ui/Button";
 import { LoadingBlock } from "../../core/ui/Loading";
 import type { Printer } from "../types";
@@ -91,7 +92,8 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
   const openEditor = (printer: Printer | null) => setSession({ printer });
 
   useHeader({ title: t("printer.title_page"), showBack: true, backUrl: "/settings" }, !embedded && isActive);
-  useHeaderButtons(isActive, () => void refetch(true), () => openEditor(null));
+  const refresh = () => refetch(true).catch(() => toastStore.show(t("printer.failed_refresh"), "error"));
+  useHeaderButtons(isActive, () => void refresh(), () => openEditor(null));
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-6 p-6">

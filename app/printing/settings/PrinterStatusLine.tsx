@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { RefreshCw } from "lucide-react";
+import { formatStoreTime } from "../../core/config/storeTime";
 import { useI18n } from "../../core/i18n/i18n";
 import { cx } from "../../core/ui/cx";
 import type { PrintFailure } from "../../data";
@@ -10,7 +11,7 @@ const DOT = { up: "bg-green-500", down: "bg-red-500", unknown: "bg-slate-400" } 
 
 /** The printer's reachability, checked when shown and on demand, and its latest failed ticket. */
 export function PrinterStatusLine({ printer, lastFailure }: { printer: Printer; lastFailure?: PrintFailure }) {
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const [status, setStatus] = useState<PrinterStatus | null>(null);
   const check = useCallback(async () => {
     setStatus(null);
@@ -32,7 +33,7 @@ export function PrinterStatusLine({ printer, lastFailure }: { printer: Printer; 
       </div>
       {lastFailure && (
         <p data-testid="printer-last-failure" className="text-red-600 dark:text-red-400">
-          {t("printer.last_failure").replace("{error}", lastFailure.error)} · {new Date(lastFailure.at).toLocaleTimeString()}
+          {t("printer.last_failure").replace("{error}", lastFailure.error)} · {formatStoreTime(lastFailure.at, "time", lang)}
         </p>
       )}
     </div>

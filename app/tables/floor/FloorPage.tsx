@@ -1,10 +1,11 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router";
-import { RefreshCw, ScanLine, Table2 } from "lucide-react";
+import { Plus, RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
-import { useFirstLoadGate, useMerchant, useTables } from "../../data";
+import { useFirstLoadGate, useMerchant, useTables, type TableView } from "../../data";
 import { sessionDuration } from "../model/duration";
-import { cellPosition, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { reuseUnchanged } from "../model/rowReuse";
 import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
 import { FloorTile, type FloorTable } from "./FloorTile";
@@ -18,6 +19,16 @@ function useNow(): number {
     return () => window.clearInterval(timer);
   }, []);
   return now;
+}
+
+/** `rows` with each unchanged row kept as the object the last render drew. */
+function useStableRows<T extends { id: string }>(rows: T[]): T[] {
+  const kept = useRef(new Map<string, T>());
+  return useMemo(() => {
+    const { rows: stable, byId } = reuseUnchanged(kept.current, rows);
+    kept.current = byId;
+    return stable;
+  }, [rows]);
 }
 
 function HeaderActions({ onRefresh }: { onRefresh: () => void }) {
@@ -74,17 +85,34 @@ function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; cho
   );
 }
 
+/** The width of the element, followed as the window or the side panel changes it. */
+function useWidth(): [React.RefObject<HTMLDivElement | null>, number] {
+  const view = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = view.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    setWidth(element.clientWidth);
+    return () => observer.disconnect();
+  }, []);
+  return [view, width];
+}
+
 function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedId?: string; onOpen: (t: FloorTable) => void }) {
-  const size = floorSize(tables.length);
+  const [view, viewWidth] = useWidth();
+  const columns = floorColumns(viewWidth);
+  const size = floorSize(tables.length, columns, viewWidth);
   return (
-    <div className="min-h-0 flex-1 overflow-auto">
+    <div ref={view} className="min-h-0 flex-1 overflow-auto">
       <div
         data-floor
         className="relative bg-[radial-gradient(circle,rgb(148_163_184/0.35)_1px,transparent_1px)] [background-size:24px_24px]"
         style={{ width: size.width, height: size.height }}
       >
         {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i)} selected={table.id === selectedId} onOpen={() => onOpen(table)} />
+          <FloorTile key={table.id} table={table} position={cellPosition(i, columns, viewWidth)} selected={table.id === selectedId} onOpen={onOpen} />
         ))}
       </div>
     </div>
@@ -103,6 +131,11 @@ export default function FloorPage({ isActive }: TabPageProps) {
   // A change the panel made here, shown until the table's live row moves on.
   const [made, setMade] = useState<{ table: FloorTable; basis: string | undefined } | null>(null);
   const now = useNow();
+  // One handler for every tile, so a memoised tile redraws only when its own table changes.
+  const openTable = useCallback((table: FloorTable) => {
+    setSelectedId(table.id);
+    setMade(null);
+  }, []);
 
   const refresh = async () => {
     if (!merchantId) return;
@@ -119,15 +152,23 @@ export default function FloorPage({ isActive }: TabPageProps) {
   useHeader({ title: t("tables.title"), showBack: false, rightContent: headerActions }, isActive);
 
   const sections = useMemo(() => sectionsOf(tables), [tables]);
-  const shown: FloorTable[] = useMemo(
-    () =>
-      tables
-        .filter((table) => !section || table.local === section)
-        .map((table) => ({
-          ...table,
-          duration: shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined,
-        })),
-    [tables, section, now],
+  // A reload that names its tables keeps the other rows' objects, and so does their view here.
+  const views = useRef(new WeakMap<TableView, FloorTable>());
+  const shown: FloorTable[] = useStableRows(
+    useMemo(
+      () =>
+        tables
+          .filter((table) => !section || table.local === section)
+          .map((table) => {
+            const duration = shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined;
+            const known = views.current.get(table);
+            if (known && known.duration === duration) return known;
+            const view = { ...table, duration };
+            views.current.set(table, view);
+            return view;
+          }),
+      [tables, section, now],
+    ),
   );
 
   const live = shown.find((table) => table.id === selectedId) ?? null;
@@ -142,6 +183,10 @@ export default function FloorPage({ isActive }: TabPageProps) {
         </div>
         <h2 className="text-lg font-semibold">{t("tables.no_tables")}</h2>
         <p className="max-w-xs text-sm text-slate-500 dark:text-slate-400">{t("tables.no_tables_desc")}</p>
+        <Link to="/table-manage" data-add-first-tables className="inline-flex h-10 items-center gap-2 rounded-xl bg-blue-600 px-4 text-sm font-semibold text-white hover:bg-blue-700">
+          <Plus className="size-4" />
+          {t("tables.add_first_tables")}
+        </Link>
       </div>
     );
   }
@@ -152,7 +197,7 @@ export default function FloorPage({ isActive }: TabPageProps) {
           <SectionSwitch sections={sections} chosen={section} onChoose={setSection} />
           <Legend tables={shown} />
         </div>
-        <Floor tables={shown} selectedId={selected?.id} onOpen={(table) => (setSelectedId(table.id), setMade(null))} />
+        <Floor tables={shown} selectedId={selected?.id} onOpen={openTable} />
       </div>
       {selected && (
         <FloorPanel

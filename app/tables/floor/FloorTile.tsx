@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { CalendarDays, Clock, User } from "lucide-react";
 import { cx, useI18n } from "../../core";
 import type { TableView } from "../../data";
@@ -33,12 +34,13 @@ function TileChip({ status, duration }: { status: string; duration?: string }) {
 }
 
 /** One table on the floor: its outline in the status colour, chairs, number, chip and seats. No blurred
- * shadows: without a GPU they are redrawn for every tile on each repaint of the floor. */
-export function FloorTile({ table, position, selected, onOpen }: {
+ * shadows: without a GPU they are redrawn for every tile on each repaint of the floor. Memoised: a
+ * change to one table redraws its tile alone, and tiles out of view skip layout and paint. */
+export const FloorTile = memo(function FloorTile({ table, position, selected, onOpen }: {
   table: FloorTable;
-  position: { left: number; top: number };
+  position: Readonly<{ left: number; top: number }>;
   selected: boolean;
-  onOpen: () => void;
+  onOpen: (table: FloorTable) => void;
 }) {
   const shape = tableShape(table.table_shape);
   const status = shownStatus(table);
@@ -51,8 +53,8 @@ export function FloorTile({ table, position, selected, onOpen }: {
       type="button"
       data-table-tile={table.table_number}
       data-status={status}
-      onClick={onOpen}
-      className="absolute grid place-items-center rounded-2xl focus-visible:outline-2 focus-visible:outline-blue-500"
+      onClick={() => onOpen({ ...table })}
+      className="absolute grid place-items-center rounded-2xl [content-visibility:auto] focus-visible:outline-2 focus-visible:outline-blue-500"
       style={{ left: position.left + (240 - TILE_WIDTH) / 2, top: position.top + (220 - height) / 2, width: TILE_WIDTH, height }}
     >
       <TableOutline
@@ -81,4 +83,4 @@ export function FloorTile({ table, position, selected, onOpen }: {
       </TableOutline>
     </button>
   );
-}
+});

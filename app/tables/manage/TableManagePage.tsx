@@ -1,13 +1,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { FileDown, QrCode, Table2 } from "lucide-react";
-import { Button, cx, getFrontUrl, LoadingBlock, toastStore, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
+import { AlertTriangle, FileDown, QrCode, Table2 } from "lucide-react";
+import { Button, cx, getFrontUrl, interpolate, LoadingBlock, Spinner, tableLabel, useHeader, useI18n, useMerchantHeaderActions } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables, type TableView } from "../../data";
 import { TablePreview } from "../drawing/TablePreview";
-import { dinerLink } from "../model/dinerLink";
+import { phonesMayNotReach } from "../model/dinerReach";
 import { sectionsOf } from "../model/floorLayout";
 import { compareTableNumbers, EMPTY_FORM, formOf, type TableForm } from "../model/tableForm";
 import { QrDialog } from "./QrDialog";
-import { downloadAllSheets } from "./sheetPdf";
+import { saveTableSheets } from "./QrDialog";
 import { TableDialog } from "./TableDialog";
 
 export interface TableManagePageProps {
@@ -15,28 +15,41 @@ export interface TableManagePageProps {
   isActive?: boolean;
 }
 
-function HeaderButtons({ onAdd, onAllSheets }: { onAdd: () => void; onAllSheets: () => void }) {
+function HeaderButtons({ onAdd, onAllSheets, making }: { onAdd: () => void; onAllSheets: () => void; making: boolean }) {
   const { t } = useI18n();
   return (
     <div className="flex items-center gap-2">
-      <Button variant="secondary" onClick={onAllSheets} data-download-all-sheets>
-        <FileDown className="size-4" />
-        {t("table_manage.download_all_pdf")}
+      <Button variant="secondary" onClick={onAllSheets} disabled={making} data-download-all-sheets>
+        {making ? <Spinner size="sm" /> : <FileDown className="size-4" />}
+        {making ? t("table_manage.making_sheets") : t("table_manage.download_all_pdf")}
       </Button>
       <Button onClick={onAdd}>+ {t("common.add_button")}</Button>
     </div>
   );
 }
 
-function useHeaderButtons(active: boolean, onAdd: () => void, onAllSheets: () => void) {
+function useHeaderButtons(active: boolean, making: boolean, onAdd: () => void, onAllSheets: () => void) {
   const { setHeaderComponent } = useMerchantHeaderActions();
   const handlers = useRef({ onAdd, onAllSheets });
   handlers.current = { onAdd, onAllSheets };
   useEffect(() => {
     if (!active) return;
-    setHeaderComponent(<HeaderButtons onAdd={() => handlers.current.onAdd()} onAllSheets={() => handlers.current.onAllSheets()} />);
+    setHeaderComponent(<HeaderButtons making={making} onAdd={() => handlers.current.onAdd()} onAllSheets={() => handlers.current.onAllSheets()} />);
     return () => setHeaderComponent(null);
-  }, [active, setHeaderComponent]);
+  }, [active, making, setHeaderComponent]);
+}
+
+/** Said where the codes would lead phones to an address they cannot open. */
+function UnreachableAddressWarning() {
+  const { t } = useI18n();
+  const address = getFrontUrl();
+  if (!phonesMayNotReach(address)) return null;
+  return (
+    <p role="status" data-diner-address-warning className="flex items-start gap-2 rounded-xl border border-amber-300 bg-amber-50 px-4 py-3 text-sm text-amber-900 dark:border-amber-500/40 dark:bg-amber-500/10 dark:text-amber-200">
+      <AlertTriangle className="mt-0.5 size-4 shrink-0" />
+      <span>{interpolate(t("table_manage.unreachable_diner_address"), { name: address || "—" })}</span>
+    </p>
+  );
 }
 
 function TableCard({ table, onEdit, onQr }: { table: TableView; onEdit: () => void; onQr: () => void }) {
@@ -54,8 +67,8 @@ function TableCard({ table, onEdit, onQr }: { table: TableView; onEdit: () => vo
       )}
     >
       <TablePreview shape={table.table_shape} capacity={table.capacity} size={72} occupied={table.detailedStatus === "ACTIVE"} />
-      <p className="font-semibold">{t("table_manage.table_display").replace("{number}", String(table.table_number ?? ""))}</p>
-      <p className="text-xs text-slate-500 dark:text-slate-400">{t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</p>
+      <p className="w-full truncate font-semibold" title={String(table.table_number ?? "")}>{tableLabel(t("table_manage.table_display"), String(table.table_number ?? ""))}</p>
+      <p className="text-xs text-slate-500 dark:text-slate-400">{Number(table.capacity) === 1 ? t("table_manage.seat_one") : t("table_manage.seats_n").replace("{n}", String(table.capacity ?? ""))}</p>
       <Button variant="secondary" className="h-8 w-full text-xs" onClick={(event) => (event.stopPropagation(), onQr())}>
         <QrCode className="size-3.5" />
         {t("table_manage.qr_code_button")}
@@ -82,22 +95,24 @@ export default function TableManagePage({ embedded = false, isActive = true }: T
     [tables, section],
   );
 
+  const [making, setMaking] = useState(false);
   const allSheets = async () => {
     const printable = shown.filter((table) => table.qr_code_token && table.is_active !== false);
-    if (printable.length === 0) return;
+    if (printable.length === 0 || making) return;
+    setMaking(true);
     try {
-      await downloadAllSheets(printable.map((table) => ({ table_number: String(table.table_number ?? ""), link: dinerLink(getFrontUrl(), table.qr_code_token) })));
-    } catch (error) {
-      console.error("PDF generation failed:", error);
-      toastStore.show(t("table_manage.failed_download_pdf"), "error");
+      await saveTableSheets(merchant, printable, t("table_manage.failed_download_pdf"));
+    } finally {
+      setMaking(false);
     }
   };
 
   useHeader({ title: t("table_manage.title_page"), showBack: true, backUrl: "/settings" }, !embedded && isActive);
-  useHeaderButtons(isActive, () => setForm(EMPTY_FORM), () => void allSheets());
+  useHeaderButtons(isActive, making, () => setForm(EMPTY_FORM), () => void allSheets());
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-5 p-6">
+      <UnreachableAddressWarning />
       {sections.length >= 2 && (
         <div className="flex flex-wrap gap-2">
           {["", ...sections].map((value) => (
@@ -127,7 +142,7 @@ export default function TableManagePage({ embedded = false, isActive = true }: T
         </div>
       )}
       <TableDialog form={form} sections={sections} merchantId={merchantId} onClose={() => setForm(null)} />
-      <QrDialog table={qrTable} onClose={() => setQrTable(null)} />
+      <QrDialog table={qrTable} merchant={merchant} onClose={() => setQrTable(null)} />
     </div>
   );
 }

@@ -4,17 +4,39 @@ import { shownStatus, TABLE_STATUSES } from "./status";
 export const FLOOR_COLUMNS = 4;
 const CELL = { width: 240, height: 220 };
 const ORIGIN = 40;
+/** Narrower windows keep their margin smaller so that as many columns as possible fit. */
+const NARROW_ORIGIN = 16;
 
-/** Top left corner of the i-th table's cell on the floor. */
-export const cellPosition = (i: number): { left: number; top: number } => ({
-  left: ORIGIN + (i % FLOOR_COLUMNS) * CELL.width,
-  top: ORIGIN + Math.floor(i / FLOOR_COLUMNS) * CELL.height,
-});
+/** Columns of the floor in a view this wide: up to four, as many whole cells as fit, at least one. */
+export function floorColumns(viewWidth: number): number {
+  if (!(viewWidth > 0)) return FLOOR_COLUMNS;
+  return Math.max(1, Math.min(FLOOR_COLUMNS, Math.floor((viewWidth - 2 * NARROW_ORIGIN) / CELL.width)));
+}
 
-/** Floor size for n tables: large enough for every cell, never under 800 x 600. */
-export function floorSize(n: number): { width: number; height: number } {
-  const rows = Math.ceil(n / FLOOR_COLUMNS);
-  return { width: Math.max(800, ORIGIN * 2 + FLOOR_COLUMNS * CELL.width), height: Math.max(600, ORIGIN * 2 + rows * CELL.height) };
+const originFor = (columns: number, viewWidth: number) =>
+  viewWidth > 0 && viewWidth < ORIGIN * 2 + columns * CELL.width ? NARROW_ORIGIN : ORIGIN;
+
+const positions = new Map<string, Readonly<{ left: number; top: number }>>();
+
+/** Top left corner of the i-th table's cell on the floor; the same object for the same cell, so a
+ * memoised tile that stays in its cell does not redraw. */
+export const cellPosition = (i: number, columns = FLOOR_COLUMNS, viewWidth = 0): Readonly<{ left: number; top: number }> => {
+  const origin = originFor(columns, viewWidth);
+  const key = `${columns}:${origin}:${i}`;
+  let at = positions.get(key);
+  if (!at) {
+    at = Object.freeze({ left: origin + (i % columns) * CELL.width, top: origin + Math.floor(i / columns) * CELL.height });
+    positions.set(key, at);
+  }
+  return at;
+};
+
+/** Floor size for n tables: large enough for every cell, never under 600 high nor wider than needed. */
+export function floorSize(n: number, columns = FLOOR_COLUMNS, viewWidth = 0): { width: number; height: number } {
+  const origin = originFor(columns, viewWidth);
+  const rows = Math.ceil(n / columns);
+  const width = origin * 2 + columns * CELL.width;
+  return { width: viewWidth > 0 ? width : Math.max(800, width), height: Math.max(600, origin * 2 + rows * CELL.height) };
 }
 
 /** The distinct named sections, sorted as text. */

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
+import { phonesMayNotReach } from "./dinerReach";
 import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
-import { cellPosition, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { reuseUnchanged, sameRow } from "./rowReuse";
 import { chairsFor, tableShape, type TableShape } from "./shapes";
 import { sheetFileName } from "./sheetName";
 import { canReserve, shownStatus, tableStatusStyle } from "./status";
@@ -77,9 +79,25 @@ describe("floor", () => {
     expect(cellPosition(i)).toEqual({ left, top });
   });
 
+  it("hands out the same position object for the same cell", () => {
+    expect(cellPosition(5)).toBe(cellPosition(5));
+  });
+
   it("is at least 800 x 600 and grows with its rows", () => {
     expect(floorSize(3)).toEqual({ width: 1040, height: 600 });
     expect(floorSize(200).height).toBe(80 + 50 * 220);
+  });
+
+  it.each([
+    [1208, 4, 1040, 40],
+    [888, 3, 800, 40],
+    [992, 4, 992, 16],
+    [520, 2, 512, 16],
+    [200, 1, 272, 16],
+  ])("in a view %i wide has %i columns and is %i wide, so no column is cut off", (view, columns, width, margin) => {
+    expect(floorColumns(view)).toBe(columns);
+    expect(floorSize(8, columns, view).width).toBe(width);
+    expect(cellPosition(columns, columns, view)).toEqual({ left: margin, top: margin + 220 });
   });
 
   it("lists named sections and counts the legend over the shown tables", () => {
@@ -178,5 +196,46 @@ describe("sheet file names", () => {
   ])("%j gives %s", (number, name) => {
     expect(sheetFileName(number)).toBe(name);
     expect(sheetFileName(number)).not.toMatch(/[/\\\u0000]|\.\./);
+  });
+});
+
+describe("diner addresses phones may not reach", () => {
+  it.each([
+    ["http://127.0.0.1:54321/diner/", true],
+    ["http://localhost/diner/", true],
+    ["http://192.168.1.20:8080/", true],
+    ["http://10.0.0.5/", true],
+    ["http://172.20.1.1/", true],
+    ["http://[::1]:8080/", true],
+    ["http://counter-pc/", true],
+    ["http://bistro.local/", true],
+    ["", true],
+    ["https://order.example.com/", false],
+    ["http://172.32.0.1/", false],
+    ["https://203.0.113.9/diner/", false],
+  ])("%s: %s", (address, expected) => {
+    expect(phonesMayNotReach(address)).toBe(expected);
+  });
+});
+
+describe("row reuse", () => {
+  const row = { id: "t1", status: "AVAILABLE", capacity: 4, session: { started_at: "2026-01-01T10:00:00Z" }, duration: undefined };
+  it.each([
+    ["the same values", {}, true],
+    ["a changed value", { status: "RESERVED" }, false],
+    ["a changed nested value", { session: { started_at: "2026-01-01T11:00:00Z" } }, false],
+    ["a nested object gone", { session: undefined }, false],
+    ["a value added", { local: "Patio" }, false],
+  ])("%s: same row is %s", (_, change, same) => {
+    expect(sameRow(row, { ...row, ...change })).toBe(same);
+  });
+
+  it("keeps the earlier object of each unchanged row and takes the new one of a changed row", () => {
+    const first = reuseUnchanged(new Map(), [row, { ...row, id: "t2" }]);
+    const next = reuseUnchanged(first.byId, [{ ...row }, { ...row, id: "t2", capacity: 6 }, { ...row, id: "t3" }]);
+    expect(next.rows[0]).toBe(first.rows[0]);
+    expect(next.rows[1]).not.toBe(first.rows[1]);
+    expect(next.rows.map((r) => [r.id, r.capacity])).toEqual([["t1", 4], ["t2", 6], ["t3", 4]]);
+    expect([...next.byId.keys()]).toEqual(["t1", "t2", "t3"]);
   });
 });

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { Camera, CameraOff, CheckCheck, Check, ImageUp, Receipt, ScanLine, Settings2, X } from "lucide-react";
-import { Button, cx, getCurrencySymbol, Spinner, toastStore, useHeader, useI18n } from "../../core";
+import { Button, cx, useCurrencySymbol, Spinner, toastStore, useHeader, useI18n } from "../../core";
 import { api, type Order, type PosTable } from "../../data";
 import { changeOrderStatus, formatMoney, OrderDetailModal, statusChangeDeps, useConfirmRequest, type OrderStatus } from "../../orders";
 import { readScannedCode } from "../model/tableToken";
@@ -88,7 +88,7 @@ function TableCard({ table, order, busy, onManage, onView, onAdvance, onScanAnot
 
 function OrderCard({ order }: { order: Order }) {
   const { t } = useI18n();
-  const symbol = getCurrencySymbol();
+  const symbol = useCurrencySymbol();
   return (
     <section className="rounded-2xl border border-slate-200 bg-white p-6 dark:border-slate-800 dark:bg-slate-900" data-scan-order={order.id}>
       <h3 className="mb-3 font-semibold">{t("scan.current_order")}</h3>

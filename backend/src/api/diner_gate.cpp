@@ -6,6 +6,7 @@
 
 #include "api/data_api.hpp"
 #include "auth/diner_ticket.hpp"
+#include "http/gzip.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::api {
@@ -37,41 +38,55 @@ void TokenMisses::roll(Clock::time_point now) {
   by_address_.clear();
 }
 
-bool TokenMisses::blocked(const std::string& address, Clock::time_point now) {
-  const std::lock_guard lock(mutex_);
-  roll(now);
-  const auto it = by_address_.find(address);
-  return all_ >= total_ || (it != by_address_.end() && it->second >= per_address_);
-}
-
-void TokenMisses::miss(const std::string& address, Clock::time_point now) {
+bool TokenMisses::miss(const std::string& address, Clock::time_point now) {
   const std::lock_guard lock(mutex_);
   roll(now);
   const int from_address = ++by_address_[address];
   ++all_;
-  if (from_address == per_address_) {
-    std::clog << "[diner] " << from_address << " unknown table codes from " << address
-              << " within a minute; refusing that address until the minute ends\n";
+  if (from_address == per_address_ + 1) {
+    std::clog << "[diner] " << per_address_ << " unknown table codes from " << address
+              << " within a minute; refusing its unknown codes until the minute ends\n";
   }
-  if (all_ >= total_ && !total_logged_) {
+  if (all_ > total_ && !total_logged_) {
     total_logged_ = true;
-    std::clog << "[diner] " << all_ << " unknown table codes within a minute from " << by_address_.size()
-              << " addresses; refusing every table code until the minute ends\n";
+    std::clog << "[diner] " << total_ << " unknown table codes within a minute from " << by_address_.size()
+              << " addresses; refusing unknown codes until the minute ends\n";
   }
+  return from_address > per_address_ || all_ > total_;
 }
 
+DinerGate::DinerGate(Context& ctx)
+    : ctx_(ctx),
+      misses_(ctx.config.diner_misses_per_address, ctx.config.diner_misses_total),
+      claims_(json{{"role", "anon"},
+                   {"diner_limits", {{"rounds_per_minute", ctx.config.diner_rounds_per_minute},
+                                     {"lines_per_round", ctx.config.diner_lines_per_round},
+                                     {"quantity_per_line", ctx.config.diner_quantity_per_line},
+                                     {"session_notes", ctx.config.diner_session_notes}}}}
+                  .dump()) {}
+
+// Diners' answers (a menu runs to tens of kilobytes) go gzip-encoded to a phone that takes it.
 http::Response DinerGate::handle(const http::Request& req, const auth::Caller& caller, const std::string& name,
                                  const std::string& client) {
-  if (misses_.blocked(client, TokenMisses::Clock::now())) {
-    return http::error_response(req, 429, "over_request_rate_limit",
-                                "Too many unknown table codes. Please wait a minute and try again.");
-  }
-  http::Response res = handle_rpc(ctx_, req, caller, name);
+  http::Response res = answer(req, caller, name, client);
+  http::compress_if_accepted(req, res);
+  res.prepare_payload();
+  return res;
+}
+
+http::Response DinerGate::answer(const http::Request& req, const auth::Caller& caller, const std::string& name,
+                                 const std::string& client) {
+  auth::Caller diner = caller;
+  if (diner.role == query::Role::anon) diner.claims_json = claims_;
+  http::Response res = handle_rpc(ctx_, req, diner, name);
   if (res.result_int() != 200) return res;
   auto answer = util::parse_json_or_discarded(res.body());
   if (!answer.is_object()) return res;
   if (answer.value("success", true) == false) {
-    if (text_or_empty(answer, "message") == kUnknownTable) misses_.miss(client, TokenMisses::Clock::now());
+    if (text_or_empty(answer, "message") == kUnknownTable && misses_.miss(client, TokenMisses::Clock::now())) {
+      return http::error_response(req, 429, "over_request_rate_limit",
+                                  "Too many unknown table codes. Please wait a minute and try again.");
+    }
     return res;
   }
   const std::string table_id = table_of(answer);

@@ -1,8 +1,10 @@
 #pragma once
 // The diners' procedures, reached with nothing but the code printed on a table. Codes are short
-// enough to guess at, so unknown codes are counted per client address and in all, and calls are
-// refused for the rest of the minute once either count runs over. A successful call carries a
-// live ticket: the gateway admits its bearer to that table session's events only.
+// enough to guess at, so unknown codes are counted per client address and in all, and once either
+// count runs over, unknown codes get 429 for the rest of the minute. A valid code is always served:
+// diners behind one router, or at other stores, never pay for someone else's misses. The server's
+// bounds on what one table may send travel with each call. A successful call carries a live ticket:
+// the gateway admits its bearer to that table session's events only.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -21,8 +23,8 @@ class TokenMisses {
   using Clock = std::chrono::steady_clock;
   TokenMisses(int per_address, int total) : per_address_(per_address), total_(total) {}
 
-  [[nodiscard]] bool blocked(const std::string& address, Clock::time_point now);
-  void miss(const std::string& address, Clock::time_point now);
+  // Counts an unknown code; true when the address or everyone is over the allowance this minute.
+  [[nodiscard]] bool miss(const std::string& address, Clock::time_point now);
 
  private:
   void roll(Clock::time_point now);
@@ -38,14 +40,17 @@ class TokenMisses {
 
 class DinerGate {
  public:
-  explicit DinerGate(Context& ctx)
-      : ctx_(ctx), misses_(ctx.config.diner_misses_per_address, ctx.config.diner_misses_total) {}
+  explicit DinerGate(Context& ctx);
   http::Response handle(const http::Request& req, const auth::Caller& caller, const std::string& name,
                         const std::string& client);
 
  private:
+  http::Response answer(const http::Request& req, const auth::Caller& caller, const std::string& name,
+                        const std::string& client);
+
   Context& ctx_;
   TokenMisses misses_;
+  std::string claims_;  // an anonymous caller's claims, with the bounds per table
 };
 
 inline bool is_diner_call(const std::string& name) { return name.rfind("diner_", 0) == 0; }

@@ -10,6 +10,7 @@
 #include "auth/jwt.hpp"
 #include "auth/secrets.hpp"
 #include "functions/registry.hpp"
+#include "http/gzip.hpp"
 #include "http/query_string.hpp"
 #include "http/security_headers.hpp"
 #include "storage/storage_api.hpp"
@@ -98,6 +99,7 @@ http::Response Router::handle(http::Request& req, const std::string& peer) {
   }
   add_cors(req, res);
   http::add_security_headers(res);
+  http::compress_answer(req, res, client);
   return res;
 }
 

@@ -1,5 +1,6 @@
 #include "config/config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -119,6 +120,10 @@ Config load(const std::optional<std::string>& file) {
   c.access_token_ttl = std::max(60, to_int(s, "VOREL_ACCESS_TOKEN_TTL", c.access_token_ttl));
   c.diner_misses_per_address = std::max(1, to_int(s, "VOREL_DINER_MISSES_PER_ADDRESS", c.diner_misses_per_address));
   c.diner_misses_total = std::max(1, to_int(s, "VOREL_DINER_MISSES_TOTAL", c.diner_misses_total));
+  c.diner_rounds_per_minute = std::max(1, to_int(s, "VOREL_DINER_ROUNDS_PER_MINUTE", c.diner_rounds_per_minute));
+  c.diner_lines_per_round = std::clamp(to_int(s, "VOREL_DINER_LINES_PER_ROUND", c.diner_lines_per_round), 1, 100);
+  c.diner_quantity_per_line = std::clamp(to_int(s, "VOREL_DINER_QUANTITY_PER_LINE", c.diner_quantity_per_line), 1, 999);
+  c.diner_session_notes = std::max(0, to_int(s, "VOREL_DINER_SESSION_NOTES", c.diner_session_notes));
   c.function_timeout_ms = std::max(100, to_int(s, "VOREL_FUNCTION_TIMEOUT_MS", c.function_timeout_ms));
   c.function_rate_per_user = to_int(s, "VOREL_FUNCTION_RATE_PER_USER", c.function_rate_per_user);
   c.settings = s;

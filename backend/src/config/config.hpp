@@ -38,6 +38,10 @@ struct Config {
   int access_token_ttl = 3600;
   int diner_misses_per_address = 20;  // unknown table codes per client address per minute
   int diner_misses_total = 200;       // unknown table codes from everyone per minute
+  int diner_rounds_per_minute = 30;   // rounds one table session may send per minute (several phones)
+  int diner_lines_per_round = 50;
+  int diner_quantity_per_line = 99;
+  int diner_session_notes = 4000;     // characters of kitchen and line notes in one table session
   int function_timeout_ms = 20000;  // a server function's calls to outside services
   int function_rate_per_user = 60;  // calls of one server function per user per minute
   // Every VOREL_* setting as given, for server functions' own settings (which may be secrets).

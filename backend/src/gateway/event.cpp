@@ -11,8 +11,9 @@
 namespace vorel::gateway {
 namespace {
 
-constexpr std::array<std::string_view, 5> kKinds{"ORDER_NEW", "ORDER_UPDATED", "SERVICE_REQUEST_INSERT",
-                                                 "SERVICE_REQUEST_UPDATE", "TABLE_STATUS_CHANGED"};
+constexpr std::array<std::string_view, 7> kKinds{"ORDER_NEW",          "ORDER_UPDATED",
+                                                 "SERVICE_REQUEST_INSERT", "SERVICE_REQUEST_UPDATE",
+                                                 "TABLE_STATUS_CHANGED", "MERCHANT_UPDATED", "MENU_CHANGED"};
 
 bool is_uuid(std::string_view s) {
   if (s.size() != 36) return false;

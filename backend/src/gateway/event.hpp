@@ -13,7 +13,7 @@ namespace vorel::gateway {
 inline constexpr std::string_view kEventChannel = "vorel_events";
 
 struct Notification {
-  std::string kind;         // ORDER_NEW, ORDER_UPDATED, SERVICE_REQUEST_INSERT, ...
+  std::string kind;         // ORDER_NEW, ORDER_UPDATED, SERVICE_REQUEST_INSERT, ..., MERCHANT_UPDATED
   std::string merchant_id;
   std::string record_id;
   std::string transaction;  // id of the writing transaction; empty when unknown

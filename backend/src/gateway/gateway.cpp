@@ -63,7 +63,10 @@ struct Gateway::Impl : SessionHost, std::enable_shared_from_this<Impl> {
 
   void fan_out(const std::vector<Delivery>& deliveries) {
     for (const auto& delivery : deliveries) {
-      for (const auto& session : registry.of(delivery.merchant_id)) session->deliver(delivery.message);
+      // A change for diners only (the menu) has no console message.
+      if (!delivery.message->empty()) {
+        for (const auto& session : registry.of(delivery.merchant_id)) session->deliver(delivery.message);
+      }
       if (const auto& diner = delivery.diner) {
         const DinerChange change{delivery.merchant_id, diner->session_id, diner->table_change, delivery.load,
                                  diner->message};

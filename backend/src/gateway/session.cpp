@@ -130,10 +130,23 @@ void Session::deliver_diner(DinerChange change) {
   });
 }
 
-// A page that joined no session yet hears nothing of the table's orders: they are another party's
-// until its own first round names the session.
+// A page that joined no session yet hears nothing of the table's orders until a session opens at the
+// table after it joined: that is the party at the table now (another phone's first round, say), so
+// the page joins it. A session read by a load that began before the page joined may be one that had
+// already ended when the page read the table, so only a fresh read of the table may join it.
 void Session::on_diner_change(DinerChange change) {
-  if (diner_session_.empty()) return;
+  // A change that names no session concerns every page at the table (the store's menu).
+  if (!change.table_change && change.session_id.empty()) return enqueue(std::move(change.message));
+  if (diner_session_.empty()) {
+    if (!change.table_change || change.session_id.empty()) return;
+    if (change.load <= joined_after_load_) {
+      if (const auto host = host_.lock()) host->reload_table(change.merchant_id, *diner_table_);
+      return;
+    }
+    diner_session_ = change.session_id;
+    enqueue(std::move(change.message));
+    return;
+  }
   if (!change.table_change) {
     if (change.session_id == diner_session_) enqueue(std::move(change.message));
     return;

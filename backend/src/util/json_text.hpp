@@ -18,17 +18,33 @@ struct JsonTooDeep : std::runtime_error {
       : std::runtime_error("JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep") {}
 };
 
+// Whether `text` opens more than kMaxJsonDepth objects and arrays inside one another, brackets in
+// strings aside. A scan of the text before parsing it: a parser callback would cost a call, and a
+// copy of each key, for every value of every request.
+inline bool nests_too_deeply(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The document in `text`: a discarded value when it is not JSON, JsonTooDeep when it nests
 // objects and arrays more than kMaxJsonDepth levels deep.
 inline nlohmann::json parse_json(std::string_view text) {
-  // `depth` counts the containers already open around the one starting.
-  const auto bound = [](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
-    const bool opens =
-        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
-    if (opens && depth >= kMaxJsonDepth) throw JsonTooDeep();
-    return true;
-  };
-  return nlohmann::json::parse(text, bound, false);
+  if (nests_too_deeply(text)) throw JsonTooDeep();
+  return nlohmann::json::parse(text, nullptr, false);
 }
 
 // The same for readers that refuse a document nested too deeply like any other invalid one.

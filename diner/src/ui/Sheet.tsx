@@ -1,4 +1,5 @@
 import { useEffect, useRef, type ReactNode } from "react";
+import { MAX_QUANTITY } from "../cart";
 
 /** A bottom sheet in a modal dialog: reachable with one thumb, closed by its button, Escape or the backdrop. */
 export function Sheet({ title, closeLabel, onClose, children, footer }: {
@@ -50,7 +51,7 @@ export function Stepper({ value, onChange, decreaseLabel, increaseLabel, min = 0
         −
       </button>
       <span className="w-8 text-center text-lg tabular-nums" aria-live="polite">{value}</span>
-      <button type="button" className={button} aria-label={increaseLabel} disabled={value >= 999} onClick={() => onChange(value + 1)}>
+      <button type="button" className={button} aria-label={increaseLabel} disabled={value >= MAX_QUANTITY} onClick={() => onChange(value + 1)}>
         +
       </button>
     </div>

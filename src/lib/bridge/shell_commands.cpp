@@ -23,6 +23,10 @@ void register_shell_commands(CommandRegistry& registry, startup::Handoff& handof
     windows.set_urgent(args.caller(), args.required_bool("urgent"));
     return Reply::success();
   });
+  registry.add("set_close_guard", [&windows](const Args& args) {
+    windows.set_close_guard(args.caller(), args.required_bool("guarded"));
+    return Reply::success();
+  });
   registry.add("close_window", [&windows](const Args& args) {
     windows.close(args.caller());
     return Reply::success();

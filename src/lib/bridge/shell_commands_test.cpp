@@ -66,6 +66,8 @@ TEST_F(ShellCommands, WindowCommandsActOnTheCallingWindow) {
   EXPECT_EQ(windows.events.back().what, "urgent main");
   EXPECT_EQ(failure("set_window_attention", Json{{"urgent", "yes"}}),
             "invalid args `urgent` for command `set_window_attention`: invalid type: string, expected a boolean");
+  EXPECT_TRUE(registry.dispatch("set_close_guard", Json{{"guarded", true}}, "main").ok);
+  EXPECT_EQ(windows.events.back().what, "close-guarded main");
   EXPECT_TRUE(registry.dispatch("close_window", Json::object(), "main").ok);
   EXPECT_FALSE(windows.exists("main"));
   EXPECT_TRUE(windows.exists("splashscreen"));

@@ -4,6 +4,8 @@
 //   onResized(handler)          -> unsubscribe function; handler() after every size or maximise change
 //   onFocusChanged(handler)     -> unsubscribe function; handler(true) on gaining focus, false on losing it
 //   onDownloadFinished(handler) -> unsubscribe function; handler({ok: true, path}) or ({ok: false, message})
+//   onCloseRequested(handler)   -> unsubscribe function; handler() when the desktop's close button is pressed
+//                                  on a window whose page guards its closing (command set_close_guard)
 //   openUrl(url)                -> Promise<null>; http, https, mailto and tel open in the desktop's handler
 //   startDragging()             -> Promise<null>; moves the window with the pressed mouse button
 // Elements marked as a window-drag region (attribute data-window-drag, or the style
@@ -18,7 +20,7 @@
       throw reply.value;
     });
 
-  const listeners = { resized: new Set(), focus: new Set(), download: new Set() };
+  const listeners = { resized: new Set(), focus: new Set(), download: new Set(), "close-requested": new Set() };
   const subscribe = (kind, handler) => {
     listeners[kind].add(handler);
     return () => listeners[kind].delete(handler);
@@ -39,6 +41,7 @@
     onResized: (handler) => subscribe("resized", handler),
     onFocusChanged: (handler) => subscribe("focus", handler),
     onDownloadFinished: (handler) => subscribe("download", handler),
+    onCloseRequested: (handler) => subscribe("close-requested", handler),
     openUrl: (url) => invoke("open_url", { url: String(url) }),
     startDragging: () => invoke("start_window_drag"),
   };

@@ -74,6 +74,9 @@ class RecordingWindows final : public window::WindowHost {
   void set_urgent(std::string_view label, bool urgent) override {
     record(label, urgent ? "urgent" : "not-urgent");
   }
+  void set_close_guard(std::string_view label, bool guarded) override {
+    record(label, guarded ? "close-guarded" : "close-unguarded");
+  }
   std::optional<std::string> toggle_maximize(std::string_view label) override {
     if (!exists(label)) {
       return "window not found: " + std::string(label);

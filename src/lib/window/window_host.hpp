@@ -25,6 +25,9 @@ class WindowHost {
   virtual void minimize(std::string_view label) = 0;
   // Asks the desktop to draw attention to the window (task bar flashing) until cleared.
   virtual void set_urgent(std::string_view label, bool urgent) = 0;
+  // While guarded, the desktop's close button (or Alt+F4) only asks the page, which may then close
+  // the window itself; a console that receives orders says first that they will not be heard.
+  virtual void set_close_guard(std::string_view label, bool guarded) = 0;
 
   // Synchronous; called from the UI thread. An error message when the query or change fails.
   virtual std::optional<std::string> toggle_maximize(std::string_view label) = 0;

@@ -1,6 +1,7 @@
 // Settling orders at the counter in the real desktop shell: a confirmed diner order paid in cash from the
 // order page with the keypad, its receipt printed on the front desk's network printer (the fake printer)
-// and the table freed; a bill split equally between three guests paid share by share; and a quantity edit
+// and the table freed; a bill split equally between three guests paid share by share, its receipts adding up
+// to the order, after which the order's checkout opens as paid; and a quantity edit
 // saved while the backend is out of reach, which reaches the server once it is back.
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -22,7 +23,7 @@ let env: Record<string, string>;
 let session: Session;
 let merchantId: string;
 // One diner order per test, each at a table of its own, placed before sign-in so the boot sync brings them.
-const orders = { cash: "", split: "", quantity: "", screens: "" };
+const orders = { cash: "", split: "", quantity: "", screens: "", items: "" };
 const row = async (statement: string): Promise<string[]> => (await sql(statement)).split("|");
 const checkout = "[data-testid=checkout-page]";
 /** Money as the checkout shows it: whole amounts without decimals. */
@@ -49,7 +50,7 @@ async function closeSplitDialog(button: string): Promise<void> {
 }
 
 /** The receipt the console's own builder makes for one payment row, at the time printed on `job`. */
-async function expectedReceipt(job: Buffer, orderId: string, paymentId: string): Promise<string> {
+async function expectedReceipt(job: Buffer, orderId: string, paymentId: string, tendered: number | null = null): Promise<string> {
   const printedAt = job.toString("utf8").match(/\nDate: ([^\n]*)\n/)?.[1] ?? "";
   const merchant = JSON.parse(await sql(`SELECT json_build_object('name', name, 'address', address, 'phone', phone, 'taxes', taxes) FROM merchants WHERE id = '${merchantId}';`));
   const order = JSON.parse(await sql(`SELECT json_build_object('table_number', o.table_number, 'order_number', o.order_number,
@@ -57,7 +58,7 @@ async function expectedReceipt(job: Buffer, orderId: string, paymentId: string):
   const [method, share, tax, discount, tip, amount] = (await row(`SELECT method, share_base, tax_amount, discount, tip, amount FROM payments WHERE id = '${paymentId}';`)).map((v) => v.trim());
   return composeReceipt(
     { ...order, total_amount: Number(amount) + Number(tip) },
-    { merchant, paymentMethod: method, currencySymbol: "$", subtotal: Number(share), tax: Number(tax), discount: Number(discount), tipAmount: Number(tip), printedAt },
+    { merchant, paymentMethod: method, currencySymbol: "$", subtotal: Number(share), tax: Number(tax), discount: Number(discount), tipAmount: Number(tip), tendered, printedAt },
   );
 }
 
@@ -68,9 +69,10 @@ beforeAll(async () => {
   merchantId = store.merchantId;
   const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number;`)).split("\n").map((t) => t.trim());
   const itemId = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] }));
-  await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10}]' WHERE id = '${merchantId}';`);
-  const quantities = { cash: 2, split: 3, quantity: 1, screens: 2 };
-  for (const [i, name] of (["cash", "split", "quantity", "screens"] as const).entries()) {
+  // A fixed fee besides the percentage: each share of a split carries its part of it, never the whole fee.
+  await sql(`UPDATE merchants SET taxes = '[{"name":"VAT","type":"PERCENTAGE","value":10},{"name":"Fee","type":"FIXED","value":2}]' WHERE id = '${merchantId}';`);
+  const quantities = { cash: 2, split: 3, quantity: 1, screens: 2, items: 2 };
+  for (const [i, name] of (["cash", "split", "quantity", "screens", "items"] as const).entries()) {
     orders[name] = await submitDinerRound(env, tokens[i]!, itemId, quantities[name]);
   }
 
@@ -119,7 +121,7 @@ describe("checkout at the counter", () => {
     const job = await printer.waitForJob(1);
     const [paymentId, amount] = await row(`SELECT id, amount FROM payments WHERE order_id = '${orderId}';`);
     expect(Number(amount)).toBe(Number(total));
-    expect(job.equals(Buffer.from(await expectedReceipt(job, orderId, paymentId!), "utf8"))).toBe(true);
+    expect(job.equals(Buffer.from(await expectedReceipt(job, orderId, paymentId!, 50), "utf8"))).toBe(true);
     mkdirSync(artifacts, { recursive: true });
     const picture = join(artifacts, "shell-checkout-receipt.png");
     expect(printer.render(1, picture)).toContain(`TOTAL: $${total}`);
@@ -132,7 +134,7 @@ describe("checkout at the counter", () => {
     await find(session, { css: listed, text: "COMPLETED" }, 20_000);
   }, 120_000);
 
-  it("splits a bill equally between three guests, each share its own payment, the order paid by the last", async () => {
+  it("splits a bill equally between three guests, each share its own payment and receipt, adding up to the order with a fixed tax", async () => {
     const orderId = orders.split;
     await goTo(session, `/checkout/${orderId}`);
     await find(session, checkout);
@@ -141,11 +143,13 @@ describe("checkout at the counter", () => {
     await click(session, "[role=dialog] button[aria-label=Increase]");
     await find(session, { css: "[data-testid=split-guests]", text: "3", exact: true });
     await closeSplitDialog("Split Bill");
+    // The split divides the bill; each share is paid in cash, like any payment.
+    await click(session, `${checkout} [data-method=CASH]`);
 
     const printed = printer.jobCount();
     for (let share = 1; share <= 3; share++) {
       await click(session, "[data-testid=pay-button]");
-      const expected = share < 3 ? "success: Share paid via Split Bill" : "success: Payment successful via Split Bill";
+      const expected = share < 3 ? "success: Share paid via Cash" : "success: Payment successful via Cash";
       expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe(expected);
       await printer.waitForJob(printed + share);
       if (share < 3) await find(session, "[data-testid=checkout-progress]");
@@ -154,9 +158,60 @@ describe("checkout at the counter", () => {
     const [count, shares, paid, subtotal] = await row(`SELECT count(p.id), sum(p.share_base), o.paid, o.subtotal FROM orders o
                                                       JOIN payments p ON p.order_id = o.id WHERE o.id = '${orderId}' GROUP BY o.id;`);
     expect([count, shares, paid]).toEqual(["3", subtotal, "t"]);
-    const lastJob = await printer.waitForJob(printed + 3);
-    expect(lastJob.toString("utf8")).toContain("Paid via: SPLIT_BILL");
+    expect(await sql(`SELECT string_agg(DISTINCT method, ',') FROM payments WHERE order_id = '${orderId}';`)).toBe("CASH");
+    const receipts = await Promise.all([1, 2, 3].map(async (n) => (await printer.waitForJob(printed + n)).toString("utf8")));
+    const totals = receipts.map((r) => Math.round(Number(r.match(/TOTAL: \$([0-9.]+)/)?.[1]) * 100));
+    const whole = Math.round(Number(subtotal) * 100) + Math.round(Number(subtotal) * 10) + 200;
+    expect(totals.reduce((a, b) => a + b, 0)).toBe(whole);
+    expect(Math.round(Number(await sql(`SELECT sum(amount) FROM payments WHERE order_id = '${orderId}';`)) * 100)).toBe(whole);
+    receipts.forEach((r, i) => {
+      expect(r).toContain(`Equal share ${i + 1} of 3`);
+      expect(r).toContain("Paid via: Cash");
+    });
+    expect(receipts[2]).toContain("Order paid in full");
+    expect(await row(`SELECT t.status, coalesce(t.current_session_id::text, 'none') FROM tables t JOIN orders o ON o.table_id = t.id WHERE o.id = '${orderId}';`))
+      .toEqual(["AVAILABLE", "none"]);
   }, 120_000);
+
+  it("splits by items: one guest pays one of the two dishes of a line, its receipt lists just that, the rest pays the order", async () => {
+    const orderId = orders.items;
+    await goTo(session, `/checkout/${orderId}`);
+    await find(session, checkout);
+    await openSplitDialog();
+    await click(session, { css: "[role=dialog] button", text: "Split by Items" });
+    await click(session, "[role=dialog] [data-item-line] button[aria-label=Increase]");
+    await find(session, { css: "[role=dialog] [data-item-chosen]", text: "1", exact: true });
+    await closeSplitDialog("Split Bill");
+    await click(session, `${checkout} [data-method=CASH]`);
+    const printed = printer.jobCount();
+    await click(session, "[data-testid=pay-button]");
+    expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe("success: Share paid via Cash");
+    const share = (await printer.waitForJob(printed + 1)).toString("utf8");
+    expect(share).toMatch(/\n\S*1 x \$/);
+    expect(share).toContain("Balance due:");
+    expect(await sql(`SELECT string_agg(paid_quantity::text || '/' || quantity, ',') FROM order_items WHERE order_id = '${orderId}';`)).toBe("1/2");
+
+    // What is left is paid as one.
+    await openSplitDialog();
+    await closeSplitDialog("One payment");
+    await click(session, "[data-testid=pay-button]");
+    expect(await seeToast(session, /Share paid|Payment (successful|failed)/)).toBe("success: Payment successful via Cash");
+    await waitForRoute(session, "/orders");
+    const [paid, sum, total] = await row(`SELECT o.paid, sum(p.amount), o.subtotal FROM orders o JOIN payments p ON p.order_id = o.id WHERE o.id = '${orderId}' GROUP BY o.id;`);
+    expect(paid).toBe("t");
+    expect(Math.round(Number(sum) * 100)).toBe(Math.round(Number(total) * 100) + Math.round(Number(total) * 10) + 200);
+  }, 120_000);
+
+  it("opens a paid order's checkout as paid: its payments and receipts again, and no pay button", async () => {
+    await goTo(session, `/checkout/${orders.split}`);
+    await find(session, "[data-testid=checkout-paid]");
+    expect(await text("[data-testid=checkout-status]")).toBe("Paid");
+    expect(await isShown(session, "[data-testid=pay-button]")).toBe(false);
+    expect(await session.execute<number>("return document.querySelectorAll('[data-testid=paid-amount]').length")).toBe(3);
+    const before = printer.jobCount();
+    await click(session, "[data-testid=reprint-receipt]");
+    expect((await printer.waitForJob(before + 1)).toString("utf8")).toContain("REPRINT");
+  }, 60_000);
 
   it("saves a quantity edit while the backend is out of reach and stores it once it is back", async () => {
     const orderId = orders.quantity;
@@ -179,7 +234,7 @@ describe("checkout at the counter", () => {
     expect(lineTotal).toBeCloseTo(unit! * 2, 2);
     expect(subtotal).toBe(lineTotal);
     expect(total).toBeCloseTo(subtotal! + tax!, 2);
-    expect(tax).toBeCloseTo(Math.round(subtotal! * 10) / 100, 2);
+    expect(tax).toBeCloseTo(Math.round(subtotal! * 10) / 100 + 2, 2);
   }, 150_000);
 });
 
@@ -197,12 +252,24 @@ describe("screens for review", () => {
       await click(session, { css: "[role=dialog] button", text: "Split by Person" });
       await find(session, "[role=dialog] [data-person]");
       await screenshot(session, `shell-checkout-split-${theme}`);
-      await closeSplitDialog("Cancel");
+      await click(session, { css: "[role=dialog] button", text: "Split by Items" });
+      await find(session, "[role=dialog] [data-item-line]");
+      await screenshot(session, `shell-checkout-items-${theme}`);
+      await closeSplitDialog("One payment");
       await click(session, "[data-method=CASH]");
       await click(session, "[data-testid=discount-input]");
       await keys("1", "0");
       await find(session, { css: "[data-testid=checkout-rounds]", text: "Discount (10%)" });
       await screenshot(session, `shell-checkout-discount-${theme}`);
+      // The state a checkout waiting on the terminal leaves the order in, as the live update brings it.
+      await sql(`UPDATE orders SET terminal_due = total_amount WHERE id = '${orderId}';`);
+      await goTo(session, `/checkout/${orderId}`);
+      await find(session, "[data-testid=terminal-waiting]", 20_000);
+      await screenshot(session, `shell-checkout-terminal-${theme}`);
+      await sql(`UPDATE orders SET terminal_due = NULL WHERE id = '${orderId}';`);
+      await goTo(session, `/checkout/${orders.split}`);
+      await find(session, "[data-testid=checkout-paid]");
+      await screenshot(session, `shell-checkout-paid-${theme}`);
     }
-  }, 120_000);
+  }, 180_000);
 });

@@ -150,6 +150,15 @@ export class DesktopHarness {
     return clients.filter((id) => (flags(id) & URGENCY_HINT) !== 0).length;
   }
 
+  /** Presses the desktop's close button on every client window, as the window manager would (wmctrl -c). */
+  closeFromDesktop(): void {
+    const display = String(this.env.DISPLAY);
+    const list = execFileSync("xprop", ["-display", display, "-root", "_NET_CLIENT_LIST"], { encoding: "utf8" });
+    for (const id of list.match(/0x[0-9a-f]+/gi) ?? []) {
+      execFileSync("wmctrl", ["-i", "-c", id], { env: { ...process.env, DISPLAY: display } });
+    }
+  }
+
   opened(): string[] {
     return existsSync(this.openedUrls) ? readFileSync(this.openedUrls, "utf8").trim().split("\n").filter(Boolean) : [];
   }

@@ -106,8 +106,30 @@ async function timedSync(merchantId: string) {
   return { totalMs: total, networkMs: net, writeMs: write, mergeAndOtherMs: total - busy, rowsWritten };
 }
 
+/** What the page logs as failed while `work` runs: the console's sync reports its faults there instead of throwing. */
+async function withLoggedFailures<T>(work: () => Promise<T>): Promise<{ result: T; failures: string[] }> {
+  const failures: string[] = [];
+  const { error, warn } = console;
+  const keep = (original: typeof console.error) => (...args: unknown[]) => {
+    failures.push(args.map((a) => (a instanceof Error ? a.message : String(a))).join(" "));
+    original.apply(console, args);
+  };
+  console.error = keep(error);
+  console.warn = keep(warn);
+  try {
+    return { result: await work(), failures };
+  } finally {
+    console.error = error;
+    console.warn = warn;
+  }
+}
+
 async function fullSync(merchantId: string) {
-  const result = await timedSync(merchantId);
+  const { result, failures } = await withLoggedFailures(() => timedSync(merchantId));
+  if (result.rowsWritten === 0) {
+    const why = failures.length ? failures.join("; ") : "nothing was logged as failed: the page was offline, another pull was running, or the store has no rows for this account";
+    throw new Error(`the full down-sync wrote nothing: ${why}`);
+  }
   const counts = {
     orders: await db.orders.count(),
     items: await db.items.count(),

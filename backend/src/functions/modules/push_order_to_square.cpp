@@ -1,5 +1,6 @@
 // push-order-to-square: a Square Terminal checkout for the order's amount due on the store's saved
 // device. The payment is recorded when Square's notification says the checkout completed.
+#include <optional>
 #include <regex>
 
 #include "functions/modules/square_common.hpp"
@@ -13,6 +14,14 @@ using nlohmann::json;
 
 const std::regex kUuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
 
+// An optional amount of the body (the page's discount or tip) as text for the database, which checks it.
+std::optional<std::string> amount_of(const json& body, const char* name) {
+  const auto found = body.find(name);
+  if (found == body.end() || found->is_null()) return std::nullopt;
+  if (!found->is_number()) throw http::HttpError(400, "invalid_request", std::string(name) + " must be a number");
+  return found->dump();
+}
+
 json push(const Call& call, const Settings& s, const std::string& order_id) {
   auto lease = call.ctx.pool.acquire();
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
@@ -20,9 +29,11 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
   // Earlier versions saved the device list's own id, which Terminal checkouts refuse.
   if (link.device.rfind("device:", 0) == 0)
     return failure("The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.");
+  // The terminal asks for the amount due the console shows: its discount and tip included.
   const db::Result due = lease->exec(
-      "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint FROM private.square_amount_due($1::uuid, $2::uuid) d",
-      {call.merchant_id, order_id});
+      "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint "
+      "FROM private.square_amount_due($1::uuid, $2::uuid, $3::numeric, $4::numeric) d",
+      {call.merchant_id, order_id, amount_of(call.body, "discount"), amount_of(call.body, "tip")});
   const json answer = json::parse(due.get(0, 0));
   if (!answer.value("success", false)) return failure(answer.value("message", "The order cannot be paid"));
   const long long cents = std::stoll(due.get(0, 1));
@@ -42,8 +53,9 @@ json push(const Call& call, const Settings& s, const std::string& order_id) {
     }
     lease->exec("SELECT private.square_checkout_answered($1, $2, $3)", {key, checkout.id, checkout.status});
   }
-  lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric)",
-              {call.merchant_id, order_id, checkout.id, answer["amount"].dump(), answer["share"].dump()});
+  lease->exec("SELECT private.square_checkout_started($1::uuid, $2::uuid, $3, $4::numeric, $5::numeric, $6::numeric, $7::numeric)",
+              {call.merchant_id, order_id, checkout.id, answer["amount"].dump(), answer["share"].dump(),
+               answer["discount"].dump(), answer["tip"].dump()});
   return {{"success", true}, {"checkout_id", checkout.id}, {"status", checkout.status}};
 }
 

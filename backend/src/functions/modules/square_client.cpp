@@ -222,4 +222,11 @@ Checkout create_terminal_checkout(const Settings& s, const Sender& send, const s
   return {text(checkout, "id"), text(checkout, "status")};
 }
 
+Checkout cancel_terminal_checkout(const Settings& s, const Sender& send, const std::string& access, const std::string& checkout_id) {
+  const json doc = api(s, send, "POST", "/v2/terminals/checkouts/" + checkout_id + "/cancel", access);
+  const json checkout = doc.value("checkout", json());
+  if (!checkout.is_object() || text(checkout, "id").empty()) throw SquareError("Square's cancel answer lacks the checkout");
+  return {text(checkout, "id"), text(checkout, "status")};
+}
+
 }  // namespace vorel::functions::square

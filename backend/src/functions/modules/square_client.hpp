@@ -77,5 +77,7 @@ Checkout create_terminal_checkout(const Settings& s, const Sender& send, const s
                                   const std::string& idempotency_key, long long amount_cents,
                                   const std::string& currency, const std::string& device_id,
                                   const std::string& reference_id);
+// Asks Square to cancel a checkout still waiting on the device; answers its status afterwards.
+Checkout cancel_terminal_checkout(const Settings& s, const Sender& send, const std::string& access, const std::string& checkout_id);
 
 }  // namespace vorel::functions::square

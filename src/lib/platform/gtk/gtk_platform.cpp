@@ -13,6 +13,7 @@
 #include "platform/gtk/ui_thread.hpp"
 #include "platform/media_permission.hpp"
 #include "platform/shell_platform.hpp"
+#include "window/saved_geometry.hpp"
 
 namespace vorel::platform {
 
@@ -38,6 +39,12 @@ struct Window {
   int width = 0;
   int height = 0;
   bool maximized = false;
+  bool close_guarded = false;
+  // A resizable window remembers where it was: kept here while it moves, written when it closes.
+  std::filesystem::path geometry_file;
+  window::Geometry geometry;
+  // Set when the page itself closes the window, which the guard then lets through.
+  bool closing = false;
 };
 
 void make_private_dir(const std::filesystem::path& dir) {
@@ -180,7 +187,7 @@ class GtkPlatform final : public ShellPlatform {
     }
     gtk_window_set_resizable(w.window, spec.resizable);
     gtk_window_set_decorated(w.window, FALSE);
-    gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+    place(w, spec);
     gtk_window_set_keep_above(w.window, spec.always_on_top);
     gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
     gtk_widget_show(GTK_WIDGET(w.view));
@@ -232,7 +239,13 @@ class GtkPlatform final : public ShellPlatform {
     });
   }
   void close(std::string_view label) override {
-    on_window(label, [](Window& w) { gtk_window_close(w.window); });
+    on_window(label, [](Window& w) {
+      w.closing = true;
+      gtk_window_close(w.window);
+    });
+  }
+  void set_close_guard(std::string_view label, bool guarded) override {
+    on_window(label, [guarded](Window& w) { w.close_guarded = guarded; });
   }
   void minimize(std::string_view label) override {
     on_window(label, [](Window& w) { gtk_window_iconify(w.window); });
@@ -329,6 +342,7 @@ class GtkPlatform final : public ShellPlatform {
 
   void connect_window_signals(Window& w) {
     g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
     g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active_changed), &w);
     g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
     g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_state), &w);
@@ -371,6 +385,13 @@ class GtkPlatform final : public ShellPlatform {
     webkit_web_view_evaluate_javascript(w.view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& w = *static_cast<Window*>(data);
+    if (!w.close_guarded || w.closing) return FALSE;
+    emit(w, "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('close-requested')");
+    return TRUE;
+  }
+
   static void notify_resized(Window& w) {
     emit(w, "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('resized')");
   }
@@ -382,8 +403,33 @@ class GtkPlatform final : public ShellPlatform {
              : "window.__DESKTOP_SHELL__ && window.__DESKTOP_SHELL__.__emit('focus', false)");
   }
 
+  void place(Window& w, const WindowSpec& spec) {
+    if (!spec.resizable) {
+      gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+      return;
+    }
+    w.geometry_file = settings_.data_dir / ("window-" + spec.label + ".json");
+    const auto minimum = spec.minimum_size.value_or(std::pair{1, 1});
+    const auto saved = window::load_geometry(w.geometry_file, minimum.first, minimum.second);
+    if (!saved) {
+      gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+      return;
+    }
+    w.geometry = *saved;
+    gtk_window_set_default_size(w.window, saved->width, saved->height);
+    gtk_window_move(w.window, saved->x, saved->y);
+    if (saved->maximized) gtk_window_maximize(w.window);
+  }
+
+  static void remember_place(Window& w) {
+    if (w.geometry_file.empty() || w.maximized || gtk_window_is_maximized(w.window)) return;
+    gtk_window_get_position(w.window, &w.geometry.x, &w.geometry.y);
+    gtk_window_get_size(w.window, &w.geometry.width, &w.geometry.height);
+  }
+
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto& w = *static_cast<Window*>(data);
+    remember_place(w);
     if (event->width != w.width || event->height != w.height) {
       w.width = event->width;
       w.height = event->height;
@@ -439,6 +485,10 @@ class GtkPlatform final : public ShellPlatform {
     for (auto it = self.windows_.begin(); it != self.windows_.end(); ++it) {
       if (GTK_WIDGET(it->second->window) == widget) {
         self.parts_.trace.mark(it->first + "-closed");
+        if (!it->second->geometry_file.empty()) {
+          it->second->geometry.maximized = it->second->maximized;
+          window::save_geometry(it->second->geometry_file, it->second->geometry);
+        }
         {
           std::lock_guard lock(self.labels_mutex_);
           self.labels_.erase(it->first);

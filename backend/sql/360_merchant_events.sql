@@ -1,0 +1,59 @@
+-- A store's settings (currency, taxes, time zone, languages) reach its other consoles live: an update
+-- of the merchant row is announced like a table change, and the gateway sends the row itself, with
+-- `merchant_id` like every other record.
+CREATE FUNCTION private.gateway_merchants_changed() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM private.gateway_notify('MERCHANT_UPDATED', n.id, n.id) FROM changed_rows n;
+  RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION private.gateway_merchants_changed() FROM PUBLIC;
+
+CREATE TRIGGER gateway_merchants_updated AFTER UPDATE ON public.merchants
+  REFERENCING NEW TABLE AS changed_rows FOR EACH STATEMENT EXECUTE FUNCTION private.gateway_merchants_changed();
+
+CREATE OR REPLACE FUNCTION gateway.event_messages(p_events jsonb)
+RETURNS TABLE (merchant_id uuid, message text, table_id uuid, session_id uuid, table_change boolean,
+               diner_message text)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  RETURN QUERY EXECUTE format($query$
+    WITH e AS (
+      SELECT e.k, e.m, e.id, e.n
+        FROM ROWS FROM (jsonb_to_recordset($1) AS (k text, m uuid, id uuid)) WITH ORDINALITY AS e(k, m, id, n)),
+    kinds AS (
+      SELECT e.*, CASE WHEN e.k IN ('ORDER_NEW', 'ORDER_UPDATED') THEN 'order'
+                       WHEN e.k LIKE 'SERVICE_REQUEST_%%' THEN 'request'
+                       WHEN e.k = 'TABLE_STATUS_CHANGED' THEN 'table'
+                       WHEN e.k = 'MERCHANT_UPDATED' THEN 'merchant' END AS kind
+        FROM e),
+    records AS (
+      SELECT 'order' AS kind, r.id, r.merchant_id, row_to_json(r) AS record
+        FROM (SELECT %1$s, (SELECT coalesce(json_agg(l ORDER BY l.created_at, l.id), '[]')
+                              FROM (SELECT %2$s FROM public.order_items i WHERE i.order_id = o.id) l) AS order_items
+                FROM public.orders o WHERE o.id IN (SELECT id FROM kinds WHERE kind = 'order')) r
+      UNION ALL
+      SELECT 'request', r.id, r.merchant_id, row_to_json(r)
+        FROM (SELECT %3$s FROM public.service_requests s WHERE s.id IN (SELECT id FROM kinds WHERE kind = 'request')) r
+      UNION ALL
+      SELECT 'table', r.id, r.merchant_id, row_to_json(r)
+        FROM (SELECT %4$s FROM public.tables t WHERE t.id IN (SELECT id FROM kinds WHERE kind = 'table')) r
+      UNION ALL
+      SELECT 'merchant', r.id, r.id, row_to_json(r)
+        FROM (SELECT %5$s, m.id AS merchant_id FROM public.merchants m WHERE m.id IN (SELECT id FROM kinds WHERE kind = 'merchant')) r)
+    SELECT k.m,
+           CASE WHEN k.kind = 'request'
+                THEN json_build_object('type', 'SERVICE_REQUEST', 'event_type', substr(k.k, 17), 'record', r.record)
+                ELSE json_build_object('type', k.k, 'record', r.record) END::text,
+           d.table_id, d.session_id, d.table_change, d.message
+      FROM kinds k
+      JOIN records r ON r.kind = k.kind AND r.id = k.id AND r.merchant_id = k.m
+      CROSS JOIN LATERAL gateway.diner_message(k.k, k.m, k.id) d
+     ORDER BY k.n
+  $query$,
+    gateway.wire_columns('public.orders', 'o'), gateway.wire_columns('public.order_items', 'i'),
+    gateway.wire_columns('public.service_requests', 's'), gateway.wire_columns('public.tables', 't'),
+    -- The owner's account id stays on the server, as in every other answer about the store.
+    replace(gateway.wire_columns('public.merchants', 'm'), 'm.owner_id, ', ''))
+  USING p_events;
+END $$;

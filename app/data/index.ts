@@ -32,4 +32,5 @@ export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/o
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";
 export { storeStations, stationName } from "./stations";
+export { ALL_STATIONS } from "./service/kitchenScreen";
 export { newUuid } from "./util/ids";

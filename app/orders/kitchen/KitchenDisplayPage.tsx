@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { CheckCheck, ChefHat } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
-import { api, invalidate, storeStations, useFirstLoadGate, useMerchant, useOrders, type Station } from "../../data";
+import { ALL_STATIONS, api, invalidate, storeStations, useFirstLoadGate, useMerchant, useOrders, type Station } from "../../data";
 import { boardAge, shortNumber } from "../model";
 import { kitchenTickets, type KitchenTicket, type TicketLevel } from "./tickets";
 
@@ -66,14 +66,13 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
   );
 }
 
-// Each screen keeps the station it shows: a bar screen stays on the bar.
-const STATION_KEY = "m_vorel_kitchen_station";
-const ALL = "*";
+const ALL = ALL_STATIONS;
 
-function useStationChoice(stations: readonly Station[]): [string, (choice: string) => void] {
-  const [choice, setChoice] = useState(() => localStorage.getItem(STATION_KEY) ?? ALL);
+function useStationChoice(merchantId: string | null, stations: readonly Station[]): [string, (choice: string) => void] {
+  const [choice, setChoice] = useState(() => api.readKitchenStation(merchantId));
+  useEffect(() => setChoice(api.readKitchenStation(merchantId)), [merchantId]);
   const choose = (next: string) => {
-    localStorage.setItem(STATION_KEY, next);
+    if (merchantId) api.saveKitchenStation(merchantId, next);
     setChoice(next);
   };
   const known = choice === ALL || choice === "" || stations.some((s) => s.id === choice);
@@ -107,7 +106,7 @@ export default function KitchenDisplayPage({ embedded, isActive = true }: Partia
   const now = useMinuteClock();
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const stations = useMemo(() => storeStations(merchant), [merchant]);
-  const [station, chooseStation] = useStationChoice(stations);
+  const [station, chooseStation] = useStationChoice(merchantId, stations);
   const shown = stations.length > 0 && station !== ALL ? station : undefined;
   const tickets = useMemo(() => kitchenTickets(orders, now, shown), [orders, now, shown]);
   useHeader({ title: t("kitchen.title"), showBack: false }, !embedded && isActive);

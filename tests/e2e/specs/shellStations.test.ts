@@ -1,5 +1,5 @@
 // Kitchen stations in the real desktop shell, with a kitchen and a bar printer: staff keep the store's
-// stations in settings and send a category to one; a confirmed round of a drink and two dishes prints the bar's ticket on the bar
+// stations in settings, send a category to one (the item and printer editors name theirs); a confirmed round of a drink and two dishes prints the bar's ticket on the bar
 // printer and the kitchen's on the kitchen printer, each naming its station; the kitchen display shows
 // one station or all, and a station's bump leaves the other station's part of the round waiting.
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
@@ -98,9 +98,25 @@ describe("kitchen stations in the shell", () => {
     await click(shell.session, '[data-category-card="Drinks"] [data-open-category]', 30_000);
     await click(shell.session, "[role=dialog] [data-station-picker] button");
     await click(shell.session, { css: "[role=option]", text: "Bar", exact: true });
+    await screenshotsInBothThemes(shell.session, "shell-category-station");
     await click(shell.session, "[role=dialog] [data-save-category]");
     await waitFor("the drinks sent to the bar", async () =>
       (await sql(`SELECT station_id FROM categories WHERE merchant_id = '${merchantId}' AND default_name = 'Drinks';`)).trim() === "st-bar" || undefined);
+
+    // An item may go elsewhere than its category; until then it says where its category sends it.
+    await goTo(shell.session, "/item-manage");
+    await click(shell.session, '[data-item-card="Apple Pie"]', 30_000);
+    await find(shell.session, { css: "[role=dialog] [data-station-picker] button", text: "As its category (Kitchen)" });
+    await screenshotsInBothThemes(shell.session, "shell-item-station");
+    await shell.session.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");
+    await waitFor("the item editor to close", async () => !(await isShown(shell.session, "[role=dialog]")) || undefined);
+
+    await goTo(shell.session, "/printer-settings");
+    await click(shell.session, { css: "[data-printer-id]", text: "BAR (Bar)" }, 30_000);
+    await find(shell.session, { css: "[role=dialog] #printer-station", text: "Bar" });
+    await screenshotsInBothThemes(shell.session, "shell-printer-station");
+    await shell.session.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");
+    await waitFor("the printer editor to close", async () => !(await isShown(shell.session, "[role=dialog]")) || undefined);
   });
 
   it("prints one ticket per station of a confirmed round, each on its station's printer", async () => {

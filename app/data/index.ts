@@ -31,6 +31,6 @@ export type { DayReport } from "./service/reports";
 export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";
-export { storeStations, stationName } from "./stations";
+export { storeCourses, storeStations, stationName } from "./stations";
 export { ALL_STATIONS } from "./service/kitchenScreen";
 export { newUuid } from "./util/ids";

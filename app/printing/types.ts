@@ -50,6 +50,11 @@ export interface PrintOrderLine {
   /** The station the line was routed to when ordered, and its name then. */
   station_id?: string | null;
   station_name?: string | null;
+  /** The line's course; held lines wait until staff fire their course. */
+  course_id?: string | null;
+  course_name?: string | null;
+  course_held?: boolean | null;
+  course_fired_at?: string | null;
 }
 
 export interface PrintOrder {

@@ -59,6 +59,7 @@ export const api = {
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
   bumpKitchenRound: orders.bumpKitchenRound,
+  fireCourse: orders.fireCourse,
 
   getDayReport: reports.getDayReport,
 

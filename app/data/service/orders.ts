@@ -319,3 +319,17 @@ export async function bumpKitchenRound(orderId: string | null | undefined, round
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }
+
+/**
+ * Fires a held course of a confirmed order: its lines become a round of their own, which the kitchen
+ * has not had yet. Stores the answered order at once, as a bump does.
+ */
+export async function fireCourse(orderId: string | null | undefined, courseId: string | null | undefined): Promise<{ data: Order | null; error: string | null }> {
+  if (!orderId || !courseId) return missing("Missing order or course");
+  const { data, error } = await backendClient.rpc("fire_course", { p_order_id: orderId, p_course_id: courseId });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success || !answer.order) return missing(answer?.message || "The course could not be fired");
+  await applyRemoteOrder(answer.order);
+  return { data: answer.order, error: null };
+}

@@ -36,6 +36,8 @@ export interface Merchant extends BaseRecord {
   timezone?: string | null;
   business_name?: string;
   stations?: Station[];
+  /** The store's courses in serving order, as [{id, name}]. */
+  courses?: Station[];
   logo_url?: string | null;
 }
 
@@ -50,6 +52,12 @@ export interface OrderItem extends BaseRecord {
   /** The station the line was routed to when it was ordered, and its name then. */
   station_id?: string | null;
   station_name?: string | null;
+  /** The line's course, its place in the store's list, and whether it waits to be fired. */
+  course_id?: string | null;
+  course_name?: string | null;
+  course_rank?: number | null;
+  course_held?: boolean | null;
+  course_fired_at?: string | null;
   /** How many of the line's quantity earlier payments covered (the server keeps it). */
   paid_quantity?: number | null;
 }
@@ -84,6 +92,8 @@ export interface Category extends BaseRecord {
   sort_order?: number | null;
   /** The station its items go to; none for the store's default station. */
   station_id?: string | null;
+  /** The course its items belong to by default. */
+  course_id?: string | null;
 }
 
 export interface Item extends BaseRecord {

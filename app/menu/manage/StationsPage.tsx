@@ -1,8 +1,8 @@
 import { LoadingBlock, useHeader, useI18n } from "../../core";
-import { api, storeStations, useMerchant } from "../../data";
+import { api, storeCourses, storeStations, useMerchant } from "../../data";
 import { NamedListEditor } from "./NamedListEditor";
 
-/** The store's kitchen stations; categories, items and printers pick from them. */
+/** The store's kitchen stations and courses; categories, items and printers pick from them. */
 export default function StationsPage({ embedded, isActive = true }: { embedded?: boolean; isActive?: boolean }) {
   const { t } = useI18n();
   const { merchant, isLoading } = useMerchant();
@@ -11,13 +11,23 @@ export default function StationsPage({ embedded, isActive = true }: { embedded?:
   return (
     <div className="mx-auto max-w-2xl space-y-5 p-6">
       <NamedListEditor
-        key={merchant.id}
+        key={`stations-${merchant.id}`}
         testId="stations-editor"
         stored={storeStations(merchant)}
         save={(stations) => api.updateMerchantProfile(merchant.id, { stations })}
         texts={{
           title: t("stations.title"), description: t("stations.description"), add: t("stations.add"),
           placeholder: t("stations.placeholder"), empty: t("stations.empty"),
+        }}
+      />
+      <NamedListEditor
+        key={`courses-${merchant.id}`}
+        testId="courses-editor"
+        stored={storeCourses(merchant)}
+        save={(courses) => api.updateMerchantProfile(merchant.id, { courses })}
+        texts={{
+          title: t("courses.title"), description: t("courses.description"), add: t("courses.add"),
+          placeholder: t("courses.placeholder"), empty: t("courses.empty"),
         }}
       />
     </div>

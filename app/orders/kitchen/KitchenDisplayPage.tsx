@@ -3,6 +3,7 @@ import { CheckCheck, ChefHat } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type EmbeddedPageProps } from "../../core";
 import { ALL_STATIONS, api, invalidate, storeStations, useFirstLoadGate, useMerchant, useOrders, type Station } from "../../data";
 import { boardAge, shortNumber } from "../model";
+import { FireCourseButtons } from "../shared/FireCourseButtons";
 import { kitchenTickets, type KitchenTicket, type TicketLevel } from "./tickets";
 
 const LEVEL_STYLES: Record<TicketLevel, string> = {
@@ -26,7 +27,9 @@ function useMinuteClock(): number {
   return now;
 }
 
-function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: number; busy: boolean; onBump: () => void }) {
+function Ticket({ ticket, now, busy, merchantId, onBump }: {
+  ticket: KitchenTicket; now: number; busy: boolean; merchantId: string | null; onBump: () => void;
+}) {
   const { t } = useI18n();
   return (
     <article data-ticket={ticket.key} data-level={ticket.level}
@@ -56,6 +59,15 @@ function Ticket({ ticket, now, busy, onBump }: { ticket: KitchenTicket; now: num
           </li>
         ))}
       </ul>
+      {ticket.heldCourses.map((course) => (
+        <div key={course.id} data-held-course={course.id} className="mx-4 mb-3 rounded-lg border border-dashed border-slate-300 px-3 py-2 text-slate-500 dark:border-slate-600 dark:text-slate-400">
+          <p className="text-xs font-bold tracking-wide uppercase">{t("courses.held").replace("{name}", course.name)}</p>
+          {ticket.held.filter((line) => line.course_id === course.id).map((line) => (
+            <p key={line.id} className="text-sm"><span className="font-bold">{line.quantity}×</span> {line.item_name}</p>
+          ))}
+        </div>
+      ))}
+      <FireCourseButtons orderId={ticket.orderId} merchantId={merchantId} courses={ticket.heldCourses} className="mx-3 mb-3" />
       {ticket.notes && <p className="mx-4 mb-3 rounded-lg bg-orange-50 px-3 py-2 text-sm text-orange-700 dark:bg-orange-500/10 dark:text-orange-300">{ticket.notes}</p>}
       <button type="button" data-bump={ticket.key} disabled={busy} onClick={onBump}
         className="m-3 mt-0 inline-flex h-12 items-center justify-center gap-2 rounded-xl bg-emerald-600 text-lg font-bold text-white hover:bg-emerald-700 disabled:opacity-60">
@@ -137,7 +149,7 @@ export default function KitchenDisplayPage({ embedded, isActive = true }: Partia
       ) : (
         <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-3 2xl:grid-cols-4">
           {tickets.map((ticket) => (
-            <Ticket key={ticket.key} ticket={ticket} now={now} busy={busy.has(ticket.key)} onBump={() => void bump(ticket)} />
+            <Ticket key={ticket.key} ticket={ticket} now={now} busy={busy.has(ticket.key)} merchantId={merchantId} onBump={() => void bump(ticket)} />
           ))}
         </div>
       )}

@@ -1,7 +1,8 @@
 // Kitchen stations in the real desktop shell, with a kitchen and a bar printer: staff keep the store's
 // stations in settings, send a category to one (the item and printer editors name theirs); a confirmed round of a drink and two dishes prints the bar's ticket on the bar
 // printer and the kitchen's on the kitchen printer, each naming its station; the kitchen display shows
-// one station or all, and a station's bump leaves the other station's part of the round waiting.
+// one station or all, and a station's bump leaves the other station's part of the round waiting. With
+// courses, the main of that round is held (on its ticket and the display) until staff fire it.
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -54,8 +55,11 @@ beforeAll(async () => {
   merchantId = store.merchantId;
   tableToken = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
   await Promise.all([kitchen.start(), bar.start()]);
-  await sql(`UPDATE merchants SET stations = '[{"id":"st-kitchen","name":"Kitchen"},{"id":"st-bar","name":"Bar"}]' WHERE id = '${merchantId}';
+  await sql(`UPDATE merchants SET stations = '[{"id":"st-kitchen","name":"Kitchen"},{"id":"st-bar","name":"Bar"}]',
+                              courses = '[{"id":"c-starters","name":"Starters"},{"id":"c-mains","name":"Mains"}]' WHERE id = '${merchantId}';
              UPDATE categories SET station_id = 'st-kitchen' WHERE merchant_id = '${merchantId}' AND default_name <> 'Drinks';
+             UPDATE categories SET course_id = CASE default_name WHEN 'Sides' THEN 'c-starters' ELSE 'c-mains' END
+              WHERE merchant_id = '${merchantId}' AND default_name IN ('Sides', 'Desserts');
              INSERT INTO printers (merchant_id, name, location, connection_type, ip_address, port, is_auto_print, is_active, station_id) VALUES
                ('${merchantId}', 'Line', 'KITCHEN', 'NETWORK', '127.0.0.1', '${kitchen.port}', true, true, 'st-kitchen'),
                ('${merchantId}', 'Taps', 'BAR', 'NETWORK', '127.0.0.1', '${bar.port}', true, true, 'st-bar');`);
@@ -135,8 +139,8 @@ describe("kitchen stations in the shell", () => {
     expect(barTicket).toContain(`1 x ${drink!.name}`);
     expect(barTicket).not.toContain(dessert!.name);
     expect(kitchenTicket).toContain("STATION: KITCHEN");
-    expect(kitchenTicket).toContain(`1 x ${dessert!.name}`);
-    expect(kitchenTicket).toContain(`1 x ${side!.name}`);
+    // The starter goes at once; the main is on the ticket as held, to be fired later.
+    expect(kitchenTicket).toMatch(new RegExp(`1 x ${side!.name}\n[^]*HELD: MAINS\n[^]*  1 x ${dessert!.name}\n`));
     expect(kitchenTicket).not.toContain(drink!.name);
     await waitFor("the round recorded as printed", async () =>
       (await sql(`SELECT last_printed_round FROM orders WHERE id = '${orderId}';`)).trim() === "1" || undefined);
@@ -163,5 +167,21 @@ describe("kitchen stations in the shell", () => {
     // The screen keeps its station after a reload.
     await shell.session.execute("location.reload()");
     await find(shell.session, `[data-station-filter] [data-station=st-kitchen][aria-checked=true]`, 30_000);
+  });
+
+  it("fires the held main from the kitchen display, which prints it then", async () => {
+    const ticket = `[data-ticket="${orderId}:1:st-kitchen"]`;
+    await find(shell.session, `${ticket} [data-held-course=c-mains]`, 30_000);
+    await screenshotsInBothThemes(shell.session, "shell-kitchen-held-course");
+    await click(shell.session, { css: `${ticket} [data-fire-course=c-mains]`, text: "Fire Mains", exact: true });
+    expect(await seeToast(shell.session, /sent to the kitchen/)).toBe("success: Mains sent to the kitchen");
+    const fired = ticketText(await kitchen.waitForJob(2));
+    expect(fired).toContain("[ ROUND 2 ]");
+    expect(fired).toMatch(/FIRE: MAINS\n[^]*1 x /);
+    expect(fired).not.toContain("HELD:");
+    await find(shell.session, `[data-ticket="${orderId}:2:st-kitchen"]`, 15_000);
+    await waitFor("the fired round recorded as printed", async () =>
+      (await sql(`SELECT last_printed_round FROM orders WHERE id = '${orderId}';`)).trim() === "2" || undefined);
+    await screenshotsInBothThemes(shell.session, "shell-kitchen-fired-course");
   });
 });

@@ -65,6 +65,16 @@ TEST_F(SqlCourses, ARoundsFirstCourseGoesAtOnceAndItsLaterCoursesAreHeld) {
   }
 }
 
+TEST_F(SqlCourses, ADinersRoundFollowsTheStoresCourses) {
+  const std::string token = admin().text("SELECT qr_code_token FROM public.tables WHERE merchant_id = $1 ORDER BY table_number DESC LIMIT 1",
+                                         {store_.merchant_id});
+  Json items = Json::array();
+  for (const char* name : {"Classic Burger", "French Fries"}) items.push_back({{"item_id", item(name)}, {"quantity", 1}});
+  const Json round = call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, '')", {token, items.dump()});
+  ASSERT_TRUE(round.value("success", false)) << round.dump();
+  EXPECT_EQ(lines(round.value("order_id", "")), "Classic Burger:1:held,French Fries:1:now");
+}
+
 TEST_F(SqlCourses, AStoreWithoutCoursesHoldsNothing) {
   admin().rows("UPDATE public.merchants SET courses = '[]' WHERE id = $1", {store_.merchant_id});
   EXPECT_EQ(lines(order({"Apple Pie", "French Fries"})), "Apple Pie:1:now,French Fries:1:now");

@@ -2,7 +2,7 @@ import { Coffee, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
 import { formatMoney } from "../../../shared/money";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
 import type { Merchant } from "../../data";
-import { dashboardAge, isLineCancelled, shortNumber } from "../../orders";
+import { dashboardAge, FireCourseButtons, heldCourses, HeldBadge, isHeld, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { useSessionOrder } from "../shared/useSessionOrder";
@@ -34,11 +34,15 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
               className={cx("flex justify-between gap-2", isLineCancelled(line, NONE) && "text-slate-400 line-through")}>
               <span>
                 <span className="font-semibold">{line.quantity}x</span> {line.item_name}
+                {isHeld(line) && <> <HeldBadge course={line.course_name} /></>}
               </span>
               <span className="tabular-nums">{formatMoney(line.line_total, symbol)}</span>
             </li>
           ))}
         </ul>
+      )}
+      {order && String(order.status).toUpperCase() === "CONFIRMED" && (
+        <FireCourseButtons orderId={order.id} merchantId={merchant?.id} courses={heldCourses(lines)} />
       )}
       <dl className="space-y-1 border-t border-slate-200 pt-3 text-sm dark:border-slate-700">
         {([["tables.subtotal", order?.subtotal], ["tables.tax", order?.tax_amount], ["tables.total", order?.total_amount]] as const).map(([key, value]) => (

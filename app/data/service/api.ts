@@ -83,6 +83,8 @@ export const api = {
   reserveTable: tables.reserveTable,
   unreserveTable: tables.unreserveTable,
   resetTable: tables.resetTable,
+  moveTable: tables.moveTable,
+  mergeTables: tables.mergeTables,
   getSessionOrder: tables.getSessionOrder,
   updateServiceRequestStatus: tables.updateServiceRequestStatus,
 

@@ -203,7 +203,9 @@ export default function FloorPage({ isActive }: TabPageProps) {
         <FloorPanel
           key={selected.id}
           table={selected}
+          tables={tables}
           merchant={merchant}
+          onMoved={setSelectedId}
           onClose={() => setSelectedId(null)}
           onChange={(changed) => live && changed.id === live.id && setMade({ table: changed, basis: live.updated_at })}
         />

@@ -1,9 +1,12 @@
-import { Coffee, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { ArrowRightLeft, Coffee, Combine, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { useState } from "react";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
-import type { Merchant } from "../../data";
+import type { Merchant, TableView } from "../../data";
 import { dashboardAge, formatMoney, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
+import { canTransfer, type TransferKind } from "../model/transfer";
+import { TransferDialog } from "../shared/TransferDialog";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
 import { useTableNavigation } from "../shared/useTableNavigation";
@@ -52,13 +55,16 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
 }
 
 /** The side panel of the floor: the chosen table's session, its order and the table actions. */
-export function FloorPanel({ table, merchant, onClose, onChange }: {
+export function FloorPanel({ table, tables, merchant, onClose, onChange, onMoved }: {
   table: FloorTable;
+  tables: readonly TableView[];
   merchant: Merchant | null;
   onClose: () => void;
   onChange: (table: FloorTable) => void;
+  onMoved: (tableId: string) => void;
 }) {
   const { t } = useI18n();
+  const [transfer, setTransfer] = useState<TransferKind | null>(null);
   const status = shownStatus(table);
   const style = tableStatusStyle(status);
   const { takeOrder, payNow } = useTableNavigation();
@@ -106,6 +112,18 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
           {t("tables.reset")}
         </Button>
       </div>
+      {canTransfer(table) && (
+        <div className="flex gap-2 border-b border-slate-200 px-4 py-3 dark:border-slate-800">
+          <Button variant="secondary" className="flex-1" data-move-table onClick={() => setTransfer("move")}>
+            <ArrowRightLeft className="size-4" />
+            {t("tables.move_table")}
+          </Button>
+          <Button variant="secondary" className="flex-1" data-merge-table onClick={() => setTransfer("merge")}>
+            <Combine className="size-4" />
+            {t("tables.merge_with")}
+          </Button>
+        </div>
+      )}
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {table.session ? (
           <OrderLines table={table} merchant={merchant} />
@@ -133,6 +151,11 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
         </footer>
       )}
       {actions.resetDialog}
+      <TransferDialog kind={transfer} table={table} tables={tables} onClose={() => setTransfer(null)}
+        onDone={(kind, target) => {
+          setTransfer(null);
+          if (kind === "move") onMoved(target.id);
+        }} />
     </aside>
   );
 }

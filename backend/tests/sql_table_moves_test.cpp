@@ -1,4 +1,4 @@
-// A party moving to a free table, and two tables' open orders joined into one bill.
+// A party moving to a free table, two tables' open orders joined into one bill, and bumped food served.
 #include "sql_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -167,6 +167,24 @@ TEST_F(SqlTableMoves, AMergeIsRefusedWhenMoneyWasTakenOrThereIsNothingToJoin) {
   const Json foreign = call(other.caller, kMerge, {one, two});
   EXPECT_EQ(foreign.value("message", ""), "Table not found");
   EXPECT_EQ(text("SELECT count(*)::text FROM public.order_items WHERE order_id = $1", {part}), "2");
+}
+
+TEST_F(SqlTableMoves, ServingClearsTheBumpedLinesOnlyAndOnlyForItsOwnStore) {
+  const std::string id = order(table("1"), "Classic Burger");
+  order(table("1"), "French Fries");
+  ASSERT_TRUE(call(store_.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {id}).value("success", false));
+  ASSERT_TRUE(call(store_.caller, "SELECT public.bump_kitchen_round($1::uuid, 1)", {id}).value("success", false));
+  const char* serve = "SELECT public.serve_ready_lines($1::uuid)";
+  const Store other = new_store("e1b10000-0000-4000-a000-000000000001");
+  EXPECT_EQ(call(other.caller, serve, {id}).value("message", ""), "Order not found");
+
+  const Json served = call(store_.caller, serve, {id});
+  ASSERT_TRUE(served.value("success", false)) << served.dump();
+  EXPECT_EQ(served.value("served", 0), 1);
+  const auto states = admin().rows(
+      "SELECT item_name, preparation_status FROM public.order_items WHERE order_id = $1 ORDER BY submission_round", {id});
+  EXPECT_EQ(states, (std::vector<Row>{{"Classic Burger", "SERVED"}, {"French Fries", "PENDING"}}));
+  EXPECT_EQ(call(store_.caller, serve, {id}).value("served", -1), 0);
 }
 
 }  // namespace

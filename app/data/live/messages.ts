@@ -1,7 +1,7 @@
 import { applyRemoteMerchant } from "../service/merchantCache";
 import type { Merchant, Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow, highestRound, invalidateDomains, invalidateRows, wasPlacedHere, type OrderMergeOutcome } from "../sync";
-import { alertArrival, standingAlerts } from "./alerts";
+import { alertArrival, announceReady, standingAlerts } from "./alerts";
 import { orderAlert, unprintedRound } from "./orderAlertPolicy";
 import { markGateway } from "./liveStatus";
 import { createOrderLoader } from "./orderLoads";
@@ -48,6 +48,8 @@ function announceOrder(event: "ORDER_NEW" | "ORDER_UPDATED", record: Record_ & {
   const alert = orderAlert({ event, status, newRound, placedHere: wasPlacedHere(order, round) });
   if (alert) alertArrival(alert, [{ id: record.id, status, table_number: order.table_number }]);
   else standingAlerts.observe(record.id, status);
+  const readied = merged?.readied.find((ready) => ready.id === record.id);
+  if (readied) announceReady(readied.table_number);
 }
 
 /**

@@ -56,6 +56,7 @@ export const api = {
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
   bumpKitchenRound: orders.bumpKitchenRound,
+  serveReadyLines: orders.serveReadyLines,
 
   getDayReport: reports.getDayReport,
 

@@ -7,5 +7,6 @@ export { resetSyncMetadata } from "./bookmarks";
 export { clearLocalDomains } from "./completeness";
 export { applyRemoteOrder, applyRemoteRow, highestRound, mergeOrders, mergeRows, type LocalTableName, type OrderMergeOutcome } from "./merge";
 export { placingOrder, wasPlacedHere } from "./placedHere";
+export { readyToServe } from "./readyPolicy";
 export { onChangeRefused, type RefusedChange } from "./notices";
 export { ITEM_SELECT, PULL_OVERLAP_MS } from "./constants";

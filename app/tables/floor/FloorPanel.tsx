@@ -1,7 +1,7 @@
-import { ArrowRightLeft, Coffee, Combine, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { ArrowRightLeft, Coffee, Combine, ConciergeBell, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
 import { useState } from "react";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
-import type { Merchant, TableView } from "../../data";
+import { api, invalidate, readyToServe, type Merchant, type Order, type TableView } from "../../data";
 import { dashboardAge, formatMoney, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
@@ -14,6 +14,32 @@ import type { FloorTable } from "./FloorTile";
 
 const NONE: ReadonlySet<string> = new Set();
 
+/** Food the kitchen bumped, waiting to be taken to the table; "Served" clears it on every console. */
+function ReadyToServe({ order }: { order: Order }) {
+  const { t } = useI18n();
+  const [busy, setBusy] = useState(false);
+  const serve = async () => {
+    setBusy(true);
+    const { error } = await api.serveReadyLines(order.id);
+    setBusy(false);
+    if (error) return toastStore.show(error || t("orders.failed_served"), "error");
+    invalidate("orders");
+    toastStore.show(t("orders.marked_served"), "success");
+  };
+  return (
+    <div data-ready-to-serve className="flex items-center justify-between gap-2 rounded-xl border border-amber-300 bg-amber-50 px-3 py-2 text-sm font-semibold text-amber-800 dark:border-amber-500/40 dark:bg-amber-500/10 dark:text-amber-200">
+      <span className="inline-flex items-center gap-1.5">
+        <ConciergeBell className="size-4" />
+        {t("orders.ready_to_serve")}
+      </span>
+      <Button variant="secondary" data-mark-served disabled={busy} onClick={() => void serve()}>
+        {busy && <Spinner size="sm" />}
+        {t("orders.mark_served")}
+      </Button>
+    </div>
+  );
+}
+
 function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant | null }) {
   const { t } = useI18n();
   const { order, loading } = useSessionOrder(table.current_session_id, merchant?.id);
@@ -25,6 +51,7 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
         <h3 className="text-sm font-semibold">{t("tables.current_order")}</h3>
         <span data-order-number className="font-mono text-xs text-slate-400">{order ? shortNumber(order.order_number) : ""}</span>
       </div>
+      {order && readyToServe(order) && <ReadyToServe order={order} />}
       {loading ? (
         <p className="text-sm text-slate-500">{t("common.loading")}</p>
       ) : lines.length === 0 ? (

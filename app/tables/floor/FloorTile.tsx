@@ -38,7 +38,7 @@ function TileChip({ status, duration }: { status: string; duration?: string }) {
 function ReadyMarker() {
   const { t } = useI18n();
   return (
-    <span data-ready-marker className="absolute -top-3 z-10 inline-flex items-center gap-1 rounded-full border border-amber-300 bg-amber-50 px-2 py-0.5 text-[11px] font-semibold text-amber-800 dark:border-amber-500/40 dark:bg-amber-500/15 dark:text-amber-200">
+    <span data-ready-marker className="absolute top-1.5 z-10 inline-flex items-center gap-1 rounded-full border border-amber-300 bg-amber-50 px-2 py-0.5 text-[10px] font-semibold text-amber-800 dark:border-amber-500/40 dark:bg-amber-500/15 dark:text-amber-200">
       <ConciergeBell className="size-3" />
       {t("orders.ready_to_serve")}
     </span>

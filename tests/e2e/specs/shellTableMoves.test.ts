@@ -1,6 +1,7 @@
 // A party moving tables and two parties sharing a bill, in the real desktop shell against the real
 // stack: the floor panel moves table 1's order to free table 2, merges table 3's order into it, and the
-// merged bill is paid at the counter, which frees the table.
+// merged bill is paid at the counter, which frees the table. Then the kitchen bumps table 4's round
+// from another console and the floor shows it ready to serve until staff mark it served.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -13,7 +14,10 @@ import { DesktopHarness } from "./shellDesktop";
 
 const harness = new DesktopHarness();
 let session: Session;
+let env: Record<string, string>;
 let merchantId: string;
+let storeToken: string;
+let item: string;
 let firstOrder: string;
 let joinedOrder: string;
 
@@ -27,10 +31,11 @@ const tile = (number: string, status?: string) => `[data-table-tile="${number}"]
 const panel = (number: string) => `[data-floor-panel="${number}"]`;
 
 beforeAll(async () => {
-  const env = stackEnv();
+  env = stackEnv();
   const store = await createStore(env, "e2e-shell-table-moves");
   merchantId = store.merchantId;
-  const item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: (await tableRow("1")).token }));
+  storeToken = store.token;
+  item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: (await tableRow("1")).token }));
   firstOrder = await submitDinerRound(env, (await tableRow("1")).token, item, 2);
   joinedOrder = await submitDinerRound(env, (await tableRow("3")).token, item, 1);
   expect(firstOrder && joinedOrder).toBeTruthy();
@@ -105,5 +110,26 @@ describe("moving and merging tables in the shell", () => {
     await goTo(session, "/tables");
     await find(session, tile("2", "AVAILABLE"), 20_000);
     expect(await isShown(session, tile("2", "ACTIVE"))).toBe(false);
+  });
+
+  it("shows a bumped round ready to serve on the floor, gently, until staff mark it served", async () => {
+    const order = await submitDinerRound(env, (await tableRow("4")).token, item, 1);
+    expect((await call(env, "/db/v1/rpc/update_order_status_safe", { p_order_id: order, p_status: "CONFIRMED" }, storeToken)).success).toBe(true);
+    await find(session, tile("4", "ACTIVE"), 20_000);
+    await click(session, tile("4"));
+    await find(session, `${panel("4")} [data-session-order] li`, 15_000);
+    // The kitchen screen of another console bumps the round.
+    expect((await call(env, "/db/v1/rpc/bump_kitchen_round", { p_order_id: order, p_round: 1 }, storeToken)).success).toBe(true);
+    expect(await seeToast(session, /ready to serve/)).toBe("info: Table 4: ready to serve");
+    await find(session, `${tile("4")}[data-ready] [data-ready-marker]`, 20_000);
+    await find(session, `${panel("4")} [data-ready-to-serve]`, 15_000);
+    expect(await isShown(session, { testId: "alert-banner" })).toBe(false);
+    await screenshotsInBothThemes(session, "shell-table-moves-ready");
+
+    await click(session, `${panel("4")} [data-mark-served]`);
+    expect(await seeToast(session, /served/i)).toBe("success: Marked as served");
+    await waitFor("the ready marker to clear", async () => !(await isShown(session, `${tile("4")}[data-ready]`)) || undefined, 20_000);
+    expect(await isShown(session, `${panel("4")} [data-ready-to-serve]`)).toBe(false);
+    expect(await sql(`SELECT string_agg(DISTINCT preparation_status, ',') FROM order_items WHERE order_id = '${order}';`)).toBe("SERVED");
   });
 });

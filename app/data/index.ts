@@ -9,7 +9,7 @@ export { ListsShown } from "./hooks/listsShown";
 export {
   catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
   queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,
-  type RefusedChange,
+  readyToServe, type RefusedChange,
 } from "./sync";
 export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";

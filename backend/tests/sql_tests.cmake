@@ -6,6 +6,7 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_catalogue_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_orders_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_table_moves_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_diner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_isolation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_day_report_test.cpp

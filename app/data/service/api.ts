@@ -60,6 +60,7 @@ export const api = {
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
   bumpKitchenRound: orders.bumpKitchenRound,
   fireCourse: orders.fireCourse,
+  serveReadyLines: orders.serveReadyLines,
 
   getDayReport: reports.getDayReport,
 
@@ -87,6 +88,8 @@ export const api = {
   reserveTable: tables.reserveTable,
   unreserveTable: tables.unreserveTable,
   resetTable: tables.resetTable,
+  moveTable: tables.moveTable,
+  mergeTables: tables.mergeTables,
   getSessionOrder: tables.getSessionOrder,
   updateServiceRequestStatus: tables.updateServiceRequestStatus,
 

@@ -334,3 +334,14 @@ export async function fireCourse(orderId: string | null | undefined, courseId: s
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }
+
+/** Marks the food the kitchen bumped on an order as taken to the table; this console stores the answer at once. */
+export async function serveReadyLines(orderId: string | null | undefined): Promise<{ data: Order | null; error: string | null }> {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.rpc("serve_ready_lines", { p_order_id: orderId });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success || !answer.order) return missing(answer?.message || "The order could not be marked served");
+  await applyRemoteOrder(answer.order);
+  return { data: answer.order, error: null };
+}

@@ -199,7 +199,7 @@ describe("printer settings page", () => {
     data.merchant = { id: "m1", stations: [{ id: "s-bar", name: "Bar" }, { id: "s-grill", name: "Grill" }] };
     data.printers = [{ id: "p1", name: "Bar", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.7", station_id: "s-bar" }];
     render(<PrinterSettingsPage embedded />, { wrapper: Layout });
-    expect(screen.getByText("BAR (Bar) • 10.0.0.7")).toBeTruthy();
+    expect(screen.getByText("Bar (Bar) • 10.0.0.7")).toBeTruthy();
     await userEvent.click(screen.getByText("Bar"));
     const dialog = screen.getByRole("dialog");
     expect(dialog.querySelector("#printer-station")?.textContent).toContain("Bar");

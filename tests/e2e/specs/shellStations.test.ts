@@ -116,7 +116,7 @@ describe("kitchen stations in the shell", () => {
     await waitFor("the item editor to close", async () => !(await isShown(shell.session, "[role=dialog]")) || undefined);
 
     await goTo(shell.session, "/printer-settings");
-    await click(shell.session, { css: "[data-printer-id]", text: "BAR (Bar)" }, 30_000);
+    await click(shell.session, { css: "[data-printer-id]", text: "Bar (Bar)" }, 30_000);
     await find(shell.session, { css: "[role=dialog] #printer-station", text: "Bar" });
     await screenshotsInBothThemes(shell.session, "shell-printer-station");
     await shell.session.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");

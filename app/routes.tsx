@@ -38,6 +38,7 @@ export const ROUTES: RouteTable = {
     "day-report": () => import("./orders/dayReport"),
     "kitchen-display": () => import("./orders/kitchen"),
     "category-manage": () => import("./menu/manage/CategoryManagePage"),
+    stations: () => import("./menu/manage/StationsPage"),
     "item-manage": () => import("./menu/manage/ItemManagePage"),
     "modifier-manage": () => import("./menu/manage/ModifierManagePage"),
     profile: () => import("./menu/profile/ProfilePage"),

@@ -9,7 +9,7 @@ export { ListsShown } from "./hooks/listsShown";
 export {
   catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncOperationalData, pruneOldLocalOrders, pruneOldLocalServiceRequests,
   queueRpcCall, resetSyncMetadata, saveLocalItem, triggerUpSync, applyRemoteOrder, applyRemoteRow, onChangeRefused,
-  type RefusedChange,
+  readyToServe, type RefusedChange,
 } from "./sync";
 export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";
@@ -21,7 +21,7 @@ export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
   Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, NameTranslation, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
-  ServiceRequest,
+  ServiceRequest, Station,
   SyncStatus,
 } from "./store/records";
 export type { RoundClaim } from "./service/owedPrints";
@@ -31,3 +31,6 @@ export type { DayReport } from "./service/reports";
 export type { PaymentFigures, PaymentFollowUp, PaymentRecord } from "./service/orders";
 export type { TableView } from "./service/tables";
 export { readCachedMerchant } from "./service/merchantCache";
+export { storeCourses, storeStations, stationName } from "./stations";
+export { ALL_STATIONS } from "./service/kitchenScreen";
+export { newUuid } from "./util/ids";

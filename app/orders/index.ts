@@ -4,5 +4,6 @@ export { OrderDetailModal, type OrderDetailModalProps } from "./detail/OrderDeta
 export { normalizeRequestType, describeRequestType, isUrgent, type ServiceRequestType } from "./services/requestTypes";
 export { RequestTypeChip, RequestTypeIcon } from "./services/RequestTypeBadge";
 export { checkoutOffered, checkoutPath } from "./shared/checkout";
+export { FireCourseButtons, HeldBadge } from "./shared/FireCourseButtons";
 export { statusChangeDeps } from "./shared/statusDeps";
 export { useConfirmRequest } from "./shared/useConfirmRequest";

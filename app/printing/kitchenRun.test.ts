@@ -209,3 +209,74 @@ describe("kitchen run", () => {
     expect(await runKitchenPrint("o1", { merchantId: "m1" }, null)).toMatchObject({ error: "API not available" });
   });
 });
+
+describe("kitchen run by station", () => {
+  const line = (item_name: string, station_id: string | null, station_name: string | null = station_id && station_id.toUpperCase()) =>
+    ({ submission_round: 1, quantity: 1, item_name, station_id, station_name });
+  const round: PrintOrder = { id: "o1", order_number: "ORD-X7-0042", table_number: "5", last_printed_round: 0,
+    order_items: [line("Lager", "bar"), line("Soup", "kitchen"), line("Steak", "kitchen"), line("Bread", null)] };
+  const kitchen = printer("K", { station_id: "kitchen" });
+  const bar = printer("B", { location: "BAR", station_id: "bar" });
+  /** "printer: station heading / dishes" of every ticket sent. */
+  const sent = (calls: ReturnType<typeof installFakeShell>) => calls.map((c) => {
+    const content = String(c.args.content);
+    const station = /STATION: (.*)\n/.exec(content)?.[1] ?? "-";
+    const dishes = [...content.matchAll(/1 x (.*)\n/g)].map((m) => m[1]).join("+");
+    return `${/Printer: (.*)\n/.exec(content)?.[1]}: ${station} ${dishes}`;
+  });
+
+  it.each([
+    ["a store without stations: every printer has the whole round, with no station named",
+      { ...round, order_items: round.order_items!.map((l) => ({ ...l, station_id: null, station_name: null })) },
+      [printer("A", {}), printer("B", { location: "BAR" })], ["A: - Lager+Soup+Steak+Bread", "B: - Lager+Soup+Steak+Bread"]],
+    ["each station to its own printer; lines of no station to every printer, as no printer serves them",
+      round, [kitchen, bar], ["K: KITCHEN Soup+Steak", "K: - Bread", "B: BAR Lager", "B: - Bread"]],
+    ["a printer of no station takes every station's ticket",
+      round, [kitchen, printer("E", { name: "Expo" })],
+      ["K: KITCHEN Soup+Steak", "Expo: BAR Lager", "Expo: KITCHEN Soup+Steak", "Expo: - Bread"]],
+    ["a station whose printer does not print automatically goes to the others",
+      round, [kitchen, { ...bar, is_auto_print: false }], ["K: BAR Lager", "K: KITCHEN Soup+Steak", "K: - Bread"]],
+  ])("%s", async (_case, order, printers, expected) => {
+    const calls = installFakeShell();
+    const { data, recorded } = fakeData(order, printers);
+    expect(await runKitchenPrint("o1", { merchantId: "m1" }, data)).toEqual({ success: true, printedRounds: [1] });
+    expect(sent(calls)).toEqual(expected);
+    expect(recorded).toEqual([["o1", 1]]);
+  });
+
+  const twoStations: PrintOrder = { ...round, order_items: round.order_items!.slice(0, 2) };
+
+  it("records the round only once the bar's ticket came out too, and a retry prints only the bar's", async () => {
+    installFakeShell({ "10.0.0.2:9100": "connection refused" });
+    const { data } = fakeData(twoStations, [bar, kitchen]);
+    const book = fakeBook(data, owedSince());
+    expect(await runKitchenPrint("o1", { merchantId: "m1" }, data)).toMatchObject({ success: false, error: "Some printers failed" });
+    expect(book.log).toEqual([]);
+    expect(book.record()).toMatchObject({ sent: ["K:1:kitchen"], failures: [{ printer_id: "B" }] });
+
+    const calls = installFakeShell();
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [1] });
+    expect(sent(calls)).toEqual(["B: BAR Lager"]);
+    expect(book.log).toEqual(["remember 1", "claim 1 as claim-1", "record 1", "clear"]);
+  });
+
+  it("a console stopped between two stations' tickets prints only the missing one when it is back", async () => {
+    const first = installFakeShell();
+    const { data } = fakeData(twoStations, [kitchen, bar]);
+    const book = fakeBook(data, owedSince());
+    const markSent = data.owed!.markSent;
+    // The console stops right after the kitchen's ticket is out and noted.
+    data.owed!.markSent = async (id, ticket) => (await markSent(id, ticket), Promise.reject(new Error("stopped")));
+    await expect(runKitchenPrint("o1", { merchantId: "m1" }, data)).rejects.toThrow("stopped");
+    expect(sent(first)).toEqual(["K: KITCHEN Soup"]);
+    expect(book.log).toEqual([]);
+
+    data.owed!.markSent = markSent;
+    const calls = installFakeShell();
+    expect(await runKitchenPrint("o1", { merchantId: "m1", resumed: true }, data)).toEqual({ success: true, printedRounds: [1] });
+    expect(sent(calls)).toEqual(["B: BAR Lager"]);
+    expect(calls.every((c) => String(c.args.content).includes("RESUMED\n"))).toBe(true);
+    expect(book.log).toEqual(["remember 1", "claim 1 as claim-1", "record 1", "clear"]);
+    expect(book.record()).toBeUndefined();
+  });
+});

@@ -1,6 +1,7 @@
 import { lineRound } from "./escpos";
 import { printKitchenTicket } from "./kitchenTicket";
 import { selectKitchenPrinters } from "./routing";
+import { stationParts, stationPrinters, type StationPart } from "./stations";
 import type { Printer, PrintOrder } from "./types";
 
 /** The local record of a print an action owes the kitchen. */
@@ -71,7 +72,18 @@ export function newRounds(order: PrintOrder): number[] {
   return [...rounds].filter((round) => round > last).sort((a, b) => a - b);
 }
 
-const sentKey = (printer: Printer, round: number) => `${printer.id}:${round}`;
+/**
+ * One ticket's mark in an owed print: printer, round and, for a store with stations, the station
+ * (the default station keeps the plain form earlier records carry).
+ */
+const sentKey = (printer: Printer, round: number, part: StationPart) =>
+  part.stationId ? `${printer.id}:${round}:${part.stationId}` : `${printer.id}:${round}`;
+
+/** Each round's lines split by station. */
+function roundParts(order: PrintOrder, rounds: readonly number[]): Map<number, StationPart[]> {
+  const lines = order.order_items ?? [];
+  return new Map(rounds.map((round) => [round, stationParts(lines.filter((line) => lineRound(line) === round))]));
+}
 
 /**
  * The rounds a run prints. A resumed run keeps the rounds it claimed before (the server already counts
@@ -102,16 +114,22 @@ async function printRounds(order: PrintOrder, rounds: number[], printers: Printe
   orderId: string; owed?: OwedPrintState; book?: OwedPrintBook; resumed: boolean; all: readonly Printer[];
 }): Promise<RunFailure[]> {
   const failures: RunFailure[] = [];
+  const parts = roundParts(order, rounds);
   for (const printer of printers) {
     const target = deliveryPrinter(printer, run.all, run.owed);
     for (const round of rounds) {
-      const key = sentKey(printer, round);
-      if (run.owed?.sent.includes(key)) continue;
-      const result = await printKitchenTicket(order, { targetRound: round, printer: target, resumed: run.resumed });
-      if (result.success) {
-        if (run.owed) await run.book?.markSent(run.orderId, key);
-      } else if (!failures.some((f) => f.printer_id === printer.id)) {
-        failures.push({ printer_id: printer.id, printer_name: target.name ?? "", error: result.error ?? "Print failed", at: Date.now() });
+      for (const part of parts.get(round) ?? []) {
+        if (!stationPrinters(part.stationId, printers).includes(printer)) continue;
+        const key = sentKey(printer, round, part);
+        if (run.owed?.sent.includes(key)) continue;
+        const result = await printKitchenTicket({ ...order, order_items: part.lines }, {
+          targetRound: round, printer: target, resumed: run.resumed, station: part.stationName,
+        });
+        if (result.success) {
+          if (run.owed) await run.book?.markSent(run.orderId, key);
+        } else if (!failures.some((f) => f.printer_id === printer.id)) {
+          failures.push({ printer_id: printer.id, printer_name: target.name ?? "", error: result.error ?? "Print failed", at: Date.now() });
+        }
       }
     }
   }
@@ -161,8 +179,9 @@ function oneAtATime<T>(orderId: string, task: () => Promise<T>): Promise<T> {
 }
 
 /**
- * Prints every new round on every selected kitchen printer, one ticket at a time and one run per order
- * at a time. The printed round is recorded only when all tickets went out, so a failed printer gets the
+ * Prints every new round on every selected kitchen printer, one ticket per station a printer serves,
+ * one ticket at a time and one run per order at a time. The printed round is recorded only when every
+ * station's ticket went out, so a failed printer gets the
  * rounds again; an owed print is cleared only after that record, and remembers the tickets already out.
  */
 export async function runKitchenPrint(

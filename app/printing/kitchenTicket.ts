@@ -1,5 +1,5 @@
 import { ESC_POS as P, SEPARATOR, isCancelled, lineRound, printTimestamp, shortOrderNumber } from "./escpos";
-import { roundNote } from "../orders/model";
+import { isHeld, roundNote } from "../orders/model";
 import { paperText } from "./paperText";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
@@ -12,6 +12,8 @@ export interface KitchenTicketOptions {
   resumed?: boolean;
   /** Printed again on staff's request: the kitchen has had it before. */
   reprint?: boolean;
+  /** The name of the station whose lines the order holds; none for the store's default station. */
+  station?: string | null;
   /** What changed on rounds the kitchen already has: each line's quantity is what was added or removed. */
   change?: boolean;
 }
@@ -26,12 +28,31 @@ function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null):
   return new Map([...rounds].sort(([a], [b]) => a - b));
 }
 
+function composeLine(line: PrintOrderLine, indent = ""): string {
+  let text = `${indent}${paperText(line.quantity)} x ${paperText(line.item_name)}\n`;
+  for (const modifier of line.selected_modifiers ?? []) text += `${indent}  + ${paperText(modifier.name)}\n`;
+  if (line.special_instructions) text += `${P.boldOn}${indent}  NOTE: ${paperText(line.special_instructions)}\n${P.boldOff}`;
+  return text;
+}
+
+const courseTitle = (line: PrintOrderLine) => paperText((line.course_name || "").toUpperCase());
+
+/**
+ * One round: a fired course says so under its heading; the lines to make now, then those of later
+ * courses, held until staff fire them, so the kitchen knows what is coming.
+ */
 function composeRound(round: number, lines: readonly PrintOrderLine[], note: string | null): string {
   let text = `${P.left}${P.boldOn}[ ROUND ${round} ]\n${P.boldOff}`;
-  for (const line of lines.filter((l) => !isCancelled(l))) {
-    text += `${paperText(line.quantity)} x ${paperText(line.item_name)}\n`;
-    for (const modifier of line.selected_modifiers ?? []) text += `  + ${paperText(modifier.name)}\n`;
-    if (line.special_instructions) text += `${P.boldOn}  NOTE: ${paperText(line.special_instructions)}\n${P.boldOff}`;
+  const active = lines.filter((l) => !isCancelled(l));
+  const now = active.filter((l) => !isHeld(l));
+  const fired = [...new Set(now.filter((l) => l.course_fired_at).map(courseTitle))];
+  if (fired.length > 0 && now.every((l) => l.course_fired_at)) text += `${P.boldOn}FIRE: ${fired.join(", ")}\n${P.boldOff}`;
+  for (const line of now) text += composeLine(line);
+  const held = new Map<string, PrintOrderLine[]>();
+  for (const line of active.filter(isHeld)) held.set(courseTitle(line), [...(held.get(courseTitle(line)) ?? []), line]);
+  for (const [course, courseLines] of held) {
+    text += `${P.boldOn}HELD: ${course}\n${P.boldOff}`;
+    for (const line of courseLines) text += composeLine(line, "  ");
   }
   if (note) text += `${P.boldOn}ORDER NOTE: ${paperText(note)}\n${P.boldOff}`;
   return `${text}\n`;
@@ -43,6 +64,7 @@ export interface KitchenTicketLayout {
   printedAt: string;
   resumed?: boolean;
   reprint?: boolean;
+  station?: string | null;
   change?: boolean;
 }
 
@@ -54,6 +76,7 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
     `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${paperText(order.table_number)}\n${P.normalSize}${P.boldOff}` +
     (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
     (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
+    (layout.station ? `${P.boldOn}STATION: ${paperText(layout.station.toUpperCase())}\n${P.boldOff}` : "") +
     (layout.change ? `${P.boldOn}CHANGE\n${P.boldOff}` : "") +
     `Printer: ${paperText(layout.printerName)}\n` +
     `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
@@ -87,6 +110,7 @@ export async function printKitchenTicket(order: PrintOrder, options: KitchenTick
       printedAt: printTimestamp(),
       resumed: options.resumed,
       reprint: options.reprint,
+      station: options.station,
       change: options.change,
     });
     if (text === null) {

@@ -274,3 +274,23 @@ describe("kitchen change ticket", () => {
     expect(text).not.toContain("Soda");
   });
 });
+
+describe("courses on the kitchen ticket", () => {
+  const line = (item_name: string, course: string, extra: Record<string, unknown> = {}) =>
+    ({ item_name, quantity: 1, submission_round: 1, course_id: course.toLowerCase(), course_name: course, ...extra });
+  const ticket = (lines: object[]) =>
+    composeKitchenTicket({ table_number: 7, order_number: "VRL-9", order_items: lines }, { printerName: "Line", targetRound: null, printedAt: "12:00" })!;
+  const body = (text: string) => text.slice(text.indexOf("[ ROUND"), text.lastIndexOf("-".repeat(48))).replace(/\x1b[@aE]\S|\x1d!\S/g, "");
+
+  it.each([
+    ["the first course now and the later ones held, by course",
+      [line("Soup", "Starters"), line("Steak", "Mains", { course_held: true }), line("Cake", "Desserts", { course_held: true }), line("Pie", "Desserts", { course_held: true })],
+      "[ ROUND 1 ]\n1 x Soup\nHELD: MAINS\n  1 x Steak\nHELD: DESSERTS\n  1 x Cake\n  1 x Pie\n\n"],
+    ["a fired course named under its round",
+      [line("Steak", "Mains", { submission_round: 2, course_fired_at: "2026-03-10T12:00:00Z" })], "[ ROUND 2 ]\nFIRE: MAINS\n1 x Steak\n\n"],
+    ["a cancelled held line left out",
+      [line("Soup", "Starters"), line("Steak", "Mains", { course_held: true, preparation_status: "CANCELLED" })], "[ ROUND 1 ]\n1 x Soup\n\n"],
+  ])("prints %s", (_case, lines, expected) => {
+    expect(body(ticket(lines))).toBe(expected);
+  });
+});

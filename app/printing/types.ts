@@ -13,6 +13,8 @@ export interface Printer {
   is_active?: boolean | null;
   /** The cash drawer hangs on this printer's kick-out port. */
   opens_cash_drawer?: boolean | null;
+  /** The one station whose tickets it prints; none prints every station's. */
+  station_id?: string | null;
   created_at?: string;
   updated_at?: string;
 }
@@ -45,6 +47,14 @@ export interface PrintOrderLine {
   preparation_status?: string | null;
   unit_price?: number | string | null;
   line_total?: number | string | null;
+  /** The station the line was routed to when ordered, and its name then. */
+  station_id?: string | null;
+  station_name?: string | null;
+  /** The line's course; held lines wait until staff fire their course. */
+  course_id?: string | null;
+  course_name?: string | null;
+  course_held?: boolean | null;
+  course_fired_at?: string | null;
 }
 
 export interface PrintOrder {

@@ -244,6 +244,63 @@ TEST_F(GatewayDelivery, DinerProceduresAnnounceEachChangedRecordOnce) {
   EXPECT_EQ(after_call.count({"TABLE_STATUS_CHANGED", *table}), 1u);
 }
 
+TEST_F(GatewayDelivery, FiringACourseAndAStationsBumpEachAnnounceTheOrderOnce) {
+  auto client = signed_in(a);
+  auto& db = sqltest::admin();
+  db.rows(R"(UPDATE merchants SET courses = '[{"id":"s","name":"Starters"},{"id":"m","name":"Mains"}]',
+                                 stations = '[{"id":"k","name":"Kitchen"}]' WHERE id = $1::uuid)", {a.merchant_id});
+  const std::string table = new_table(a);
+  const auto item = [&](const char* category, const char* course, const char* name) {
+    return *db.value("WITH c AS (INSERT INTO categories (merchant_id, default_name, course_id, station_id) "
+                     "VALUES ($1::uuid, $2, $3, 'k') RETURNING id) "
+                     "INSERT INTO items (merchant_id, category_id, default_name, base_price) SELECT $1::uuid, c.id, $4, 9 FROM c RETURNING id",
+                     {a.merchant_id, category, course, name});
+  };
+  const Json lines = Json::array({{{"item_id", item("Soups", "s", "Broth")}, {"quantity", 1}},
+                                  {{"item_id", item("Grill", "m", "Steak")}, {"quantity", 1}}});
+  const Json created = sqltest::call(a.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')", {table, lines.dump()});
+  ASSERT_TRUE(created.value("success", false)) << created.dump();
+  const std::string order = created.value("order_id", "");
+  sqltest::call(a.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {order});
+  events_until_marker(*client, a);
+  using Seen = std::multiset<std::pair<std::string, std::string>>;
+
+  ASSERT_TRUE(sqltest::call(a.caller, "SELECT public.bump_kitchen_station($1::uuid, 1, 'k')", {order}).value("success", false));
+  EXPECT_EQ(events_until_marker(*client, a), (Seen{{"ORDER_UPDATED", order}}));
+  ASSERT_TRUE(sqltest::call(a.caller, "SELECT public.fire_course($1::uuid, 'm')", {order}).value("success", false));
+  EXPECT_EQ(events_until_marker(*client, a), (Seen{{"ORDER_UPDATED", order}}));
+}
+
+TEST_F(GatewayDelivery, MovingAndMergingTablesAnnounceEachChangedRecordOnce) {
+  auto client = signed_in(a);
+  auto& db = sqltest::admin();
+  const auto item = db.value(
+      "WITH c AS (INSERT INTO categories (merchant_id, default_name) VALUES ($1::uuid, 'Mains') RETURNING id) "
+      "INSERT INTO items (merchant_id, category_id, default_name, base_price) SELECT $1::uuid, c.id, 'Stew', 11 FROM c "
+      "RETURNING id",
+      {a.merchant_id});
+  ASSERT_TRUE(item);
+  const std::string one = new_table(a), two = new_table(a), three = new_table(a);
+  const auto order_at = [&](const std::string& table) {
+    const Json lines = Json::array({{{"item_id", *item}, {"quantity", 1}}});
+    return sqltest::call(a.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')", {table, lines.dump()})
+        .value("order_id", "");
+  };
+  const std::string moved = order_at(one), joined = order_at(three);
+  using Seen = std::multiset<std::pair<std::string, std::string>>;
+  events_until_marker(*client, a);
+
+  const Json move = sqltest::call(a.caller, "SELECT public.move_table_order($1::uuid, $2::uuid)", {one, two});
+  ASSERT_TRUE(move.value("success", false)) << move.dump();
+  EXPECT_EQ(events_until_marker(*client, a),
+            (Seen{{"ORDER_UPDATED", moved}, {"TABLE_STATUS_CHANGED", one}, {"TABLE_STATUS_CHANGED", two}}));
+
+  const Json merge = sqltest::call(a.caller, "SELECT public.merge_table_orders($1::uuid, $2::uuid)", {two, three});
+  ASSERT_TRUE(merge.value("success", false)) << merge.dump();
+  EXPECT_EQ(events_until_marker(*client, a),
+            (Seen{{"ORDER_UPDATED", moved}, {"ORDER_UPDATED", joined}, {"TABLE_STATUS_CHANGED", three}}));
+}
+
 // The second commit's notice reaches the gateway while it is still reading the rows of the first. With
 // nothing committed after it, no later notice would come to carry it out.
 TEST_F(GatewayDelivery, AnEventCommittedWhileTheLastIsLoadingArrivesWithoutAnotherAfterIt) {

@@ -6,11 +6,14 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_catalogue_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_orders_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_table_moves_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_diner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_isolation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_day_report_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_gateway_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_names_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_stations_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_courses_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_shares_test.cpp
   LIBS PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
 target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

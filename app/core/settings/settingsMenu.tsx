@@ -1,4 +1,4 @@
-import { BookOpen, ChefHat, FileBarChart, LayoutGrid, Printer, Sliders, Store, Table2, Trash2, type LucideIcon } from "lucide-react";
+import { BookOpen, ChefHat, Flame, FileBarChart, LayoutGrid, Printer, Sliders, Store, Table2, Trash2, type LucideIcon } from "lucide-react";
 
 export interface SettingsEntry {
   id: string;
@@ -19,6 +19,7 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
       { id: "item-manage", labelKey: "settings.menu_management", icon: BookOpen },
       { id: "modifier-manage", labelKey: "settings.item_modifiers", icon: Sliders },
       { id: "category-manage", labelKey: "settings.category_settings", icon: LayoutGrid },
+      { id: "stations", labelKey: "settings.stations", icon: Flame },
       { id: "day-report", labelKey: "settings.day_report", icon: FileBarChart },
       { id: "kitchen-display", labelKey: "settings.kitchen_display", icon: ChefHat },
     ],

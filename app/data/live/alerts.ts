@@ -1,6 +1,7 @@
 import newOrderSound from "../../../ui-assets/new_order.mp3?url";
 import serviceRequestSound from "../../../ui-assets/service_request.mp3?url";
 import { translate } from "../../core/i18n/i18n";
+import { tableLabel } from "../../core/i18n/tableLabel";
 import { setWindowAttention } from "../../core/layout/windowControls";
 import { readCachedMerchant } from "../service/merchantCache";
 import { AlertScheduler, DEFAULT_REPEAT, REPEAT_CHOICES, type RepeatChoice, type StandingKind } from "./standingAlerts";
@@ -15,7 +16,11 @@ declare global {
 const SOUNDS: Record<string, string> = {
   "new_order.mp3": newOrderSound,
   "service_request.mp3": serviceRequestSound,
+  // Food waiting at the pass: the service chime, played quietly and once.
+  "ready_to_serve": serviceRequestSound,
 };
+
+const VOLUMES: Record<string, number> = { ready_to_serve: 0.35 };
 
 /**
  * WebKitGTK's media player loads only http(s), blob, data and file addresses, while the desktop shell
@@ -74,6 +79,7 @@ function playSound(file: string): void {
   player(url)
     .then((audio) => {
       audio.currentTime = 0;
+      audio.volume = VOLUMES[file] ?? 1;
       return audio.play();
     })
     .catch(() => undefined);
@@ -125,6 +131,12 @@ interface Arrival {
   id: string;
   status?: string | null;
   table_number?: string | null;
+}
+
+/** Tells staff, gently and once, that a table's food is ready to serve; nothing stands until acknowledged. */
+export function announceReady(tableNumber: string | null | undefined): void {
+  const text = tableLabel(translate("orders.ready_toast"), String(tableNumber ?? ""));
+  if (typeof window !== "undefined") window.triggerNotification?.(text, "info", "ready_to_serve");
 }
 
 /**

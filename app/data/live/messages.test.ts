@@ -68,6 +68,33 @@ describe("gateway messages", () => {
     expect((await db.orders.get("o3"))?.order_items).toHaveLength(3);
   });
 
+  it("raises no alert when rounds the kitchen already printed join an order, as when two tables' bills merge", async () => {
+    const line = (id: string, round: number) => ({ id, order_id: "o4", submission_round: round });
+    const stored = { id: "o4", merchant_id: M, table_id: "t2", table_number: "2", status: "CONFIRMED", last_printed_round: 1, updated_at: "2026-03-14T10:00:00.000000Z", order_items: [line("l1", 1)] };
+    await db.orders.put({ ...stored, sync_status: "SYNCED" });
+    backend.tables.orders = [{ ...stored, last_printed_round: 2, updated_at: "2026-03-14T10:01:00.000000Z" }];
+    backend.tables.order_items = [line("l1", 1), line("l2", 2)];
+    await send({ type: "ORDER_UPDATED", record: { id: "o4", status: "CONFIRMED" } });
+    expect((await db.orders.get("o4"))?.order_items).toHaveLength(2);
+    expect(alerts).toEqual([]);
+    expect(standingAlerts.list()).toEqual([]);
+  });
+
+  it("says once, quietly and with no standing alert, that the kitchen bumped a table's food", async () => {
+    const line = (id: string, round: number, preparation_status: string) => ({ id, order_id: "o5", submission_round: round, preparation_status });
+    const stored = { id: "o5", merchant_id: M, table_id: "t6", table_number: "6", status: "CONFIRMED", last_printed_round: 1, updated_at: "2026-03-14T10:00:00.000000Z", order_items: [line("l1", 1, "PENDING")] };
+    await db.orders.put({ ...stored, sync_status: "SYNCED" });
+    backend.tables.orders = [{ ...stored, updated_at: "2026-03-14T10:01:00.000000Z" }];
+    backend.tables.order_items = [line("l1", 1, "READY")];
+    await send({ type: "ORDER_UPDATED", record: { id: "o5", status: "CONFIRMED" } });
+    expect(alerts).toEqual([["Table 6: ready to serve", "info", "ready_to_serve"]]);
+    expect(standingAlerts.list()).toEqual([]);
+
+    backend.tables.orders = [{ ...stored, updated_at: "2026-03-14T10:02:00.000000Z" }];
+    await send({ type: "ORDER_UPDATED", record: { id: "o5", status: "CONFIRMED" } });
+    expect(alerts).toHaveLength(1);
+  });
+
   it("does not overwrite a newer pending local change with an older update, and falls back to the message's record", async () => {
     await db.orders.put({ id: "o2", merchant_id: M, status: "CONFIRMED", updated_at: "2026-03-14T10:00:05.000Z", sync_status: "PENDING_UPDATE" });
     backend.failWhen = (path) => (path === "/db/v1/query" ? 503 : null);

@@ -1,8 +1,8 @@
 import { applyRemoteMerchant } from "../service/merchantCache";
 import type { Merchant, Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow, highestRound, invalidateDomains, invalidateRows, wasPlacedHere, type OrderMergeOutcome } from "../sync";
-import { alertArrival, standingAlerts } from "./alerts";
-import { orderAlert } from "./orderAlertPolicy";
+import { alertArrival, announceReady, standingAlerts } from "./alerts";
+import { orderAlert, unprintedRound } from "./orderAlertPolicy";
 import { markGateway } from "./liveStatus";
 import { createOrderLoader } from "./orderLoads";
 
@@ -44,9 +44,12 @@ function announceOrder(event: "ORDER_NEW" | "ORDER_UPDATED", record: Record_ & {
   const order = (grown ?? record) as Order;
   const status = String(order.status ?? "");
   const round = grown ? highestRound(grown) : 1;
-  const alert = orderAlert({ event, status, newRound: !!grown, placedHere: wasPlacedHere(order, round) });
+  const newRound = !!grown && unprintedRound(round, grown.last_printed_round);
+  const alert = orderAlert({ event, status, newRound, placedHere: wasPlacedHere(order, round) });
   if (alert) alertArrival(alert, [{ id: record.id, status, table_number: order.table_number }]);
   else standingAlerts.observe(record.id, status);
+  const readied = merged?.readied.find((ready) => ready.id === record.id);
+  if (readied) announceReady(readied.table_number);
 }
 
 /**

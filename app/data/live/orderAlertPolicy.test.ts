@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { orderAlert, type OrderChange } from "./orderAlertPolicy";
+import { orderAlert, unprintedRound, type OrderChange } from "./orderAlertPolicy";
 
 const change = (fields: Partial<OrderChange>): OrderChange => ({
   event: "ORDER_NEW", status: "PENDING", newRound: false, placedHere: false, ...fields,
@@ -20,5 +20,17 @@ describe("the order alert policy", () => {
     ["a round on an order cancelled meanwhile", { event: "ORDER_UPDATED", status: "CANCELLED", newRound: true }, null],
   ])("%s", (_case, fields, expected) => {
     expect(orderAlert(change(fields))).toBe(expected);
+  });
+});
+
+describe("rounds still to reach the kitchen", () => {
+  it.each<[string, number, unknown, boolean]>([
+    ["a diner's second round after the first printed", 2, 1, true],
+    ["a first round never printed", 1, 0, true],
+    ["no printed mark at all", 1, undefined, true],
+    ["printed rounds merged in from another table", 3, 3, false],
+    ["a mark sent as text", 2, "2", false],
+  ])("%s", (_case, highest, printed, expected) => {
+    expect(unprintedRound(highest, printed)).toBe(expected);
   });
 });

@@ -14,6 +14,12 @@ export interface OrderChange {
 export type OrderAlert = "order" | "round" | null;
 
 /**
+ * Whether an order's highest round is still to reach the kitchen: rounds the kitchen already printed
+ * are no news to staff, even when they are new to this order (another table's bill merged into it).
+ */
+export const unprintedRound = (highest: number, lastPrinted: unknown): boolean => highest > (Number(lastPrinted) || 0);
+
+/**
  * What staff must hear of a change: a new round is new work for the kitchen just like a new order,
  * while a status change or staff's own order at this console is nothing new to them.
  */

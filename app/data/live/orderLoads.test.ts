@@ -6,7 +6,7 @@ it("reads the orders of a rush in one batch behind the read in flight, each call
   const release: (() => void)[] = [];
   const load = createOrderLoader((records) => {
     batches.push([...records.values()].map((r) => `${r.id}:${r.status}`));
-    return new Promise((resolve) => release.push(() => resolve({ changed: 0, added: [], grown: [] })));
+    return new Promise((resolve) => release.push(() => resolve({ changed: 0, added: [], grown: [], readied: [] })));
   });
   const settled: string[] = [];
   const call = (id: string, status: string) => load({ id, status }).then(() => void settled.push(`${id}:${status}`));

@@ -1,4 +1,5 @@
 import { readAlertRepeat, saveAlertRepeat, standingAlerts } from "../live/alerts";
+import { readKitchenStation, saveKitchenStation } from "./kitchenScreen";
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import { getActiveLanguages } from "./languages";
@@ -34,6 +35,8 @@ export const api = {
   acknowledgeAlert: (id: string) => standingAlerts.acknowledge(id),
   readAlertRepeat,
   saveAlertRepeat,
+  readKitchenStation,
+  saveKitchenStation,
 
   getOrders: orders.getOrders,
   getLocalOrder: orders.getLocalOrder,
@@ -56,6 +59,8 @@ export const api = {
   cancelOrderItem: orders.cancelOrderItem,
   updateOrderLastPrintedRound: orders.updateOrderLastPrintedRound,
   bumpKitchenRound: orders.bumpKitchenRound,
+  fireCourse: orders.fireCourse,
+  serveReadyLines: orders.serveReadyLines,
 
   getDayReport: reports.getDayReport,
 
@@ -83,6 +88,8 @@ export const api = {
   reserveTable: tables.reserveTable,
   unreserveTable: tables.unreserveTable,
   resetTable: tables.resetTable,
+  moveTable: tables.moveTable,
+  mergeTables: tables.mergeTables,
   getSessionOrder: tables.getSessionOrder,
   updateServiceRequestStatus: tables.updateServiceRequestStatus,
 

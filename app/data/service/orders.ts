@@ -306,14 +306,42 @@ export async function updateOrderLastPrintedRound(orderId: string | null | undef
 
 /**
  * Marks a round of an order done in the kitchen. Every console learns it from the gateway; this one
- * stores the server's copy at once so its screen does not wait for the event.
+ * stores the server's copy at once so its screen does not wait for the event. With `stationId` ("" for
+ * no station) only that station's part of the round is done.
  */
-export async function bumpKitchenRound(orderId: string | null | undefined, round: number): Promise<{ data: Order | null; error: string | null }> {
+export async function bumpKitchenRound(orderId: string | null | undefined, round: number, stationId?: string | null): Promise<{ data: Order | null; error: string | null }> {
   if (!orderId || !(round >= 1)) return missing("Missing order or round");
-  const { data, error } = await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
+  const { data, error } = typeof stationId === "string"
+    ? await backendClient.rpc("bump_kitchen_station", { p_order_id: orderId, p_round: round, p_station_id: stationId })
+    : await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
   if (!answer?.success || !answer.order) return missing(answer?.message || "The round could not be marked done");
+  await applyRemoteOrder(answer.order);
+  return { data: answer.order, error: null };
+}
+
+/**
+ * Fires a held course of a confirmed order: its lines become a round of their own, which the kitchen
+ * has not had yet. Stores the answered order at once, as a bump does.
+ */
+export async function fireCourse(orderId: string | null | undefined, courseId: string | null | undefined): Promise<{ data: Order | null; error: string | null }> {
+  if (!orderId || !courseId) return missing("Missing order or course");
+  const { data, error } = await backendClient.rpc("fire_course", { p_order_id: orderId, p_course_id: courseId });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success || !answer.order) return missing(answer?.message || "The course could not be fired");
+  await applyRemoteOrder(answer.order);
+  return { data: answer.order, error: null };
+}
+
+/** Marks the food the kitchen bumped on an order as taken to the table; this console stores the answer at once. */
+export async function serveReadyLines(orderId: string | null | undefined): Promise<{ data: Order | null; error: string | null }> {
+  if (!orderId) return missing("Missing orderId");
+  const { data, error } = await backendClient.rpc("serve_ready_lines", { p_order_id: orderId });
+  if (error) return missing(error.message);
+  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  if (!answer?.success || !answer.order) return missing(answer?.message || "The order could not be marked served");
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }

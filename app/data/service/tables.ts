@@ -82,14 +82,25 @@ export const reserveTable = (tableId: string, merchantId?: string | null, userId
 export const unreserveTable = (tableId: string, merchantId?: string | null) =>
   tableUpdate(tableId, merchantId, { status: "AVAILABLE", locked_at: null, locked_by: null });
 
-/** A refusal of the procedure (`success: false`) is a failure with its message, never a reset. */
-export async function resetTable(tableId: string) {
-  const { data, error } = await backendClient.rpc("reset_table_full", { p_table_id: tableId });
+/** A refusal of a table procedure (`success: false`) is a failure with its message, never a success. */
+async function tableProcedure(name: string, args: Record<string, string>, refused: string) {
+  const { data, error } = await backendClient.rpc(name, args);
   if (error) return { data: null, error };
   const answer = data as { success?: boolean; message?: string } | null;
-  if (answer?.success === false) return { data: null, error: { message: answer.message || "Table reset refused" } };
+  if (answer?.success === false) return { data: null, error: { message: answer.message || refused } };
   return { data, error: null };
 }
+
+export const resetTable = (tableId: string) =>
+  tableProcedure("reset_table_full", { p_table_id: tableId }, "Table reset refused");
+
+/** The party's session and orders go to a free table; the backend refuses a table that is not free. */
+export const moveTable = (fromTableId: string, toTableId: string) =>
+  tableProcedure("move_table_order", { p_from_table_id: fromTableId, p_to_table_id: toTableId }, "Table move refused");
+
+/** The other table's open orders join this table's bill and the other table is freed. */
+export const mergeTables = (tableId: string, otherTableId: string) =>
+  tableProcedure("merge_table_orders", { p_table_id: tableId, p_other_table_id: otherTableId }, "Table merge refused");
 
 /** The newest order of a table session, with its lines; none without a session. */
 export async function getSessionOrder(sessionId: string | null | undefined) {

@@ -17,6 +17,12 @@ export interface MerchantTax {
   value: number;
 }
 
+/** One of a store's kitchen stations (kitchen, bar, grill…), in the store's order. */
+export interface Station {
+  id: string;
+  name: string;
+}
+
 export interface Merchant extends BaseRecord {
   name?: string;
   slug?: string;
@@ -29,6 +35,9 @@ export interface Merchant extends BaseRecord {
   order_number_type?: "TIMESTAMP" | "SEQUENTIAL";
   timezone?: string | null;
   business_name?: string;
+  stations?: Station[];
+  /** The store's courses in serving order, as [{id, name}]. */
+  courses?: Station[];
   logo_url?: string | null;
 }
 
@@ -40,6 +49,15 @@ export interface OrderItem extends BaseRecord {
   line_total?: number | string;
   preparation_status?: string | null;
   submission_round?: number | null;
+  /** The station the line was routed to when it was ordered, and its name then. */
+  station_id?: string | null;
+  station_name?: string | null;
+  /** The line's course, its place in the store's list, and whether it waits to be fired. */
+  course_id?: string | null;
+  course_name?: string | null;
+  course_rank?: number | null;
+  course_held?: boolean | null;
+  course_fired_at?: string | null;
   /** How many of the line's quantity earlier payments covered (the server keeps it). */
   paid_quantity?: number | null;
 }
@@ -72,6 +90,10 @@ export interface Category extends BaseRecord {
   merchant_id: string;
   default_name?: string;
   sort_order?: number | null;
+  /** The station its items go to; none for the store's default station. */
+  station_id?: string | null;
+  /** The course its items belong to by default. */
+  course_id?: string | null;
 }
 
 export interface Item extends BaseRecord {
@@ -82,6 +104,8 @@ export interface Item extends BaseRecord {
   total_sold?: number | null;
   sort_order?: number | null;
   categories?: { default_name?: string } | null;
+  /** A station of its own, over its category's. */
+  station_id?: string | null;
   /** The item's group links as pulled with it; absent on a copy stored without them. */
   item_modifier_groups?: ItemGroupLink[] | null;
 }
@@ -116,6 +140,8 @@ export interface ModifierGroup extends BaseRecord {
 
 export interface Printer extends BaseRecord {
   merchant_id: string;
+  /** The one station whose tickets it prints; none prints every station's. */
+  station_id?: string | null;
 }
 
 export interface ServiceRequest extends BaseRecord {

@@ -8,6 +8,7 @@ export { resetSyncMetadata } from "./bookmarks";
 export { clearLocalDomains } from "./completeness";
 export { applyRemoteOrder, applyRemoteRow, highestRound, mergeOrders, mergeRows, type LocalTableName, type OrderMergeOutcome } from "./merge";
 export { placingOrder, wasPlacedHere } from "./placedHere";
+export { readyToServe } from "./readyPolicy";
 export { onChangeRefused, type RefusedChange } from "./notices";
 export { GROUP_SELECT, ITEM_SELECT, OPTION_SELECT, PULL_OVERLAP_MS } from "./constants";
 export { storedGroup, storedOption } from "./embedded";

@@ -1,6 +1,7 @@
 import type { Table } from "dexie";
 import { getDb, type OfflineDatabase } from "../store/db";
 import { isRemoved, type BaseRecord, type Order } from "../store/records";
+import { newlyReady } from "./readyPolicy";
 
 export type LocalTableName =
   | "categories" | "items" | "printers" | "posTables" | "modifierGroups" | "modifierOptions" | "serviceRequests";
@@ -82,16 +83,18 @@ const knownRound = (local: Order | undefined) => (local?.order_items ? highestRo
 export interface OrderMergeOutcome extends MergeOutcome<Order> {
   /** Stored copies holding a round the store had not seen. */
   grown: Order[];
+  /** Stored copies in which the kitchen bumped a line since the store's copy. */
+  readied: Order[];
 }
 
 /** Orders are never deleted by a merge; a newer pending local change survives an older server copy. */
 export async function mergeOrders(rows: readonly Order[]): Promise<OrderMergeOutcome> {
   const incoming = rows.filter((row) => row && row.id);
-  if (incoming.length === 0) return { ...NOTHING, grown: [] };
+  if (incoming.length === 0) return { ...NOTHING, grown: [], readied: [] };
   const db = getDb();
   return db.transaction("rw", db.orders, async () => {
     const locals = await db.orders.bulkGet(incoming.map((row) => row.id));
-    const outcome: OrderMergeOutcome = { changed: 0, added: [], grown: [] };
+    const outcome: OrderMergeOutcome = { changed: 0, added: [], grown: [], readied: [] };
     const puts: Order[] = [];
     incoming.forEach((row, i) => {
       const local = locals[i];
@@ -101,6 +104,7 @@ export async function mergeOrders(rows: readonly Order[]): Promise<OrderMergeOut
       if (!sameCopy(local, row) || local?.sync_status !== "SYNCED") outcome.changed += 1;
       if (!local) outcome.added.push(row);
       if (highestRound(row) > knownRound(local)) outcome.grown.push(next);
+      if (row.order_items && newlyReady(local, row)) outcome.readied.push(next);
     });
     if (puts.length) await db.orders.bulkPut(puts);
     return outcome;

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
 import { Ban, Trash2 } from "lucide-react";
 import { Button, DeleteConfirmDialog, type DeleteStep, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Spinner, toastStore, useI18n } from "../../core";
-import { api, type Category, type Merchant } from "../../data";
+import { api, storeCourses, storeStations, type Category, type Merchant } from "../../data";
 import { CATEGORY_COLOURS, CATEGORY_ICONS, iconCaptionKey, iconInk, sameChoice, trimmedOrNull } from "./model/categoryStyle";
 import { defaultLanguage, mapOfRows, supportedLanguages, type TranslationMap } from "./model/translations";
+import { StationPicker } from "./StationPicker";
 import { TranslationPanels } from "./TranslationPanels";
 import { useAutoTranslate } from "./useAutoTranslate";
 
@@ -20,15 +21,18 @@ interface Editor {
   sort_order: number;
   icon_name: string | null;
   icon_background_color: string | null;
+  station_id: string | null;
+  course_id: string | null;
 }
 
 const editorOf = ({ category, nextSortOrder }: CategoryForm): Editor => category
   ? {
       id: category.id, default_name: category.default_name ?? "", default_description: category.default_description ?? "",
       sort_order: Number(category.sort_order ?? 0), icon_name: trimmedOrNull(category.icon_name),
-      icon_background_color: trimmedOrNull(category.icon_background_color),
+      icon_background_color: trimmedOrNull(category.icon_background_color), station_id: trimmedOrNull(category.station_id),
+      course_id: trimmedOrNull(category.course_id),
     }
-  : { id: null, default_name: "", default_description: "", sort_order: nextSortOrder, icon_name: null, icon_background_color: "transparent" };
+  : { id: null, default_name: "", default_description: "", sort_order: nextSortOrder, icon_name: null, icon_background_color: "transparent", station_id: null, course_id: null };
 
 export function CategoryDialog({ form, merchant, onClose, onSaved }: {
   form: CategoryForm | null;
@@ -107,6 +111,8 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
         is_active: true,
         icon_name: editor.icon_name || null,
         icon_background_color: editor.icon_background_color || null,
+        station_id: editor.station_id,
+        course_id: editor.course_id,
       };
       const saved = editor.id ? await api.updateCategory(editor.id, record) : await api.createCategory(record);
       if (saved.error || !saved.data) throw saved.error ?? new Error("no row");
@@ -182,6 +188,10 @@ function EditorContent({ form, merchant, onClose, onSaved }: { form: CategoryFor
             ))}
           </div>
         </div>
+        <StationPicker stations={storeStations(merchant)} value={editor.station_id} label={t("stations.label")}
+          noneLabel={t("stations.default_station")} onChange={(id) => set("station_id", id)} />
+        <StationPicker kind="course" stations={storeCourses(merchant)} value={editor.course_id} label={t("courses.label")}
+          noneLabel={t("courses.none")} onChange={(id) => set("course_id", id)} />
         <TranslationPanels map={map} supported={supportedLanguages(merchant)} onChange={changeMap} running={translate.running}
           canRun={editor.default_name.trim() !== ""} onRun={() => void autoTranslate()}
           titlePlaceholder={t("category.placeholder_title")} descriptionPlaceholder={t("category.placeholder_description")} />

@@ -5,9 +5,10 @@ import { formatMoney } from "../../../shared/money";
 import { Button, cx, formatStoreTime, useI18n } from "../../core";
 import type { Order, OrderItem } from "../../data";
 import {
-  embeddedTaxLines, fullNumber, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
+  embeddedTaxLines, fullNumber, heldCourses, isHeld, labelText, liveSubtotal, normalizeOrderStatus, orderPrimaryAction, relativeAge, roundGroups, roundNote, statusLabel,
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
+import { FireCourseButtons, HeldBadge } from "../shared/FireCourseButtons";
 import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper, RoundNoteText } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { useOrderDetail } from "./useOrderDetail";
@@ -39,6 +40,7 @@ function Line({ line, cancelled, canCancel, onCancel, symbol, cancelLabel, stepp
       <div className="flex items-start gap-3">
         <div className="min-w-0 flex-1">
           <p className={cx("text-base font-semibold", cancelled && "line-through")}>{line.item_name}</p>
+          {isHeld(line) && <HeldBadge course={line.course_name} />}
           <p className="text-sm text-slate-500 dark:text-slate-400">
             {line.quantity ?? 1}x {formatMoney(line.unit_price, symbol)}
           </p>
@@ -172,6 +174,9 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
             </Button>
           )}
         </div>
+        {status === "CONFIRMED" && (
+          <FireCourseButtons orderId={order.id} merchantId={detail.merchant?.id} courses={heldCourses(order.order_items ?? [])} />
+        )}
         {(status === "PENDING" || status === "CONFIRMED") && (
           <Button variant="danger" className="w-full" onClick={detail.cancelOrder}>
             {t("orders.cancel_order")}

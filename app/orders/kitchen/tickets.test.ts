@@ -31,6 +31,45 @@ describe("kitchen tickets", () => {
     expect(ticket).toMatchObject({ key: "a:1", minutes: 25, level: "overdue" });
   });
 
+  it.each([
+    ["all stations", undefined, [["a:1", ["beer", "soup", "bread"]]]],
+    ["the bar", "bar", [["a:1:bar", ["beer"]]]],
+    ["the kitchen, whose soup is done", "kitchen", []],
+    ["no station", "", [["a:1:", ["bread"]]]],
+  ] as const)("shows %s", (_case, station, expected) => {
+    const lines = [
+      { ...line("beer", 1, "PENDING", 3), station_id: "bar" },
+      { ...line("soup", 1, "READY", 3), station_id: "kitchen" },
+      { ...line("bread", 1, "PENDING", 3), station_id: null },
+    ];
+    const tickets = kitchenTickets([order("a", "CONFIRMED", lines)], NOW, station);
+    expect(tickets.map((t) => [t.key, t.lines.map((l) => l.id)])).toEqual(expected);
+  });
+
+  it.each([
+    ["a held main waits under its round, with its course to fire", [
+      { ...line("soup", 1, "PENDING", 3), course_id: "starters", course_rank: 1 },
+      { ...line("steak", 1, "PENDING", 3), course_id: "mains", course_name: "Mains", course_rank: 2, course_held: true },
+    ], [["a:1", ["soup"], ["steak"], ["Mains"]]]],
+    ["a bumped starter leaves the round on screen while its mains are held", [
+      { ...line("soup", 1, "READY", 3), course_id: "starters", course_rank: 1 },
+      { ...line("steak", 1, "PENDING", 3), course_id: "mains", course_name: "Mains", course_rank: 2, course_held: true },
+    ], [["a:1", ["soup"], ["steak"], ["Mains"]]]],
+    ["fired mains are a round of their own to make", [
+      { ...line("soup", 1, "READY", 9), course_id: "starters", course_rank: 1 },
+      { ...line("steak", 2, "PENDING", 1), course_id: "mains", course_name: "Mains", course_rank: 2, course_fired_at: at(1) },
+    ], [["a:2", ["steak"], [], []]]],
+    ["two held courses in serving order; a cancelled one is not held", [
+      { ...line("soup", 1, "PENDING", 3), course_id: "starters", course_rank: 1 },
+      { ...line("cake", 1, "PENDING", 3), course_id: "desserts", course_name: "Desserts", course_rank: 3, course_held: true },
+      { ...line("steak", 1, "PENDING", 3), course_id: "mains", course_name: "Mains", course_rank: 2, course_held: true },
+      { ...line("pie", 1, "CANCELLED", 3), course_id: "cheese", course_name: "Cheese", course_rank: 4, course_held: true },
+    ], [["a:1", ["soup"], ["cake", "steak"], ["Mains", "Desserts"]]]],
+  ] as const)("shows %s", (_case, lines, expected) => {
+    const tickets = kitchenTickets([order("a", "CONFIRMED", lines as unknown as ReturnType<typeof line>[])], NOW);
+    expect(tickets.map((t) => [t.key, t.lines.map((l) => l.id), t.held.map((l) => l.id), t.heldCourses.map((c) => c.name)])).toEqual(expected);
+  });
+
   it.each([[0, "fresh"], [9, "fresh"], [10, "late"], [19, "late"], [20, "overdue"], [240, "overdue"]] as const)(
     "%i minutes is %s", (minutes, level) => expect(ticketLevel(minutes)).toBe(level),
   );

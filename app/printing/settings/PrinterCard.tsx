@@ -6,7 +6,13 @@ import type { Printer } from "../types";
 import { PrinterStatusLine } from "./PrinterStatusLine";
 import { stationLabel } from "./printerTexts";
 
-export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer; onOpen: () => void; lastFailure?: PrintFailure }) {
+export function PrinterCard({ printer, onOpen, lastFailure, stationName }: {
+  printer: Printer;
+  onOpen: () => void;
+  lastFailure?: PrintFailure;
+  /** The station whose tickets it prints, when it prints only one station's. */
+  stationName?: string | null;
+}) {
   const { t } = useI18n();
   const auto = printer.is_auto_print === true;
   // The port too: two printers on one host differ only by it.
@@ -33,7 +39,7 @@ export function PrinterCard({ printer, onOpen, lastFailure }: { printer: Printer
             )}
           </span>
           <span className="mt-0.5 block truncate text-sm text-slate-500 dark:text-slate-400">
-            {stationLabel(printer.location, t)} • {where}
+            {stationLabel(printer.location, t)}{stationName ? ` (${stationName})` : ""} • {where}
           </span>
         </span>
       </button>

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Printer as PrinterIcon } from "lucide-react";
-import { api } from "../../data";
+import { api, type Station } from "../../data";
 import { interpolate, useI18n } from "../../core/i18n/i18n";
 import { Button } from "../../core/ui/Button";
 import { ConfirmDialog } from "../../core/ui/ConfirmDialog";
@@ -20,6 +20,7 @@ export interface EditSession {
 export interface PrinterDialogProps {
   session: EditSession | null;
   merchantId: string | null | undefined;
+  stations: readonly Station[];
   onClose: () => void;
 }
 
@@ -45,7 +46,7 @@ function useSystemPrinters(session: EditSession | null) {
   return { printers, loading };
 }
 
-export function PrinterDialog({ session, merchantId, onClose }: PrinterDialogProps) {
+export function PrinterDialog({ session, merchantId, stations, onClose }: PrinterDialogProps) {
   const { t } = useI18n();
   const [form, setForm] = useState<PrinterForm>(NEW_PRINTER_FORM);
   const [saving, setSaving] = useState(false);
@@ -115,6 +116,7 @@ export function PrinterDialog({ session, merchantId, onClose }: PrinterDialogPro
               onChange={(changes) => setForm((f) => ({ ...f, ...changes }))}
               systemPrinters={system.printers}
               loadingSystemPrinters={system.loading}
+              stations={stations}
             />
             <Button variant="secondary" className="w-full" onClick={() => void test()} disabled={testing}>
               <PrinterIcon className="size-4" />

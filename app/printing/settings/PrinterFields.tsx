@@ -6,6 +6,8 @@ import { Switch } from "../../core/ui/Toggles";
 import { isUsbPort, type SystemPrinter } from "../systemPrinters";
 import { CHARACTER_SETS } from "./characterSets";
 import { IpAddressInput } from "./IpAddressInput";
+import type { Station } from "../../data";
+import { KITCHEN_LOCATIONS } from "../routing";
 import type { PrinterForm } from "./printerForm";
 import { stationLabel } from "./printerTexts";
 
@@ -14,6 +16,7 @@ export interface PrinterFieldsProps {
   onChange: (changes: Partial<PrinterForm>) => void;
   systemPrinters: readonly SystemPrinter[];
   loadingSystemPrinters: boolean;
+  stations: readonly Station[];
 }
 
 function Field({ label, htmlFor, className, children }: { label: string; htmlFor?: string; className?: string; children: ReactNode }) {
@@ -52,6 +55,18 @@ function UsbDeviceField({ form, onChange, systemPrinters, loadingSystemPrinters 
   );
 }
 
+/** Which station's tickets a kitchen printer takes, once the store has stations. */
+function StationField({ form, onChange, stations }: PrinterFieldsProps) {
+  const { t } = useI18n();
+  if (!KITCHEN_LOCATIONS.includes(form.location) || (stations.length === 0 && !form.station_id)) return null;
+  const options = [{ value: "", label: t("stations.all_stations") }, ...stations.map((s) => ({ value: s.id, label: s.name }))];
+  return (
+    <Field label={t("stations.label")}>
+      <SelectBox id="printer-station" options={options} value={form.station_id} onChange={(station_id) => onChange({ station_id })} />
+    </Field>
+  );
+}
+
 export function PrinterFields(props: PrinterFieldsProps) {
   const { t } = useI18n();
   const { form, onChange } = props;
@@ -85,6 +100,7 @@ export function PrinterFields(props: PrinterFieldsProps) {
           />
         </Field>
       </div>
+      <StationField {...props} />
       {form.connection_type === "USB" ? (
         <Field label={t("printer.usb_device_label")} htmlFor="printer-usb">
           <UsbDeviceField {...props} />

@@ -16,11 +16,13 @@ const data = vi.hoisted(() => ({
     deletePrinter: vi.fn(async (_id: string) => ({ data: {} as object | null, error: null as unknown })),
   },
   refetch: vi.fn(async (_force?: boolean) => {}),
+  merchant: { id: "m1" } as { id: string; stations?: { id: string; name: string }[] },
 }));
 
-vi.mock("../../data", () => ({
+vi.mock("../../data", async () => ({
   api: data.api,
-  useMerchant: () => ({ merchant: { id: "m1" } }),
+  ...(await import("../../data/stations")),
+  useMerchant: () => ({ merchant: data.merchant }),
   usePrinters: () => ({ printers: data.printers, isLoading: false, refetch: data.refetch }),
   useFirstLoadGate: () => true,
   usePrintQueue: () => ({ tickets: [], receipts: [] }),
@@ -74,6 +76,7 @@ async function choose(dialog: HTMLElement, comboId: string, label: string) {
 }
 
 beforeEach(() => {
+  data.merchant = { id: "m1" };
   localStorage.setItem("app_language", "en-US");
   window.showToast = (message, type = "info") => void toasts.push([message, type]);
   window.addEventListener("invalidate-printers", invalidations);
@@ -189,5 +192,23 @@ describe("printer settings page", () => {
     expect(data.api.updatePrinter).toHaveBeenCalledWith("p1", expect.objectContaining({ location: "BAR", ip_address: "10.0.0.7" }));
     expect(toasts.at(-1)).toEqual([en("printer.failed_save"), "error"]);
     expect(screen.getByRole("dialog")).toBeTruthy();
+  });
+
+  it("sends a kitchen printer's tickets to one station, or to every station", async () => {
+    installShell([]);
+    data.merchant = { id: "m1", stations: [{ id: "s-bar", name: "Bar" }, { id: "s-grill", name: "Grill" }] };
+    data.printers = [{ id: "p1", name: "Bar", location: "BAR", connection_type: "NETWORK", ip_address: "10.0.0.7", station_id: "s-bar" }];
+    render(<PrinterSettingsPage embedded />, { wrapper: Layout });
+    expect(screen.getByText("Bar (Bar) • 10.0.0.7")).toBeTruthy();
+    await userEvent.click(screen.getByText("Bar"));
+    const dialog = screen.getByRole("dialog");
+    expect(dialog.querySelector("#printer-station")?.textContent).toContain("Bar");
+    await choose(dialog, "printer-station", en("stations.all_stations"));
+    // A front-desk printer prints receipts, never a station's tickets.
+    await choose(dialog, "printer-location", en("printer.front_desk"));
+    expect(dialog.querySelector("#printer-station")).toBeNull();
+    await choose(dialog, "printer-location", en("printer.kitchen"));
+    await userEvent.click(within(dialog).getByText(en("common.save")));
+    expect(data.api.updatePrinter).toHaveBeenCalledWith("p1", expect.objectContaining({ location: "KITCHEN", station_id: null }));
   });
 });

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Info, Plus, Printer as PrinterIcon, RefreshCw } from "lucide-react";
-import { useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
+import { stationName, storeStations, useFirstLoadGate, useMerchant, usePrinters, usePrintQueue, type PrintFailure } from "../../data";
 import { useI18n } from "../../core/i18n/i18n";
 import { useHeader, useMerchantHeaderActions } from "../../core/layout/header";
 import { toastStore } from "../../core/layout/toastStore";
@@ -83,6 +83,7 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
   const { t } = useI18n();
   const { merchant } = useMerchant();
   const merchantId = merchant?.id;
+  const stations = storeStations(merchant);
   const { printers, isLoading, refetch } = usePrinters(merchantId);
   const queue = usePrintQueue(merchantId);
   const lastFailures = latestFailures([...queue.tickets.flatMap((owed) => owed.failures ?? []), ...queue.receipts.map((r) => r.failure)]);
@@ -103,12 +104,13 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
           {printers.map((printer) => (
-            <PrinterCard key={printer.id} printer={printer} onOpen={() => openEditor(printer)} lastFailure={lastFailures.get(printer.id)} />
+            <PrinterCard key={printer.id} printer={printer} onOpen={() => openEditor(printer)} lastFailure={lastFailures.get(printer.id)}
+              stationName={stationName(stations, printer.station_id)} />
           ))}
         </div>
       )}
       <AboutPrinters />
-      <PrinterDialog session={session} merchantId={merchantId} onClose={() => setSession(null)} />
+      <PrinterDialog session={session} merchantId={merchantId} stations={stations} onClose={() => setSession(null)} />
     </div>
   );
 }

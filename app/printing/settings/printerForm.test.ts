@@ -17,6 +17,7 @@ describe("printer form", () => {
       character_set: "windows-1252",
       is_auto_print: false,
       opens_cash_drawer: false,
+      station_id: null,
       updated_at: "2026-03-14T19:05:12.000Z",
     });
   });

@@ -10,6 +10,8 @@ export interface PrinterForm {
   character_set: string;
   is_auto_print: boolean;
   opens_cash_drawer: boolean;
+  /** "" prints every station's tickets. */
+  station_id: string;
 }
 
 export const NEW_PRINTER_FORM: PrinterForm = {
@@ -22,6 +24,7 @@ export const NEW_PRINTER_FORM: PrinterForm = {
   character_set: "windows-1252",
   is_auto_print: false,
   opens_cash_drawer: false,
+  station_id: "",
 };
 
 export function formFromPrinter(printer: Printer | null): PrinterForm {
@@ -36,12 +39,13 @@ export function formFromPrinter(printer: Printer | null): PrinterForm {
     character_set: printer.character_set || "UTF-8",
     is_auto_print: printer.is_auto_print === true,
     opens_cash_drawer: printer.opens_cash_drawer === true,
+    station_id: printer.station_id ?? "",
   };
 }
 
 /** Both connection types' fields are kept, so switching back and forth loses nothing. */
 export function recordFromForm(form: PrinterForm, merchantId: string, now: Date): Omit<Printer, "id"> {
-  return { merchant_id: merchantId, ...form, updated_at: now.toISOString() };
+  return { merchant_id: merchantId, ...form, station_id: form.station_id || null, updated_at: now.toISOString() };
 }
 
 /** What the Test button needs before it can send, as a catalogue key; null when it can send. */

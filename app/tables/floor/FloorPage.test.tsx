@@ -18,6 +18,8 @@ vi.mock("../../data", async () => {
     useMerchant: () => ({ merchant: { id: "m1" }, isLoading: false }),
     useFirstLoadGate: () => true,
     useTables: () => ({ tables: useSyncExternalStore(subscribe, () => floor.tables), isLoading: false, refetch: vi.fn() }),
+    useOrders: () => ({ orders: [] }),
+    readyToServe: () => false,
   };
 });
 vi.mock("../drawing/TableOutline", async (original) => {

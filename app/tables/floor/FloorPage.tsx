@@ -8,6 +8,7 @@ import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from 
 import { reuseUnchanged } from "../model/rowReuse";
 import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
+import { useReadyTables } from "../shared/useReadyTables";
 import { FloorTile, type FloorTable } from "./FloorTile";
 
 const TICK_MS = 60_000;
@@ -125,6 +126,7 @@ export default function FloorPage({ isActive }: TabPageProps) {
   const { merchant } = useMerchant();
   const merchantId = merchant?.id;
   const { tables, isLoading, refetch } = useTables(merchantId);
+  const readyTables = useReadyTables(merchantId);
   const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
   const [section, setSection] = useState("");
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -161,13 +163,14 @@ export default function FloorPage({ isActive }: TabPageProps) {
           .filter((table) => !section || table.local === section)
           .map((table) => {
             const duration = shownStatus(table) === "ACTIVE" && table.session?.started_at ? sessionDuration(table.session.started_at, now) : undefined;
+            const ready = readyTables.has(table.id);
             const known = views.current.get(table);
-            if (known && known.duration === duration) return known;
-            const view = { ...table, duration };
+            if (known && known.duration === duration && !!known.ready === ready) return known;
+            const view = { ...table, duration, ready };
             views.current.set(table, view);
             return view;
           }),
-      [tables, section, now],
+      [tables, section, now, readyTables],
     ),
   );
 
@@ -203,7 +206,9 @@ export default function FloorPage({ isActive }: TabPageProps) {
         <FloorPanel
           key={selected.id}
           table={selected}
+          tables={tables}
           merchant={merchant}
+          onMoved={setSelectedId}
           onClose={() => setSelectedId(null)}
           onChange={(changed) => live && changed.id === live.id && setMade({ table: changed, basis: live.updated_at })}
         />

@@ -1,16 +1,45 @@
-import { Coffee, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { ArrowRightLeft, Coffee, Combine, ConciergeBell, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { useState } from "react";
 import { formatMoney } from "../../../shared/money";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
-import type { Merchant } from "../../data";
-import { dashboardAge, isLineCancelled, shortNumber } from "../../orders";
+import { api, invalidate, readyToServe, type Merchant, type Order, type TableView } from "../../data";
+import { dashboardAge, FireCourseButtons, heldCourses, HeldBadge, isHeld, isLineCancelled, shortNumber } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
+import { canTransfer, type TransferKind } from "../model/transfer";
+import { TransferDialog } from "../shared/TransferDialog";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
 import { useTableNavigation } from "../shared/useTableNavigation";
 import type { FloorTable } from "./FloorTile";
 
 const NONE: ReadonlySet<string> = new Set();
+
+/** Food the kitchen bumped, waiting to be taken to the table; "Served" clears it on every console. */
+function ReadyToServe({ order }: { order: Order }) {
+  const { t } = useI18n();
+  const [busy, setBusy] = useState(false);
+  const serve = async () => {
+    setBusy(true);
+    const { error } = await api.serveReadyLines(order.id);
+    setBusy(false);
+    if (error) return toastStore.show(error || t("orders.failed_served"), "error");
+    invalidate("orders");
+    toastStore.show(t("orders.marked_served"), "success");
+  };
+  return (
+    <div data-ready-to-serve className="flex items-center justify-between gap-2 rounded-xl border border-amber-300 bg-amber-50 px-3 py-2 text-sm font-semibold text-amber-800 dark:border-amber-500/40 dark:bg-amber-500/10 dark:text-amber-200">
+      <span className="inline-flex items-center gap-1.5">
+        <ConciergeBell className="size-4" />
+        {t("orders.ready_to_serve")}
+      </span>
+      <Button variant="secondary" data-mark-served disabled={busy} onClick={() => void serve()}>
+        {busy && <Spinner size="sm" />}
+        {t("orders.mark_served")}
+      </Button>
+    </div>
+  );
+}
 
 function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant | null }) {
   const { t } = useI18n();
@@ -23,6 +52,7 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
         <h3 className="text-sm font-semibold">{t("tables.current_order")}</h3>
         <span data-order-number className="font-mono text-xs text-slate-500 dark:text-slate-400">{order ? shortNumber(order.order_number) : ""}</span>
       </div>
+      {order && readyToServe(order) && <ReadyToServe order={order} />}
       {loading ? (
         <p className="text-sm text-slate-500 dark:text-slate-400">{t("common.loading")}</p>
       ) : lines.length === 0 ? (
@@ -34,11 +64,15 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
               className={cx("flex justify-between gap-2", isLineCancelled(line, NONE) && "text-slate-400 line-through")}>
               <span>
                 <span className="font-semibold">{line.quantity}x</span> {line.item_name}
+                {isHeld(line) && <> <HeldBadge course={line.course_name} /></>}
               </span>
               <span className="tabular-nums">{formatMoney(line.line_total, symbol)}</span>
             </li>
           ))}
         </ul>
+      )}
+      {order && String(order.status).toUpperCase() === "CONFIRMED" && (
+        <FireCourseButtons orderId={order.id} merchantId={merchant?.id} courses={heldCourses(lines)} />
       )}
       <dl className="space-y-1 border-t border-slate-200 pt-3 text-sm dark:border-slate-700">
         {([["tables.subtotal", order?.subtotal], ["tables.tax", order?.tax_amount], ["tables.total", order?.total_amount]] as const).map(([key, value]) => (
@@ -53,13 +87,16 @@ function OrderLines({ table, merchant }: { table: FloorTable; merchant: Merchant
 }
 
 /** The side panel of the floor: the chosen table's session, its order and the table actions. */
-export function FloorPanel({ table, merchant, onClose, onChange }: {
+export function FloorPanel({ table, tables, merchant, onClose, onChange, onMoved }: {
   table: FloorTable;
+  tables: readonly TableView[];
   merchant: Merchant | null;
   onClose: () => void;
   onChange: (table: FloorTable) => void;
+  onMoved: (tableId: string) => void;
 }) {
   const { t } = useI18n();
+  const [transfer, setTransfer] = useState<TransferKind | null>(null);
   const status = shownStatus(table);
   const style = tableStatusStyle(status);
   const { takeOrder, payNow } = useTableNavigation();
@@ -107,6 +144,18 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
           {t("tables.reset")}
         </Button>
       </div>
+      {canTransfer(table) && (
+        <div className="flex gap-2 border-b border-slate-200 px-4 py-3 dark:border-slate-800">
+          <Button variant="secondary" className="flex-1" data-move-table onClick={() => setTransfer("move")}>
+            <ArrowRightLeft className="size-4" />
+            {t("tables.move_table")}
+          </Button>
+          <Button variant="secondary" className="flex-1" data-merge-table onClick={() => setTransfer("merge")}>
+            <Combine className="size-4" />
+            {t("tables.merge_with")}
+          </Button>
+        </div>
+      )}
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {table.session ? (
           <OrderLines table={table} merchant={merchant} />
@@ -134,6 +183,11 @@ export function FloorPanel({ table, merchant, onClose, onChange }: {
         </footer>
       )}
       {actions.resetDialog}
+      <TransferDialog kind={transfer} table={table} tables={tables} onClose={() => setTransfer(null)}
+        onDone={(kind, target) => {
+          setTransfer(null);
+          if (kind === "move") onMoved(target.id);
+        }} />
     </aside>
   );
 }

@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { CalendarDays, Clock, User } from "lucide-react";
+import { CalendarDays, Clock, ConciergeBell, User } from "lucide-react";
 import { cx, useI18n } from "../../core";
 import type { TableView } from "../../data";
 import { TableOutline } from "../drawing/TableOutline";
@@ -11,6 +11,8 @@ const TILE_WIDTH = 160;
 
 export interface FloorTable extends TableView {
   duration?: string;
+  /** The kitchen bumped food for this table that staff have not served yet. */
+  ready?: boolean;
 }
 
 /** The tile's chip: how long an occupied table has sat, else the status as every table view names it. */
@@ -30,6 +32,16 @@ function TileChip({ status, duration }: { status: string; duration?: string }) {
       {status === "RESERVED" && <CalendarDays className="size-3" />}
       {t(style.labelKey)}
     </StatusChip>
+  );
+}
+
+function ReadyMarker() {
+  const { t } = useI18n();
+  return (
+    <span data-ready-marker className="absolute top-1.5 z-10 inline-flex items-center gap-1 rounded-full border border-amber-300 bg-amber-50 px-2 py-0.5 text-[10px] font-semibold text-amber-800 dark:border-amber-500/40 dark:bg-amber-500/15 dark:text-amber-200">
+      <ConciergeBell className="size-3" />
+      {t("orders.ready_to_serve")}
+    </span>
   );
 }
 
@@ -53,10 +65,12 @@ export const FloorTile = memo(function FloorTile({ table, position, selected, on
       type="button"
       data-table-tile={table.table_number}
       data-status={status}
+      data-ready={table.ready || undefined}
       onClick={() => onOpen({ ...table })}
       className="absolute grid place-items-center rounded-2xl [content-visibility:auto] focus-visible:outline-2 focus-visible:outline-blue-500"
       style={{ left: position.left + (240 - TILE_WIDTH) / 2, top: position.top + (220 - height) / 2, width: TILE_WIDTH, height }}
     >
+      {table.ready && <ReadyMarker />}
       <TableOutline
         shape={shape}
         capacity={table.capacity}

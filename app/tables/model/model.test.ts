@@ -10,6 +10,7 @@ import { sheetFileName } from "./sheetName";
 import { canReserve, shownStatus, tableStatusStyle } from "./status";
 import { capacityOf, compareTableNumbers, EMPTY_FORM, formProblem, NEW_SECTION, rowOf } from "./tableForm";
 import { newTableToken, readScannedCode, TOKEN_ALPHABET } from "./tableToken";
+import { canTransfer, transferTargets, type TransferKind } from "./transfer";
 
 describe("status styles", () => {
   it.each([
@@ -237,5 +238,36 @@ describe("row reuse", () => {
     expect(next.rows[1]).not.toBe(first.rows[1]);
     expect(next.rows.map((r) => [r.id, r.capacity])).toEqual([["t1", 4], ["t2", 6], ["t3", 4]]);
     expect([...next.byId.keys()]).toEqual(["t1", "t2", "t3"]);
+  });
+});
+
+describe("moving and merging tables", () => {
+  const table = (id: string, status: string, session: string | null, extra: Record<string, unknown> = {}) =>
+    ({ id, table_number: id, status, current_session_id: session, ...extra });
+  const here = table("1", "ACTIVE", "s1");
+  const floor = [
+    here,
+    table("2", "AVAILABLE", null),
+    table("3", "RESERVED", null),
+    table("4", "BILL_REQUESTED", "s4"),
+    table("5", "SERVICE_NEEDED", "s5"),
+    table("6", "AVAILABLE", null, { is_active: false }),
+    table("7", "ACTIVE", "s7", { deleted_at: "2027-01-01T00:00:00.000000Z" }),
+    table("8", "AVAILABLE", "s8"),
+  ];
+
+  it.each<[TransferKind, string[]]>([
+    ["move", ["2"]],
+    ["merge", ["4", "5", "8"]],
+  ])("a %s offers tables %j", (kind, ids) => {
+    expect(transferTargets(kind, here, floor).map((t) => t.id)).toEqual(ids);
+  });
+
+  it.each([
+    [here, true],
+    [table("2", "AVAILABLE", null), false],
+    [table("6", "ACTIVE", "s6", { is_active: false }), false],
+  ])("a table with a seated party can be moved or merged: %j -> %s", (t, offered) => {
+    expect(canTransfer(t)).toBe(offered);
   });
 });

@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
-import { CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
+import { ArrowRightLeft, Combine, CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
 import { toAmount } from "../../../shared/money";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, Spinner, useI18n } from "../../core";
-import { useMerchant, type PosTable } from "../../data";
+import { useMerchant, useTables, type PosTable } from "../../data";
 import { dashboardAge } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
 import { dinerLink, shownLink } from "../model/dinerLink";
@@ -10,6 +10,8 @@ import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { qrDataUrl } from "../qr/qrImage";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
+import { canTransfer, type TransferKind } from "../model/transfer";
+import { TransferDialog } from "../shared/TransferDialog";
 import { useTableNavigation } from "../shared/useTableNavigation";
 
 export interface PanelTable extends PosTable {
@@ -93,6 +95,8 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
   const status = shownStatus(table);
   const { order, loading } = useSessionOrder(table.current_session_id, merchant?.id);
   const { takeOrder, payNow } = useTableNavigation();
+  const { tables } = useTables(merchant?.id);
+  const [transfer, setTransfer] = useState<TransferKind | null>(null);
   const actions = useTableActions(table.id, (action, row) => {
     if (action === "reset") onUpdated({ ...table, status: "AVAILABLE", detailedStatus: "AVAILABLE", current_session_id: null });
     else if (row) onUpdated({ ...table, ...row, detailedStatus: row.status ?? undefined });
@@ -145,6 +149,18 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
             </Button>
           ) : null}
         </div>
+        {canTransfer(table) && (
+          <div className="flex w-full gap-2">
+            <Button variant="secondary" className="flex-1" data-move-table onClick={() => setTransfer("move")}>
+              <ArrowRightLeft className="size-4" />
+              {t("tables.move_table")}
+            </Button>
+            <Button variant="secondary" className="flex-1" data-merge-table onClick={() => setTransfer("merge")}>
+              <Combine className="size-4" />
+              {t("tables.merge_with")}
+            </Button>
+          </div>
+        )}
         {(takeOrder || payNow) && (
           <div className="flex w-full gap-2">
             {takeOrder && (
@@ -167,6 +183,13 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
         )}
       </DialogFooter>
       {actions.resetDialog}
+      <TransferDialog kind={transfer} table={{ ...table, detailedStatus: status }} tables={tables} onClose={() => setTransfer(null)}
+        onDone={(kind) => {
+          setTransfer(null);
+          // The party left this table; after a merge it keeps its session and the bigger bill.
+          onUpdated(kind === "move" ? { ...table, status: "AVAILABLE", detailedStatus: "AVAILABLE", current_session_id: null } : { ...table });
+          onClose();
+        }} />
     </>
   );
 }

@@ -204,6 +204,24 @@ export async function seeToast(session: Session, pattern: RegExp, timeoutMs = 20
   return status;
 }
 
+/**
+ * Notes every toast the page shows from now on, so a test can find one that a later toast has already
+ * replaced (the console shows one toast at a time).
+ */
+export async function recordToasts(session: Session): Promise<void> {
+  await session.execute(`
+    const seen = (window.__seenToasts = []);
+    const note = () => document.querySelectorAll("[role=alert]").forEach((e) => seen.includes(e.textContent) || seen.push(e.textContent));
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });`);
+}
+
+/** Waits until a toast containing `text` was shown since `recordToasts`. */
+export async function toastShown(session: Session, text: string, timeoutMs = 15_000): Promise<void> {
+  await waitFor(`a toast with "${text}"`, async () =>
+    (await session.execute<string[]>("return window.__seenToasts || []")).some((t) => t.includes(text)) || undefined,
+  timeoutMs);
+}
+
 /** Waits until the gateway has admitted the console, so live events from now on reach it. */
 export async function waitForLive(session: Session, timeoutMs = 30_000): Promise<void> {
   await waitFor("the live connection", async () =>

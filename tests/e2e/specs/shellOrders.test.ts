@@ -8,7 +8,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifacts } from "../lib/console";
 import {
-  click, find, goTo, openConsoleInShell, recordedSounds, recordSounds, reload, screenshot, signIn, waitFor, waitForDashboard, waitForLive,
+  click, find, goTo, openConsoleInShell, recordedSounds, recordSounds, recordToasts, reload, screenshot, signIn, toastShown, waitFor, waitForDashboard, waitForLive,
 } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
@@ -105,8 +105,9 @@ describe("a service shift in the shell", () => {
     await goTo(session, "/orders");
     await click(session, order(orderId, "[data-testid=orders-list]"));
     await find(session, "[data-testid=order-detail-embedded] [data-round]");
+    await recordToasts(session);
     await click(session, { css: "[data-testid=order-detail-embedded] button", text: "Confirm", exact: true });
-    await find(session, { css: "[role=alert]", text: "Order marked as CONFIRMED" });
+    await toastShown(session, "Order marked as CONFIRMED");
     await waitFor("the server's CONFIRMED", async () => (await serverOrder(orderId)).status === "CONFIRMED" || undefined, 15_000);
     await find(session, { css: order(orderId, "[data-testid=orders-list]"), text: "CONFIRMED" });
     const [ticket] = await waitForTickets(1);

@@ -114,14 +114,14 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
   }, [opening.item]);
 
   useEffect(() => () => { if (pending) URL.revokeObjectURL(pending.preview); }, [pending]);
+  useEffect(() => () => { if (cropSrc) URL.revokeObjectURL(cropSrc); }, [cropSrc]);
 
   const chooseFile = (file: File | undefined) => {
     if (chooser.current) chooser.current.value = "";
     if (!file) return;
     if (!file.type.startsWith("image/")) return toastStore.show(t("item.select_image_file"), "error");
-    const reader = new FileReader();
-    reader.onload = () => setCropSrc(typeof reader.result === "string" ? reader.result : null);
-    reader.readAsDataURL(file);
+    // An object URL opens the crop at once; reading a large photo into a data URL took seconds.
+    setCropSrc(URL.createObjectURL(file));
   };
 
   const autoTranslate = async () => {

@@ -152,7 +152,8 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
           </Button>
           {payOffered && (
             <Button data-testid="submit-pay" disabled={!canSubmit} onClick={() => onSubmit("pay")}>
-              {submitting ? <Spinner size="sm" color="white" /> : t("menu.charge_order")}
+              {/* Longer translations take two lines rather than spill out of the half-width button. */}
+              {submitting ? <Spinner size="sm" color="white" /> : <span className="whitespace-normal text-center leading-tight">{t("menu.charge_order")}</span>}
             </Button>
           )}
         </div>

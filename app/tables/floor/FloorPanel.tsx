@@ -1,4 +1,4 @@
-import { ArrowRightLeft, Coffee, Combine, ConciergeBell, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
+import { Coffee, ConciergeBell, Lock, RotateCcw, ShoppingCart, Unlock, X } from "lucide-react";
 import { useState } from "react";
 import { formatMoney } from "../../../shared/money";
 import { Button, cx, getCurrencySymbol, Spinner, toastStore, useI18n } from "../../core";
@@ -7,7 +7,7 @@ import { dashboardAge, FireCourseButtons, heldCourses, HeldBadge, isHeld, isLine
 import { StatusChip } from "../drawing/StatusChip";
 import { canReserve, shownStatus, tableStatusStyle } from "../model/status";
 import { canTransfer, type TransferKind } from "../model/transfer";
-import { TransferDialog } from "../shared/TransferDialog";
+import { TransferButtons, TransferDialog } from "../shared/TransferDialog";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
 import { useTableNavigation } from "../shared/useTableNavigation";
@@ -146,14 +146,7 @@ export function FloorPanel({ table, tables, merchant, onClose, onChange, onMoved
       </div>
       {canTransfer(table) && (
         <div className="flex gap-2 border-b border-slate-200 px-4 py-3 dark:border-slate-800">
-          <Button variant="secondary" className="flex-1" data-move-table onClick={() => setTransfer("move")}>
-            <ArrowRightLeft className="size-4" />
-            {t("tables.move_table")}
-          </Button>
-          <Button variant="secondary" className="flex-1" data-merge-table onClick={() => setTransfer("merge")}>
-            <Combine className="size-4" />
-            {t("tables.merge_with")}
-          </Button>
+          <TransferButtons onChoose={setTransfer} />
         </div>
       )}
       <div className="min-h-0 flex-1 overflow-y-auto p-4">

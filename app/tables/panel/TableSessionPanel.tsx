@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { ArrowRightLeft, Combine, CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
+import { CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
 import { toAmount } from "../../../shared/money";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, Spinner, useI18n } from "../../core";
 import { useMerchant, useTables, type PosTable } from "../../data";
@@ -11,7 +11,7 @@ import { qrDataUrl } from "../qr/qrImage";
 import { useSessionOrder } from "../shared/useSessionOrder";
 import { useTableActions } from "../shared/useTableActions";
 import { canTransfer, type TransferKind } from "../model/transfer";
-import { TransferDialog } from "../shared/TransferDialog";
+import { TransferButtons, TransferDialog } from "../shared/TransferDialog";
 import { useTableNavigation } from "../shared/useTableNavigation";
 
 export interface PanelTable extends PosTable {
@@ -151,14 +151,7 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
         </div>
         {canTransfer(table) && (
           <div className="flex w-full gap-2">
-            <Button variant="secondary" className="flex-1" data-move-table onClick={() => setTransfer("move")}>
-              <ArrowRightLeft className="size-4" />
-              {t("tables.move_table")}
-            </Button>
-            <Button variant="secondary" className="flex-1" data-merge-table onClick={() => setTransfer("merge")}>
-              <Combine className="size-4" />
-              {t("tables.merge_with")}
-            </Button>
+            <TransferButtons onChoose={setTransfer} />
           </div>
         )}
         {(takeOrder || payNow) && (

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ArrowRightLeft, Combine } from "lucide-react";
 import { Button, cx, Dialog, DialogBody, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Spinner, tableLabel, toastStore, useI18n } from "../../core";
 import { api, invalidate, type TableView } from "../../data";
 import { StatusChip } from "../drawing/StatusChip";
@@ -24,6 +25,23 @@ const messageOf = (error: unknown): string | null => {
  * Chooses the table a party moves to, or the table whose bill joins this one, from the tables the
  * rule allows, and runs the change on the backend. `onDone` hears of the table chosen.
  */
+/** "Move table" and "Merge with…", the two ways a seated party changes tables; the caller lays them out. */
+export function TransferButtons({ onChoose }: { onChoose: (kind: TransferKind) => void }) {
+  const { t } = useI18n();
+  return (
+    <>
+      <Button variant="secondary" className="flex-1" data-move-table onClick={() => onChoose("move")}>
+        <ArrowRightLeft className="size-4" />
+        {t("tables.move_table")}
+      </Button>
+      <Button variant="secondary" className="flex-1" data-merge-table onClick={() => onChoose("merge")}>
+        <Combine className="size-4" />
+        {t("tables.merge_with")}
+      </Button>
+    </>
+  );
+}
+
 export function TransferDialog({ kind, table, tables, onClose, onDone }: {
   kind: TransferKind | null;
   table: TableView;

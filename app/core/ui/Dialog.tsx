@@ -132,7 +132,8 @@ export function DialogContent({ show, onClose, draggable = true, className, chil
   if (phase === "hidden") return null;
   const entered = phase === "shown";
   return createPortal(
-    <div className="fixed inset-0 z-[1000]" role="presentation">
+    // A leaving dialog lets clicks through: the one behind it is already the one being used.
+    <div className={cx("fixed inset-0 z-[1000]", !visible && "pointer-events-none")} role="presentation">
       <DialogOverlay visible={entered} onClick={close} />
       <div className={cx("pointer-events-none absolute inset-0", !position && "flex items-center justify-center p-4")}>
         <div
@@ -143,7 +144,8 @@ export function DialogContent({ show, onClose, draggable = true, className, chil
           onPointerDown={onPointerDown}
           style={position ? { position: "absolute", left: position.x, top: position.y } : undefined}
           className={cx(
-            "pointer-events-auto relative flex max-h-[calc(100vh-2rem)] w-full max-w-lg flex-col overflow-hidden rounded-2xl",
+            visible && "pointer-events-auto",
+            "relative flex max-h-[calc(100vh-2rem)] w-full max-w-lg flex-col overflow-hidden rounded-2xl",
             "border border-slate-200 bg-white text-slate-900 shadow-2xl dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100",
             "transition-[opacity,translate] ease-out",
             entered ? "translate-y-0 opacity-100 duration-500" : "translate-y-8 opacity-0 duration-300",

@@ -92,6 +92,11 @@ describe("menu management in the shell", () => {
     // The selection appears once the picture has loaded; only then is there something to apply.
     await find(session, "[data-crop-dialog] .ReactCrop__crop-selection", 30_000);
     await click(session, "[data-apply-crop]");
+    // The owner goes straight on to the category while the crop dialog fades out: one click opens the list.
+    await session.clickWithKeys(await session.findElement('[role=dialog] [role=combobox][aria-label="Category"]'), []);
+    await find(session, '[role=listbox] [role=option][aria-selected=true]', 5_000);
+    await session.clickWithKeys(await session.findElement('[role=dialog] [role=combobox][aria-label="Category"]'), []);
+    await waitFor("the category list to close", async () => !(await isShown(session, "[role=listbox]")) || undefined, 5_000);
     await find(session, "[data-item-image] img[src^='blob:']", 30_000);
     await waitFor("the crop dialog to leave", async () => !(await isShown(session, "[data-crop-dialog]")) || undefined);
 

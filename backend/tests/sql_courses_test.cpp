@@ -25,12 +25,23 @@ class SqlCourses : public ::testing::Test {
     admin().rows("UPDATE public.categories SET course_id = $2 WHERE id = (SELECT category_id FROM public.items WHERE id = $1)",
                  {item(item_name), course});
   }
-  std::string order(const std::vector<std::string>& names) {
+  std::string next_table() {
+    return admin().text("SELECT id FROM public.tables WHERE merchant_id = $1 ORDER BY table_number OFFSET $2 LIMIT 1",
+                        {store_.merchant_id, std::to_string(tables_used_++)});
+  }
+  // Lines by item name; "name=course" is a line for which staff chose that course.
+  Json place(const Caller& caller, const std::vector<std::string>& names) {
     Json items = Json::array();
-    for (const auto& name : names) items.push_back({{"item_id", item(name)}, {"quantity", 1}});
-    const std::string table = admin().text("SELECT id FROM public.tables WHERE merchant_id = $1 ORDER BY table_number OFFSET $2 LIMIT 1",
-                                           {store_.merchant_id, std::to_string(tables_used_++)});
-    const Json answer = call(store_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, 'no nuts')", {table, items.dump()});
+    for (const auto& name : names) {
+      const auto at = name.find('=');
+      Json line = {{"item_id", item(name.substr(0, at))}, {"quantity", 1}};
+      if (at != std::string::npos) line["course_id"] = name.substr(at + 1);
+      items.push_back(line);
+    }
+    return call(caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, 'no nuts')", {next_table(), items.dump()});
+  }
+  std::string order(const std::vector<std::string>& names) {
+    const Json answer = place(store_.caller, names);
     EXPECT_TRUE(answer.value("success", false)) << answer.dump();
     return answer.value("order_id", "");
   }
@@ -102,6 +113,74 @@ TEST_F(SqlCourses, StaffFireAHeldCourseIntoARoundOfItsOwnOnlyInTheirOwnStore) {
   EXPECT_EQ(call(store_.caller, kFire, {id, "mains"}).value("message", ""), "Nothing of this course is held");
   ASSERT_TRUE(call(store_.caller, kFire, {id, "desserts"}).value("success", false));
   EXPECT_EQ(lines(id), "Apple Pie:3:now,Classic Burger:2:now,French Fries:1:now");
+}
+
+TEST_F(SqlCourses, AStaffChosenCourseIsHeldAndFiredAsADefaultIs) {
+  const HoldCase cases[] = {
+      {"a main brought forward with the starters", {"French Fries", "Classic Burger=starters", "Apple Pie"},
+       "Apple Pie:1:held,Classic Burger:1:now,French Fries:1:now"},
+      {"a starter kept back for dessert", {"French Fries=desserts", "Classic Burger"}, "Classic Burger:1:now,French Fries:1:held"},
+      {"a drink of no course given one", {"Hot Coffee=desserts", "Classic Burger"}, "Classic Burger:1:now,Hot Coffee:1:held"},
+      {"an empty choice keeps the default", {"French Fries=", "Classic Burger"}, "Classic Burger:1:held,French Fries:1:now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines(order(c.round)), c.expected);
+  }
+
+  const std::string id = order({"Classic Burger", "French Fries=mains", "Apple Pie=mains"});
+  EXPECT_EQ(lines(id), "Apple Pie:1:now,Classic Burger:1:now,French Fries:1:now");
+  const std::string later = order({"Classic Burger", "Apple Pie=desserts"});
+  call(store_.caller, "SELECT public.update_order_status_safe($1::uuid, 'CONFIRMED')", {later});
+  const Json fired = call(store_.caller, kFire, {later, "desserts"});
+  ASSERT_TRUE(fired.value("success", false)) << fired.dump();
+  EXPECT_EQ(lines(later), "Apple Pie:2:now,Classic Burger:1:now");
+  EXPECT_EQ(admin().text("SELECT course_name FROM public.order_items WHERE order_id = $1 AND submission_round = 2", {later}), "Desserts");
+}
+
+TEST_F(SqlCourses, AnItemsOwnCourseComesBeforeItsCategorysForStaffAndDiners) {
+  admin().rows("UPDATE public.items SET course_id = 'starters' WHERE id = $1", {item("Apple Pie")});
+  EXPECT_EQ(lines(order({"Apple Pie", "Classic Burger"})), "Apple Pie:1:now,Classic Burger:1:held");
+  // An item's course the store no longer lists counts as none: its category's is not taken instead.
+  admin().rows("UPDATE public.items SET course_id = 'brunch' WHERE id = $1", {item("Apple Pie")});
+  EXPECT_EQ(lines(order({"Apple Pie", "Classic Burger"})), "Apple Pie:1:now,Classic Burger:1:now");
+
+  admin().rows("UPDATE public.items SET course_id = 'desserts' WHERE id = $1", {item("French Fries")});
+  const std::string token = admin().text("SELECT qr_code_token FROM public.tables WHERE merchant_id = $1 ORDER BY table_number DESC LIMIT 1",
+                                         {store_.merchant_id});
+  Json items = Json::array();
+  for (const char* name : {"Classic Burger", "French Fries"}) items.push_back({{"item_id", item(name)}, {"quantity", 1}});
+  // A diner cannot choose: a course sent with the round is not taken.
+  items[0]["course_id"] = "desserts";
+  const Json round = call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, '')", {token, items.dump()});
+  ASSERT_TRUE(round.value("success", false)) << round.dump();
+  EXPECT_EQ(lines(round.value("order_id", "")), "Classic Burger:1:now,French Fries:1:held");
+}
+
+TEST_F(SqlCourses, ACourseNotOfTheStoresListIsRefusedAndNothingIsAdded) {
+  const Store other = new_store();
+  admin().rows(R"(UPDATE public.merchants SET courses = '[{"id":"tapas","name":"Tapas"}]' WHERE id = $1)", {other.merchant_id});
+  struct Refusal {
+    const char* what;
+    Json course;
+    const char* message;
+  };
+  const Refusal cases[] = {
+      {"unknown", "brunch", "Line 2: \"brunch\" is not one of this store's courses"},
+      {"another store's", "tapas", "Line 2: \"tapas\" is not one of this store's courses"},
+      {"not text", 2, "Line 2: the course must be a course id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json items = Json::array({{{"item_id", item("French Fries")}, {"quantity", 1}},
+                              {{"item_id", item("Classic Burger")}, {"quantity", 1}, {"course_id", c.course}}});
+    const Json answer = call(store_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')", {next_table(), items.dump()});
+    EXPECT_FALSE(answer.value("success", true));
+    EXPECT_EQ(answer.value("message", ""), c.message);
+  }
+  // Another store's staff cannot order on this store's tables, course or none.
+  EXPECT_FALSE(place(other.caller, {"Classic Burger=mains"}).value("success", true));
+  EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
 }
 
 }  // namespace

@@ -80,6 +80,39 @@ TEST_F(SqlTableMoves, ADinerAtTheOldTableAddsNothingToTheMovedOrder) {
   EXPECT_EQ(text("SELECT count(*)::text FROM public.order_items WHERE order_id = $1", {first.value("order_id", "")}), "1");
 }
 
+TEST_F(SqlTableMoves, ADinerAtTheOldTableFollowsTheMovedOrderToEachTableItMovesTo) {
+  const std::string one = table("1"), two = table("2"), three = table("3");
+  auto token = [&](const std::string& id) { return text("SELECT qr_code_token FROM public.tables WHERE id = $1", {id}); };
+  const std::string item = admin().text("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = 'Side Salad'",
+                                        {store_.merchant_id});
+  const Json first = call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, '', NULL)",
+                          {token(one), Json::array({{{"item_id", item}, {"quantity", 1}}}).dump()});
+  ASSERT_TRUE(first.value("success", false)) << first.dump();
+  const std::string session = first.value("session_id", "");
+  const char* read = "SELECT public.diner_get_order($1, $2::uuid)";
+
+  ASSERT_TRUE(move(one, two).value("success", false));
+  Json seen = call(anonymous(), read, {token(one), session});
+  ASSERT_TRUE(seen.value("success", false)) << seen.dump();
+  EXPECT_EQ(seen.value("table_id", ""), two);
+  EXPECT_EQ(seen["moved_to"]["table_number"], "2");
+  EXPECT_EQ(seen["order"]["id"], first["order_id"]);
+  // Only a phone of a table the party sat at follows it.
+  EXPECT_FALSE(call(anonymous(), read, {token(three), session}).value("success", true));
+
+  ASSERT_TRUE(move(two, three).value("success", false));
+  seen = call(anonymous(), read, {token(one), session});
+  EXPECT_EQ(seen.value("table_id", ""), three);
+  EXPECT_EQ(seen["moved_to"]["table_number"], "3");
+
+  // Once the visit is over, the old table's phone reads how its order ended.
+  admin().rows("UPDATE public.table_sessions SET ended_at = now() WHERE id = $1", {session});
+  admin().rows("UPDATE public.tables SET current_session_id = NULL, status = 'AVAILABLE' WHERE id = $1", {three});
+  seen = call(anonymous(), read, {token(one), session});
+  EXPECT_TRUE(seen.value("ended", false)) << seen.dump();
+  EXPECT_EQ(seen["order"]["id"], first["order_id"]);
+}
+
 TEST_F(SqlTableMoves, AMoveIsRefusedOntoATableThatIsNotFreeAndForAnotherStore) {
   const std::string one = table("1"), two = table("2"), three = table("3");
   order(one, "Classic Burger");

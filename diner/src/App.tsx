@@ -4,6 +4,7 @@ import { addLine, cartTotals, setQuantity } from "./cart";
 import { CartSheet } from "./CartSheet";
 import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from "./i18n";
 import { ItemSheet } from "./ItemSheet";
+import { MovedOrder } from "./MovedOrder";
 import { OrderPanel } from "./OrderPanel";
 import { StaffSheet } from "./StaffSheet";
 import type { DinerOrder, DinerTable, MenuItem } from "./types";
@@ -51,6 +52,9 @@ function TablePage({ token }: { token: string }) {
     const again = { label: t("retry"), run: () => window.location.reload() };
     return session.order && table ? <EndedOrder order={session.order} table={table} language={language} t={t} again={again} />
       : <Notice text={t("session_ended")} action={again} />;
+  }
+  if (phase.kind === "moved" && table) {
+    return <MovedOrder order={session.order} table={table} movedTo={phase.table} live={session.live} language={language} t={t} />;
   }
   if (phase.kind === "loading" && !table) return <Notice text={t("loading")} />;
   if (phase.kind === "failed") {

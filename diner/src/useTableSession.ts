@@ -8,10 +8,15 @@ import { saveCart, savedCart } from "./savedCart";
 import type { DinerOrder, DinerTable } from "./types";
 import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } from "./writes";
 
-type Phase = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "ready" } | { kind: "ended" };
+/** The table a party moved to, as its phone at the old table shows it. */
+export type MovedTable = { table_number: string; display_name: string | null };
+type Phase = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "ready" } | { kind: "ended" } | { kind: "moved"; table: MovedTable };
 type Requests = Record<string, string>;
-/** A session's order; `ended` once the session is over, when no live ticket comes with it. */
-type SessionOrder = { order: DinerOrder | null; ended?: boolean; live_ticket?: string };
+/**
+ * A session's order; `ended` once the session is over, when no live ticket comes with it; `moved_to`
+ * once the party moved to another table (`table_id`), whose live ticket comes with it.
+ */
+type SessionOrder = { order: DinerOrder | null; ended?: boolean; live_ticket?: string; table_id?: string; moved_to?: MovedTable };
 
 /** Where the last round stands: on its way, sent but unanswered (being checked), stored, or refused. */
 export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; message: string };
@@ -56,6 +61,8 @@ export function useTableSession(token: string) {
   const cartLoaded = useRef(false);
   const roundBusy = useRef(false);
   const menuReads = useRef<"idle" | "reading" | "again">("idle");
+  const listen = useRef<(ticket: string) => void>(() => undefined);
+  const followed = useRef<string | null>(null);
 
   const joinSession = useCallback((id: string | null) => {
     session.current = id;
@@ -71,6 +78,23 @@ export function useTableSession(token: string) {
     liveRef.current?.stop();
   }, []);
 
+  /** The party sits at another table now: the page shows it there and sends nothing more from this code. */
+  const noteMove = useCallback((answer: SessionOrder) => {
+    stopped.current = true;
+    followed.current = answer.table_id ?? null;
+    setPhase({ kind: "moved", table: answer.moved_to! });
+  }, []);
+
+  /** Follows a moved party's order, live at its new table; false when the answer is no move. */
+  const follow = useCallback((answer: SessionOrder) => {
+    if (!answer.moved_to) return false;
+    const elsewhere = answer.table_id !== followed.current;
+    noteMove(answer);
+    setOrder(answer.order);
+    if (elsewhere && answer.live_ticket) listen.current(answer.live_ticket);
+    return true;
+  }, [noteMove]);
+
   const readOrder = useCallback(
     () => callDiner<SessionOrder>("diner_get_order", { p_token: token, p_session_id: session.current }),
     [token],
@@ -80,16 +104,16 @@ export function useTableSession(token: string) {
     closeWith(null);
     if (!session.current) return;
     const last = await readOrder();
-    if (last.error === null) closeWith(last.data.order);
-  }, [closeWith, readOrder]);
+    if (last.error === null && !follow(last.data)) closeWith(last.data.order);
+  }, [closeWith, readOrder, follow]);
 
   const refreshOrder = useCallback(async () => {
     if (!session.current) return;
     const fresh = await readOrder();
     if (fresh.error !== null) return;
     if (fresh.data.ended) closeWith(fresh.data.order);
-    else setOrder(fresh.data.order);
-  }, [readOrder, closeWith]);
+    else if (!follow(fresh.data)) setOrder(fresh.data.order);
+  }, [readOrder, closeWith, follow]);
 
   /** Reads the menu again after the store changed it; changes meanwhile make one more read. */
   const refreshMenu = useCallback(async () => {
@@ -118,9 +142,10 @@ export function useTableSession(token: string) {
       closeWith(answer.data.order);
       return null;
     }
+    if ("moved_to" in answer.data && answer.data.moved_to) noteMove(answer.data);
     setOrder(answer.data.order);
     return answer.data.live_ticket ?? null;
-  }, [token, end, readOrder, closeWith]);
+  }, [token, end, readOrder, closeWith, noteMove]);
 
   const refused = useCallback((message: string) => {
     if (ENDED_MESSAGE.test(message)) void end();
@@ -179,6 +204,7 @@ export function useTableSession(token: string) {
 
   const load = useCallback(async () => {
     setPhase({ kind: "loading" });
+    followed.current = null;
     const answer = await firstTableRead<DinerTable>(token);
     if (answer.error !== null) return setPhase({ kind: "failed", message: answer.error });
     joinSession(answer.data.session_id);
@@ -189,10 +215,14 @@ export function useTableSession(token: string) {
     setTable(answer.data);
     setOrder(answer.data.order);
     setPhase({ kind: "ready" });
-    if (answer.data.live_ticket) {
+    listen.current = (ticket) => {
       liveRef.current?.stop();
-      liveRef.current = startLive(answer.data.live_ticket, freshTicket, {
-        connected: () => setLive(true),
+      liveRef.current = startLive(ticket, freshTicket, {
+        connected: () => {
+          setLive(true);
+          // A page following a moved party may have missed a change while it changed sockets.
+          if (followed.current) void refreshOrder();
+        },
         disconnected: () => setLive(false),
         order: setOrder,
         request: (r) => setRequests((all) => ({ ...all, [r.request_type_code]: r.status })),
@@ -204,7 +234,8 @@ export function useTableSession(token: string) {
         menu: () => void refreshMenu(),
         ended: () => void end(),
       });
-    }
+    };
+    if (answer.data.live_ticket) listen.current(answer.data.live_ticket);
     for (const write of pendingWrites(localStorage, token)) {
       // A write of a session staff have since closed is that session's: it goes no further.
       const of = write.args.p_session_id;

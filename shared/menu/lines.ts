@@ -19,6 +19,8 @@ export interface CartLine {
   modifiers?: CartModifier[];
   /** Kitchen note of this line, printed under it on the ticket. */
   note?: string;
+  /** The course staff chose for this line; without one it takes its item's default. */
+  course_id?: string;
 }
 
 /** What the backend takes for one line: ids and counts only, it prices the rest itself. */
@@ -27,6 +29,7 @@ export interface OrderLineRequest {
   quantity: number;
   modifiers?: { option_ids: string[] }[];
   special_instructions?: string;
+  course_id?: string;
 }
 
 /** Same item and same choices, in any click order, give the same key. */
@@ -65,6 +68,7 @@ export function orderLines(lines: readonly CartLine[]): OrderLineRequest[] {
     quantity: line.quantity,
     ...(line.modifiers?.length ? { modifiers: line.modifiers.map((m) => ({ option_ids: [...m.option_ids] })) } : {}),
     ...(line.note?.trim() ? { special_instructions: line.note.trim() } : {}),
+    ...(line.course_id ? { course_id: line.course_id } : {}),
   }));
 }
 

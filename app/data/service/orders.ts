@@ -213,6 +213,8 @@ export interface StaffOrderLine {
   quantity: number;
   modifiers?: { option_ids: string[] }[];
   special_instructions?: string;
+  /** A course staff chose for the line, over its item's default. */
+  course_id?: string;
 }
 
 /**

@@ -106,6 +106,8 @@ export interface Item extends BaseRecord {
   categories?: { default_name?: string } | null;
   /** A station of its own, over its category's. */
   station_id?: string | null;
+  /** A course of its own, over its category's. */
+  course_id?: string | null;
   /** The item's group links as pulled with it; absent on a copy stored without them. */
   item_modifier_groups?: ItemGroupLink[] | null;
 }

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ImageIcon, Pencil, Trash2, X } from "lucide-react";
 import { Button, Checkbox, DeleteConfirmDialog, type DeleteStep, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, SelectBox, Spinner, toastStore, useI18n } from "../../core";
-import { api, invalidate, stationName, storeStations, type Category, type Item, type Merchant, type ModifierGroup } from "../../data";
+import { api, invalidate, stationName, storeCourses, storeStations, type Category, type Item, type Merchant, type ModifierGroup } from "../../data";
 import { CropDialog } from "../crop/CropDialog";
 import type { CropResult } from "../crop/cropImage";
 import { GroupDialog } from "./GroupDialog";
@@ -35,13 +35,14 @@ interface Editor extends Record<Flag, boolean> {
   base_price: string;
   category_id: string | null;
   station_id: string | null;
+  course_id: string | null;
   image_large_url: string;
   modifier_groups: string[];
 }
 
 function editorOf(item: Item | null, categoryId: string | null): Editor {
   if (!item) {
-    return { id: null, default_name: "", default_description: "", base_price: "", category_id: categoryId, station_id: null, image_large_url: "",
+    return { id: null, default_name: "", default_description: "", base_price: "", category_id: categoryId, station_id: null, course_id: null, image_large_url: "",
       is_available: true, is_recommended: false, is_best_seller: false, is_spicy: false, modifier_groups: [] };
   }
   const links = (item.item_modifier_groups ?? []) as { modifier_group_id?: string }[];
@@ -49,6 +50,7 @@ function editorOf(item: Item | null, categoryId: string | null): Editor {
     id: item.id, default_name: item.default_name ?? "", default_description: item.default_description ?? "",
     base_price: item.base_price == null ? "" : String(item.base_price), category_id: item.category_id ?? null,
     station_id: item.station_id || null,
+    course_id: item.course_id || null,
     image_large_url: item.image_large_url ?? "", is_available: item.is_available !== false, is_recommended: Boolean(item.is_recommended),
     is_best_seller: Boolean(item.is_best_seller), is_spicy: Boolean(item.is_spicy),
     modifier_groups: links.map((l) => l.modifier_group_id).filter((id): id is string => typeof id === "string" && id !== ""),
@@ -165,6 +167,8 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
 
   const stations = storeStations(merchant);
   const categoryStation = stationName(stations, categories.find((c) => c.id === editor.category_id)?.station_id);
+  const courses = storeCourses(merchant);
+  const categoryCourse = stationName(courses, categories.find((c) => c.id === editor.category_id)?.course_id);
 
   const save = async () => {
     if (saving || !merchant) return;
@@ -175,7 +179,7 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
     try {
       const record = {
         merchant_id: merchant.id, default_name: editor.default_name, default_description: editor.default_description, base_price: price,
-        category_id: editor.category_id, station_id: editor.station_id, ...pictureFields(editor.image_large_url), is_available: editor.is_available,
+        category_id: editor.category_id, station_id: editor.station_id, course_id: editor.course_id, ...pictureFields(editor.image_large_url), is_available: editor.is_available,
         is_recommended: editor.is_recommended, is_best_seller: editor.is_best_seller, is_spicy: editor.is_spicy, is_active: true,
       };
       const wasStored = Boolean(editor.id);
@@ -275,6 +279,9 @@ function ItemContent({ opening, merchant, categories, groups, reloadGroups, onCl
         <StationPicker stations={stations} value={editor.station_id} label={t("stations.item_label")}
           noneLabel={categoryStation ? `${t("stations.as_category")} (${categoryStation})` : t("stations.as_category")}
           onChange={(id) => set("station_id", id)} />
+        <StationPicker kind="course" stations={courses} value={editor.course_id} label={t("courses.item_label")}
+          noneLabel={categoryCourse ? `${t("courses.as_category")} (${categoryCourse})` : t("courses.as_category")}
+          onChange={(id) => set("course_id", id)} />
         <TranslationPanels map={map} supported={supportedLanguages(merchant)} onChange={setMap} running={translate.running}
           canRun={editor.default_name.trim() !== ""} onRun={() => void autoTranslate()}
           titlePlaceholder={t("item.placeholder_title")} descriptionPlaceholder={t("item.placeholder_description")} />

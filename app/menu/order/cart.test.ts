@@ -58,6 +58,17 @@ describe("order cart read-back", () => {
 });
 
 describe("order cart operations", () => {
+  it("keeps a line's chosen course across a restart, and clears it back to the default", () => {
+    const storage = memoryStorage();
+    const cart = createOrderCart(storage);
+    cart.addItem({ key: "k", item_id: "i", name: "Soup", unit_price: 4, image_url: null });
+    cart.setCourse("k", "mains");
+    cart.inc("k");
+    expect(createOrderCart(storage).getState().lines[0]).toMatchObject({ course_id: "mains", quantity: 2 });
+    cart.setCourse("k", null);
+    expect(createOrderCart(storage).getState().lines[0]).not.toHaveProperty("course_id");
+  });
+
   it("merges equal keys, keeps quantities whole and persists every change", () => {
     const storage = memoryStorage();
     const cart = createOrderCart(storage);

@@ -46,12 +46,14 @@ function readLine(raw: unknown): CartLine | null {
   if (!key || !itemId || !(quantity >= 1)) return null;
   const modifiers = readModifiers(r.modifiers);
   const note = text(r.note);
+  const course = text(r.course_id);
   return {
     key, item_id: itemId, name: text(r.name), unit_price: num(r.unit_price),
     image_url: r.image_url === null || r.image_url === undefined ? null : text(r.image_url),
     quantity,
     ...(modifiers ? { modifiers } : {}),
     ...(note ? { note } : {}),
+    ...(course ? { course_id: course } : {}),
   };
 }
 
@@ -137,6 +139,15 @@ export function createOrderCart(storage: KeyValueStore | null) {
     setNote(key: string, note: string) {
       if (!state.lines.some((l) => l.key === key)) return;
       withLines(state.lines.map((l) => (l.key === key ? { ...l, note } : l)));
+    },
+    /** Sends the line with `courseId`; null leaves it to the line's default course. */
+    setCourse(key: string, courseId: string | null) {
+      if (!state.lines.some((l) => l.key === key)) return;
+      withLines(state.lines.map((l) => {
+        if (l.key !== key) return l;
+        const { course_id: _old, ...rest } = l;
+        return courseId ? { ...rest, course_id: courseId } : rest;
+      }));
     },
     /** Keeps the cart only for the store it was filled for; another store's cart is dropped whole. */
     bindStore(merchantId: string) {

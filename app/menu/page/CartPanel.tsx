@@ -1,11 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import { Minus, Pencil, Plus, ShoppingCart, Trash2, X } from "lucide-react";
 import { Button, ConfirmDialog, cx, Spinner, tableLabel, useI18n } from "../../core";
-import type { TableView } from "../../data";
+import type { Station, TableView } from "../../data";
 import { orderCart, type CartState } from "../order/cart";
 import { modifierSummary, type CartLine } from "../../../shared/menu/lines";
 import type { PricedLine } from "../order/itemDetails";
 import type { CartTotals } from "../order/totals";
+import { lineCourseId } from "../order/lineCourse";
+import { CourseChooser } from "./CourseChooser";
 import { formatMoney } from "../../../shared/money";
 
 export type SubmitMode = "kitchen" | "pay";
@@ -59,9 +61,16 @@ function Standing({ line, symbol }: { line: PricedLine; symbol: string }) {
   );
 }
 
-function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: string; editing: boolean; onEdit: () => void }) {
+/** The store's courses and the course each item goes with unless staff choose another. */
+export interface CartCourses {
+  list: readonly Station[];
+  defaultOf(itemId: string): string | null;
+}
+
+function Line({ line, symbol, editing, onEdit, courses }: { line: PricedLine; symbol: string; editing: boolean; onEdit: () => void; courses: CartCourses }) {
   const { t } = useI18n();
   const summary = modifierSummary(line.modifiers);
+  const fallback = courses.defaultOf(line.item_id);
   return (
     <li data-line-key={line.key} data-standing={line.standing} className="border-b border-slate-100 px-4 py-3 dark:border-slate-800">
       <div className="flex items-start gap-2">
@@ -73,6 +82,8 @@ function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: str
           {summary && <p className="text-xs text-slate-500 dark:text-slate-400">{summary}</p>}
           {line.note && !editing && <p className="text-xs text-amber-700 italic dark:text-amber-300">{line.note}</p>}
           <p data-testid="line-unit" className="text-xs text-slate-500 tabular-nums dark:text-slate-400">{line.quantity} x {formatMoney(line.unit_price, symbol)}</p>
+          <CourseChooser courses={courses.list} value={lineCourseId(line.course_id, fallback, courses.list)} fallback={fallback}
+            onChange={(id) => orderCart.setCourse(line.key, id)} />
           <Standing line={line} symbol={symbol} />
         </div>
         <button type="button" aria-label={t("menu.adjust_quantity")} data-testid="line-edit" onClick={onEdit} className="grid size-7 place-items-center rounded-full text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800">
@@ -84,8 +95,8 @@ function Line({ line, symbol, editing, onEdit }: { line: PricedLine; symbol: str
   );
 }
 
-export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, submitting, payOffered, onSubmit }: {
-  cart: CartState; lines: PricedLine[]; totals: CartTotals; symbol: string; table: TableView | undefined; onPickTable: () => void;
+export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, submitting, payOffered, onSubmit, courses }: {
+  cart: CartState; lines: PricedLine[]; totals: CartTotals; symbol: string; table: TableView | undefined; onPickTable: () => void; courses: CartCourses;
   submitting: boolean; payOffered: boolean; onSubmit: (mode: SubmitMode) => void;
 }) {
   const { t } = useI18n();
@@ -127,7 +138,7 @@ export function CartPanel({ cart, lines, totals, symbol, table, onPickTable, sub
       ) : (
         <ul ref={list} data-testid="cart-lines" className="min-h-0 flex-1 overflow-y-auto">
           {lines.map((line) => (
-            <Line key={line.key} line={line} symbol={symbol} editing={editing === line.key} onEdit={() => setEditing(editing === line.key ? null : line.key)} />
+            <Line key={line.key} line={line} symbol={symbol} editing={editing === line.key} onEdit={() => setEditing(editing === line.key ? null : line.key)} courses={courses} />
           ))}
         </ul>
       )}

@@ -2,14 +2,15 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Plus, RefreshCw, SearchX } from "lucide-react";
 import { useLocation, useNavigate } from "react-router";
 import { Button, cx, useCurrencySymbol, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
-import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Item, type ItemDetail } from "../../data";
+import { api, forceSyncBaseData, forceSyncOperationalData, invalidate, storeCourses, useCategories, useFirstLoadGate, useItems, useMerchant, useTables, type Category, type Item, type ItemDetail } from "../../data";
 import { checkoutOffered, checkoutPath } from "../../orders";
 import { printOwedKitchenOrder } from "../../printing";
 import { orderCart } from "../order/cart";
 import { detailGroups } from "../order/itemDetails";
 import { lineKey, unitPrice, type CartModifier } from "../../../shared/menu/lines";
 import { cartTotals } from "../order/totals";
-import { CartPanel, type SubmitMode } from "./CartPanel";
+import { defaultCourseId } from "../order/lineCourse";
+import { CartPanel, type CartCourses, type SubmitMode } from "./CartPanel";
 import { ALL, CategoryRail } from "./CategoryRail";
 import { CustomizeDialog } from "./CustomizeDialog";
 import { ItemGrid, listedAsCustomizable } from "./ItemGrid";
@@ -34,6 +35,21 @@ function visibleItems(items: Item[], category: string, search: string): Item[] {
   return items.filter((item) =>
     (category === ALL || item.category_id === category) &&
     (!query || String(item.default_name ?? "").toLowerCase().includes(query) || String(item.default_description ?? "").toLowerCase().includes(query)));
+}
+
+function useCartCourses(merchant: Parameters<typeof storeCourses>[0], items: readonly Item[], categories: readonly Category[]): CartCourses {
+  return useMemo(() => {
+    const list = storeCourses(merchant);
+    const byItem = new Map(items.map((item) => [item.id, item]));
+    const byCategory = new Map(categories.map((c) => [c.id, c]));
+    return {
+      list,
+      defaultOf: (itemId) => {
+        const item = byItem.get(itemId);
+        return defaultCourseId(item, item?.category_id ? byCategory.get(item.category_id) : undefined, list);
+      },
+    };
+  }, [merchant, items, categories]);
 }
 
 function SyncButton({ merchantId }: { merchantId: string | null }) {
@@ -88,6 +104,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
   // The open dialog follows the store too: a group removed meanwhile is no longer offered.
   const liveCustomizing = useLiveDetail(customizing?.id ?? null);
   const lines = usePricedLines(cart.lines);
+  const courses = useCartCourses(merchant, items, categories);
 
   useEffect(() => {
     if (merchantId) orderCart.bindStore(merchantId);
@@ -149,6 +166,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
       await submitOrder(mode, {
         cart: orderCart,
         lines,
+        courses: courses.list,
         merchantId,
         t,
         toast: (message, type) => toastStore.show(message, type),
@@ -201,6 +219,7 @@ export default function MenuPage({ isActive = true, searchQuery = "" }: Partial<
         submitting={submitting}
         payOffered={checkoutOffered()}
         onSubmit={(mode) => void submit(mode)}
+        courses={courses}
       />
       <CustomizeDialog
         customizing={customizing}

@@ -14,6 +14,7 @@ function setup(answer: unknown, cartFill = true) {
   const deps: SubmitDeps = {
     cart,
     lines: cart.getState().lines.map((l) => ({ ...l, quoted_price: l.unit_price, standing: "current" as const })),
+    courses: [{ id: "starters", name: "Starters" }, { id: "mains", name: "Mains" }],
     merchantId: "m1",
     t: (key) => key,
     toast: (message, type) => void toasts.push([message, type]),
@@ -42,6 +43,17 @@ describe("submitting the cart", () => {
     expect(cart.getState()).toMatchObject({ lines: [], selectedTableId: "" });
     expect(deps.refreshOrders).toHaveBeenCalledWith("m1");
     expect(deps.navigate).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["a listed course goes with its line", "mains", { course_id: "mains" }],
+    ["a course the store no longer lists is left to the default", "brunch", {}],
+  ])("sends the course staff chose: %s", async (_case, chosen, sent) => {
+    const { cart, deps } = setup({ data: { success: true, id: "o9" }, error: null });
+    cart.setCourse("i1::g=o1", chosen);
+    await submitOrder("kitchen", deps);
+    const items = vi.mocked(deps.createOrder).mock.calls[0]![0].items;
+    expect(items).toEqual([{ item_id: "i1", quantity: 1, modifiers: [{ option_ids: ["o1"] }], special_instructions: "no ice", ...sent }]);
   });
 
   it.each([

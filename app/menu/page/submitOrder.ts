@@ -4,6 +4,8 @@ import { orderLines, type CartLine, type OrderLineRequest } from "../../../share
 import type { PricedLine } from "../order/itemDetails";
 import type { StaffOrderContext } from "../order/refusedOrders";
 import type { SubmitMode } from "./CartPanel";
+import type { Station } from "../../data";
+import { lineCourseId } from "../order/lineCourse";
 
 interface CreateAnswer {
   data?: { success?: boolean; id?: string; order_id?: string; order_number?: string; message?: string; error?: string; queued?: boolean } | null;
@@ -14,6 +16,8 @@ export interface SubmitDeps {
   cart: OrderCart;
   /** The cart's lines at the prices the order will charge now. */
   lines: readonly PricedLine[];
+  /** The store's courses: a choice no longer among them is left to the line's default. */
+  courses: readonly Station[];
   merchantId: string;
   t(key: string): string;
   toast(message: string, type: ToastType): void;
@@ -46,6 +50,12 @@ function readyToSend(state: CartState, deps: SubmitDeps): boolean {
   return false;
 }
 
+function listedCourse(line: CartLine, courses: readonly Station[]): CartLine {
+  const { course_id: chosen, ...rest } = line;
+  const course = lineCourseId(chosen, null, courses);
+  return course ? { ...rest, course_id: course } : rest;
+}
+
 const asCartLine = ({ quoted_price: _quoted, standing: _standing, ...line }: PricedLine): CartLine => line;
 
 /** Sends the cart as a staff order; "kitchen" stays on the page, "pay" goes on to take payment. */
@@ -55,7 +65,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
   try {
     const { data, error } = await deps.createOrder({
       tableId: state.selectedTableId,
-      items: orderLines(state.lines),
+      items: orderLines(state.lines.map((line) => listedCourse(line, deps.courses))),
       kitchenNotes: state.kitchenNotes,
       context: { merchantId: deps.merchantId, lines: deps.lines.map(asCartLine) },
       merchantId: deps.merchantId,

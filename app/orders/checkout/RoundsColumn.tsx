@@ -2,6 +2,7 @@ import { formatMoneyCompact, fromCents, taxLineLabel, toAmount } from "../../../
 import { cx, formatStoreTime } from "../../core";
 import type { Order } from "../../data";
 import { isLineCancelled } from "../model";
+import { RoundStateBadge } from "../shared/RoundStateBadge";
 import { persons, type Amounts } from "./amounts";
 
 const money = (symbol: string, value: number) => symbol + formatMoneyCompact(value);
@@ -45,7 +46,10 @@ export function RoundsColumn({ order, amounts, remaining, symbol, discountType, 
         {persons(order).map(({ round, lines }) => (
           <section key={round} data-round={round}>
             <header className="mb-2 flex justify-between text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
-              <span>{t("tables.round").replace("{n}", String(round))}</span>
+              <span className="flex items-center gap-2">
+                {t("tables.round").replace("{n}", String(round))}
+                <RoundStateBadge lines={lines} />
+              </span>
               <span>{lines[0]?.created_at ? formatStoreTime(lines[0].created_at, "time", lang) : ""}</span>
             </header>
             <ul className="space-y-2">

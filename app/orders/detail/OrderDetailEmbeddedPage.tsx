@@ -9,6 +9,7 @@ import {
 } from "../model";
 import { checkoutOffered, checkoutPath } from "../shared/checkout";
 import { FireCourseButtons, HeldBadge } from "../shared/FireCourseButtons";
+import { RoundStateBadge } from "../shared/RoundStateBadge";
 import { AmountRows, CancelLineButton, IconButton, Pill, QuantityStepper, RoundNoteText } from "../shared/pieces";
 import { LIST_TONES } from "../shared/tones";
 import { useOrderDetail } from "./useOrderDetail";
@@ -105,7 +106,10 @@ export function OrderDetailEmbeddedPage({ order, onClose, onUpdated, currencySym
           roundGroups(lines).map((group) => (
             <section key={group.round} data-round={group.round} className="border-b border-slate-100 last:border-b-0 dark:border-slate-800">
               <header className="flex items-center justify-between pt-3 text-xs font-bold tracking-wide text-slate-500 uppercase dark:text-slate-400">
-                <span>{t("tables.round").replace("{n}", String(group.round))}</span>
+                <span className="flex items-center gap-2">
+                  {t("tables.round").replace("{n}", String(group.round))}
+                  <RoundStateBadge lines={group.lines} />
+                </span>
                 <span className="flex items-center gap-2 font-medium normal-case">
                   {roundAge(group.time)}
                   <button type="button" data-reprint-round={group.round} title={t("reprint.round").replace("{n}", String(group.round))}

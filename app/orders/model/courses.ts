@@ -26,3 +26,22 @@ export function heldCourses(lines: readonly CourseLine[]): HeldCourse[] {
   }
   return [...found.values()].sort((a, b) => a.rank - b.rank).map(({ id, name }) => ({ id, name }));
 }
+
+/** Where a round stands at the pass: all held, bumped and waiting to be served, or all served. */
+export type RoundState = "held" | "ready" | "served";
+
+const status = (line: CourseLine) => String(line.preparation_status ?? "").toUpperCase();
+
+/**
+ * A round's state as the kitchen display counts it: its held lines wait for their course, the rest
+ * are made. While any made line is still in the kitchen (or the order was never sent) it has none.
+ */
+export function roundState(lines: readonly CourseLine[]): RoundState | null {
+  const live = lines.filter((line) => !cancelled(line));
+  const made = live.filter((line) => !isHeld(line));
+  if (live.length === 0) return null;
+  if (made.length === 0) return "held";
+  if (made.every((line) => status(line) === "SERVED")) return "served";
+  if (made.every((line) => ["READY", "SERVED"].includes(status(line)))) return "ready";
+  return null;
+}

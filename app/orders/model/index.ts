@@ -5,4 +5,4 @@ export * from "./board";
 export * from "./amounts";
 export { changeOrderStatus, type ConfirmRequest, type StatusChangeMember, type StatusChangeDeps } from "./changeOrderStatus";
 export { roundNote, type RoundNotes } from "./rounds";
-export { heldCourses, isHeld, type CourseLine, type HeldCourse } from "./courses";
+export { heldCourses, isHeld, roundState, type CourseLine, type HeldCourse, type RoundState } from "./courses";

@@ -2,7 +2,8 @@
 // stations in settings, send a category to one (the item and printer editors name theirs); a confirmed round of a drink and two dishes prints the bar's ticket on the bar
 // printer and the kitchen's on the kitchen printer, each naming its station; the kitchen display shows
 // one station or all, and a station's bump leaves the other station's part of the round waiting. With
-// courses, the main of that round is held (on its ticket and the display) until staff fire it.
+// courses, the main of that round is held (on its ticket and the display) until staff fire it; an
+// item says which course it takes, and staff taking an order may send a line in another course.
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -111,6 +112,7 @@ describe("kitchen stations in the shell", () => {
     await goTo(shell.session, "/item-manage");
     await click(shell.session, '[data-item-card="Apple Pie"]', 30_000);
     await find(shell.session, { css: "[role=dialog] [data-station-picker] button", text: "As its category (Kitchen)" });
+    await find(shell.session, { css: "[role=dialog] [data-list-picker=course] button", text: "As its category (Mains)" });
     await screenshotsInBothThemes(shell.session, "shell-item-station");
     await shell.session.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");
     await waitFor("the item editor to close", async () => !(await isShown(shell.session, "[role=dialog]")) || undefined);
@@ -183,5 +185,36 @@ describe("kitchen stations in the shell", () => {
     await waitFor("the fired round recorded as printed", async () =>
       (await sql(`SELECT last_printed_round FROM orders WHERE id = '${orderId}';`)).trim() === "2" || undefined);
     await screenshotsInBothThemes(shell.session, "shell-kitchen-fired-course");
+  });
+
+  it("sends a line taken at the console in the course staff chose, over its category's", async () => {
+    const [dessert, side] = await plainItems(["Desserts", "Sides"]);
+    const line = (item: MenuItem) => `[data-testid=cart-lines] [data-line-key="${item.id}"]`;
+    await goTo(shell.session, "/menu");
+    await find(shell.session, { testId: "menu-grid" }, 30_000);
+    for (const item of [dessert!, side!]) {
+      await type(shell.session, "header input[type=search]", item.name);
+      await click(shell.session, `[data-testid=menu-item][data-item-id="${item.id}"] [data-testid=menu-item-add]`);
+      await find(shell.session, line(item));
+    }
+    // Each line offers the store's courses with its own preselected; the dessert goes with the starters.
+    await find(shell.session, `${line(side!)} [data-course=c-starters][aria-checked=true]`);
+    await find(shell.session, `${line(dessert!)} [data-course=c-mains][aria-checked=true]`);
+    await click(shell.session, `${line(dessert!)} [data-course=c-starters]`);
+    await find(shell.session, `${line(dessert!)} [data-course=c-starters][aria-checked=true]`);
+    await screenshotsInBothThemes(shell.session, "shell-menu-course-chooser");
+    await click(shell.session, { testId: "cart-table" });
+    await click(shell.session, '[data-testid=table-picker] [data-table-number="2"]');
+    await find(shell.session, { css: "[data-testid=cart-table]", text: "Table 2" });
+    await click(shell.session, { testId: "submit-kitchen" });
+
+    const paper = ticketText(await kitchen.waitForJob(3));
+    expect(paper).toContain(`1 x ${dessert!.name}`);
+    expect(paper).toContain(`1 x ${side!.name}`);
+    expect(paper).not.toContain("HELD:");
+    const lines = await sql(`SELECT string_agg(i.item_name || ':' || i.course_id || ':' || i.course_held, ',' ORDER BY i.item_name)
+                               FROM order_items i JOIN orders o ON o.id = i.order_id JOIN tables t ON t.id = o.table_id
+                              WHERE o.merchant_id = '${merchantId}' AND t.table_number = '2';`);
+    expect(lines.trim()).toBe([`${dessert!.name}:c-starters:false`, `${side!.name}:c-starters:false`].sort().join(","));
   });
 });

@@ -1,11 +1,14 @@
 // A party moving tables and two parties sharing a bill, in the real desktop shell against the real
 // stack: the floor panel moves table 1's order to free table 2, merges table 3's order into it, and the
-// merged bill is paid at the counter, which frees the table. Then the kitchen bumps table 4's round
-// from another console and the floor shows it ready to serve until staff mark it served.
+// merged bill is paid at the counter, which frees the table. A phone open at table 1's code follows the
+// order to table 2, live, until the bill is paid. Then the kitchen bumps table 4's round from another
+// console and the floor shows it ready to serve until staff mark it served, and the order says so.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { artifacts } from "../lib/console";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "../lib/browser";
+import { artifacts, screenshot as pageScreenshot } from "../lib/console";
 import { click, find, goTo, isShown, openConsoleInShell, screenshot, screenshotsInBothThemes, seeToast, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
@@ -18,8 +21,19 @@ let env: Record<string, string>;
 let merchantId: string;
 let storeToken: string;
 let item: string;
+let itemName: string;
 let firstOrder: string;
 let joinedOrder: string;
+let browser: Browser;
+let phone: Page;
+
+async function capturePhone(name: string) {
+  for (const scheme of ["light", "dark"] as const) {
+    await phone.emulateMedia({ colorScheme: scheme });
+    await pageScreenshot(phone, `diner-${name}-${scheme}`);
+  }
+  await phone.emulateMedia({ colorScheme: "light" });
+}
 
 const tableRow = async (number: string) => {
   const [id, status, token, current] = (await sql(
@@ -35,10 +49,18 @@ beforeAll(async () => {
   const store = await createStore(env, "e2e-shell-table-moves");
   merchantId = store.merchantId;
   storeToken = store.token;
-  item = findPlainItem(await call(env, "/db/v1/rpc/diner_get_table", { p_token: (await tableRow("1")).token }));
+  const menu = (await call(env, "/db/v1/rpc/diner_get_table", { p_token: (await tableRow("1")).token })).menu;
+  item = findPlainItem(menu);
+  itemName = menu.items.find((i: { id: string }) => i.id === item).name;
   firstOrder = await submitDinerRound(env, (await tableRow("1")).token, item, 2);
   joinedOrder = await submitDinerRound(env, (await tableRow("3")).token, item, 1);
   expect(firstOrder && joinedOrder).toBeTruthy();
+  // The party's phone, still open at table 1's code, following its order live.
+  browser = await launchBrowser();
+  phone = await (await browser.newPhoneContext("en-US")).newPage();
+  await phone.goto(`${readStack().backendUrl}/diner/t/${(await tableRow("1")).token}`);
+  await phone.getByText(`2 × ${itemName}`).waitFor({ timeout: 30_000 });
+  await phone.waitForFunction(() => !document.body.textContent?.includes("Reconnecting"), undefined, { timeout: 15_000 });
   process.env.VOREL_E2E_DESKTOP_LOG ??= join(artifacts, "shell-table-moves-desktop.log");
   mkdirSync(artifacts, { recursive: true });
   await harness.start();
@@ -54,6 +76,7 @@ afterEach(async (context) => {
 });
 
 afterAll(async () => {
+  await browser?.close();
   await session?.delete();
   await harness.stop();
 });
@@ -82,6 +105,13 @@ describe("moving and merging tables in the shell", () => {
     const [two, one] = [await tableRow("2"), await tableRow("1")];
     expect(one).toMatchObject({ status: "AVAILABLE", session: "" });
     expect(await sql(`SELECT table_id || ' ' || session_id FROM orders WHERE id = '${firstOrder}';`)).toBe(`${two.id} ${two.session}`);
+
+    // The phone at table 1 learns the new table and keeps the order; it orders nothing from here.
+    await phone.locator('[data-moved-to="2"]').waitFor({ timeout: 20_000 });
+    await phone.getByText("Your party moved to table 2").waitFor();
+    expect(await phone.getByText(`2 × ${itemName}`).count()).toBe(1);
+    expect(await phone.getByRole("button", { name: /View cart/ }).count()).toBe(0);
+    await capturePhone("table-moved");
   });
 
   it("merges table 3's order into table 2's bill and frees table 3", async () => {
@@ -95,6 +125,8 @@ describe("moving and merging tables in the shell", () => {
       (await session.execute<number>(`return document.querySelectorAll('${panel("2")} [data-session-order] li').length`)) >= 2 || undefined, 15_000);
     expect(await sql(`SELECT status FROM orders WHERE id = '${joinedOrder}';`)).toBe("CANCELLED");
     expect(await sql(`SELECT count(*) FROM order_items WHERE order_id = '${firstOrder}';`)).toBe("2");
+    // Live on the phone that followed the party from table 1.
+    await phone.getByText(`1 × ${itemName}`).waitFor({ timeout: 20_000 });
   });
 
   it("pays the merged bill at the counter, which frees table 2", async () => {
@@ -110,6 +142,9 @@ describe("moving and merging tables in the shell", () => {
     await goTo(session, "/tables");
     await find(session, tile("2", "AVAILABLE"), 20_000);
     expect(await isShown(session, tile("2", "ACTIVE"))).toBe(false);
+    // The visit is over: the phone shows the order as it ended.
+    await phone.getByText("This table's order has been closed").waitFor({ timeout: 20_000 });
+    expect(await phone.getByText(`2 × ${itemName}`).count()).toBe(1);
   });
 
   it("shows a bumped round ready to serve on the floor, gently, until staff mark it served", async () => {
@@ -131,5 +166,11 @@ describe("moving and merging tables in the shell", () => {
     await waitFor("the ready marker to clear", async () => !(await isShown(session, `${tile("4")}[data-ready]`)) || undefined, 20_000);
     expect(await isShown(session, `${panel("4")} [data-ready-to-serve]`)).toBe(false);
     expect(await sql(`SELECT string_agg(DISTINCT preparation_status, ',') FROM order_items WHERE order_id = '${order}';`)).toBe("SERVED");
+
+    // The order's round says it was served.
+    await goTo(session, "/orders");
+    await click(session, `[data-testid=orders-list] [data-order-id="${order}"]`, 20_000);
+    await find(session, "[data-testid=order-detail-embedded] [data-round='1'] [data-round-state=served]", 15_000);
+    await screenshotsInBothThemes(session, "shell-order-round-served");
   });
 });

@@ -1,6 +1,5 @@
--- Who may see and change what: a signed-in user reaches only the rows of the store named in the
--- token's app_metadata.merchant_id; rows owned through a parent follow the parent. Procedures that
--- must reach further run as the table owner and check ownership themselves.
+-- Row-level security on every table, and what the signed-in role may touch; the policies themselves
+-- are in definitions/row_security.sql.
 
 DO $$
 DECLARE t text;

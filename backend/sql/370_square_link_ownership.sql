@@ -7,8 +7,7 @@ GRANT UPDATE (device_id, updated_at) ON public.merchant_pos_integrations TO vore
 
 ALTER TABLE private.pos_oauth_states ADD COLUMN seller text;
 
--- Saves the link once per taken state. A seller linked to another store is refused; a store that
--- links another seller forgets the Terminal it had. Answers {success} or {error}.
+-- pos_link_store takes the seller the authorisation came from.
 DROP FUNCTION IF EXISTS private.pos_link_store(bytea, text, bytea, bytea, timestamptz);
 
 -- One idempotency key per checkout attempt: a retry of an attempt whose request went unanswered, or

@@ -1,3 +1,8 @@
+-- What every area uses: the token's claims, the wire form of timestamps, the updated_at cursor, the
+-- guard on server-owned fields, rejections, random text and tidy names.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION auth.claims() RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT coalesce(nullif(current_setting('request.jwt.claims', true), ''), '{}')::jsonb
@@ -33,6 +38,7 @@ $$;
 REVOKE ALL ON FUNCTION private.api_ts(timestamptz) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION private.api_ts(timestamptz) TO vorel_app;
 
+-- Every row carries created_at/updated_at; updated_at, kept here, is the cursor consoles pull by.
 CREATE OR REPLACE FUNCTION private.touch_updated_at() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -195,6 +201,10 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT p_text ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
 $$;
 
+-- Names reach kitchen tickets, receipts and pages: control characters in them (ESC, GS, DEL, C1)
+-- could drive a printer or break a line, so they are dropped as a name is written, whoever writes it
+-- (the console, a template or a catalogue import). Line breaks and tabs become a space. Notes are not
+-- names and are left to the procedures that take them.
 CREATE OR REPLACE FUNCTION private.tidy_name(p_value text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT regexp_replace(

@@ -1,3 +1,12 @@
+-- What a diner's phone may do, knowing only the token printed in the table's QR code: read the
+-- table and its menu, order in rounds, and call staff. The caller is anonymous, so every procedure
+-- finds the store through the token and touches nothing outside that table and its store.
+-- A diner's page belongs to the table session it joined. Once staff reset the table, that page may
+-- add no round and see nothing more; scanning the code again joins the table's new session.
+--
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION private.table_by_token(p_token text) RETURNS public.tables
 LANGUAGE plpgsql STABLE AS $$
 DECLARE tbl public.tables%ROWTYPE;
@@ -245,6 +254,12 @@ LANGUAGE sql STABLE AS $$
 $$;
 REVOKE ALL ON FUNCTION private.diner_unavailable_lines(uuid, jsonb) FROM PUBLIC;
 
+-- What one table may send: rounds per minute, lines per round, the quantity of a line and the notes
+-- of the whole session are bounded, so one phone (or a script holding a table's code) cannot flood the
+-- kitchen. The bounds are the server's settings, passed with each diner call's claims (which only the
+-- server sets for anonymous callers), with these defaults. A table that hits a bound is shown to staff
+-- as a call for help with ordering. Notes refuse control characters and bidirectional overrides,
+-- which would garble or disguise what the kitchen ticket prints.
 CREATE OR REPLACE FUNCTION private.diner_limit(p_name text, p_default integer) RETURNS integer
 LANGUAGE sql STABLE AS $$
   SELECT coalesce((nullif(current_setting('request.jwt.claims', true), '')::jsonb -> 'diner_limits' ->> p_name)::integer,

@@ -1,3 +1,18 @@
+-- Live change events for the gateway (/ws).
+--
+-- Triggers NOTIFY one channel with a small payload: {"k": kind, "m": merchant, "id": record,
+-- "x": transaction}. The gateway loads the row itself after commit, so no row is lost to the
+-- payload size limit. Statement-level triggers send one notification per record per statement,
+-- and PostgreSQL folds identical payloads within a transaction: an order whose lines change three
+-- times in one transaction is announced once, after commit. The transaction id lets the gateway
+-- drop an update that follows the creation of the same record in that transaction.
+-- Trigger functions run with definer rights: writers have no access to schema private.
+-- The gateway also tells each diner's socket which table and session a change concerns, with the
+-- message shaped as the diner may see it.
+--
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION private.gateway_notify(p_kind text, p_merchant uuid, p_id uuid) RETURNS void
 LANGUAGE sql VOLATILE AS $$
   SELECT pg_notify('vorel_events',
@@ -93,6 +108,9 @@ LANGUAGE sql STABLE AS $$
 $$;
 REVOKE ALL ON FUNCTION gateway.wire_columns(regclass, text) FROM PUBLIC;
 
+-- The records of a batch of notifications are read in one query rather than one each. Each record's
+-- query is built from the tables' columns, so the database parsed and planned it anew for every event,
+-- which in a rush cost it more than the rest of the gateway's work together.
 -- The gateway's messages carry both the store's own changes (to its consoles) and its menu's changes
 -- (to the diners at its tables).
 CREATE OR REPLACE FUNCTION gateway.event_messages(p_events jsonb)
@@ -186,6 +204,9 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION gateway.diner_message(text, uuid, uuid) FROM PUBLIC;
 
+-- The diners' menu follows the store's: when items or options change (sold out, back, repriced,
+-- added or removed), every diner's page at the store's tables is told to read its menu again. The
+-- change itself is not sent: the page reads the menu as the diner may see it.
 CREATE OR REPLACE FUNCTION private.gateway_menu_changed() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN

@@ -1,3 +1,8 @@
+-- The kitchen: printed rounds claimed once, stations and courses, bumps, firing held courses and
+-- serving what is ready.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION public.update_order_last_printed_round(p_order_id uuid, p_round integer)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE printed integer;

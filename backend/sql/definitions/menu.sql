@@ -1,3 +1,7 @@
+-- The menu: changes to links and translations mark their item, group or option changed for pulls.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- Consoles keep each item with its group links and take orders from that copy while offline. Links
 -- carry no change cursor of the item, so a changed link marks its item changed: the next pull then
 -- brings the item back with the links it has now.

@@ -1,3 +1,8 @@
+-- Orders: pricing from the catalogue, ordering rounds within a table session, numbering, taxes,
+-- status changes and who cancelled what.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- Tax lines of a store applied to a base: a PERCENTAGE value below 1 is a fraction (0.08 = 8 %);
 -- any other type is a fixed amount. Amounts are rounded to cents.
 CREATE OR REPLACE FUNCTION private.tax_lines(p_taxes jsonb, p_base numeric) RETURNS jsonb

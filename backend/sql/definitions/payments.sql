@@ -1,3 +1,8 @@
+-- Payments: an order settled share by share, with tax, discount and tip; the cash drawer's openings
+-- without a sale.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- A money argument: absent counts as zero; at most two decimals and never negative.
 CREATE OR REPLACE FUNCTION private.money_arg(p_value numeric, p_name text) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE AS $$
@@ -40,6 +45,12 @@ LANGUAGE sql IMMUTABLE AS $$
               ELSE div(round(p_whole * 100) * round(p_covered * 100), round(p_base * 100)) / 100 END
 $$;
 
+-- A share of an order carries its part of the order's tax lines, dealt out over the order's base
+-- cumulatively (the console applies the same rule): the payments that together cover x of the base
+-- carry floor(tax × x / base) of each line, in cents. The shares of an order therefore add up to
+-- exactly what one payment of the whole would be, and the share that ends the order takes what the
+-- others left.
+--
 -- The part of p_whole a share of p_share carries after earlier shares covered p_paid of p_base.
 CREATE OR REPLACE FUNCTION private.allocate(p_whole numeric, p_base numeric, p_paid numeric, p_share numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
@@ -202,6 +213,9 @@ END $$;
 REVOKE ALL ON FUNCTION public.process_order_payment(uuid, text, numeric, numeric, numeric, numeric, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.process_order_payment(uuid, text, numeric, numeric, numeric, numeric, jsonb) TO vorel_authenticated;
 
+-- An order that becomes paid or cancelled, by whatever path (counter, terminal notification, cancel),
+-- ends its table visit once the visit has no other open order: the session ends and the table is free
+-- for the next party, whether or not the console that settled it lives to reset it.
 CREATE OR REPLACE FUNCTION private.free_table_after_settling() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN

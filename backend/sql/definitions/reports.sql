@@ -1,3 +1,7 @@
+-- Counts and reports, run with the caller's rights so row-level security keeps other stores out.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- The closing report of one business day in the store's time zone.
 --
 -- Money comes from the payment rows taken that day (their local date): what was settled, by method,

@@ -1,3 +1,10 @@
+-- Who may see and change what: a signed-in user reaches only the rows of the store named in the
+-- token's app_metadata.merchant_id; rows owned through a parent follow the parent. Procedures that
+-- must reach further run as the table owner and check ownership themselves. Each table's row-level
+-- security is switched on by the migration that creates it.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- Owner of the row through merchant_id. References to other rows (a category, a table, a group)
 -- are checked under the same policies, so a store cannot point at another store's rows.
 DROP POLICY IF EXISTS merchants_own ON public.merchants;

@@ -1,3 +1,8 @@
+-- The Square link: OAuth, sealed credentials, the catalogue import, Terminal pairing and checkouts.
+-- Only the server's own role reaches most of these, with the store taken from a verified token.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION public.get_my_pos_integration_status(p_provider text DEFAULT 'SQUARE')
 RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE link public.merchant_pos_integrations%ROWTYPE;
@@ -69,6 +74,8 @@ END $$;
 REVOKE ALL ON FUNCTION private.pos_oauth_take(bytea) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION private.pos_oauth_take(bytea) TO vorel_app;
 
+-- Saves the link once per taken state. A seller linked to another store is refused; a store that
+-- links another seller forgets the Terminal it had. Answers {success} or {error}.
 CREATE OR REPLACE FUNCTION private.pos_link_store(p_state_hash bytea, p_seller text, p_access bytea, p_refresh bytea,
                                        p_expires timestamptz)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = private, public, pg_temp AS $$

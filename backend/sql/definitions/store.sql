@@ -1,3 +1,7 @@
+-- A store: its settings kept valid, creating it from a template, loading and resetting it.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 -- A time zone that PostgreSQL cannot resolve would break every order of the store later on.
 CREATE OR REPLACE FUNCTION private.is_valid_timezone(p_zone text) RETURNS boolean
 LANGUAGE plpgsql STABLE AS $$
@@ -230,6 +234,8 @@ END $$;
 REVOKE ALL ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) TO vorel_authenticated;
 
+-- merchants.currency is the symbol the dashboard and the floor panel show; it follows currency_code
+-- so a store that switches to EUR shows "€" everywhere, whatever the client wrote into it.
 CREATE OR REPLACE FUNCTION private.currency_symbol(p_code text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE upper(p_code)
@@ -237,6 +243,8 @@ LANGUAGE sql IMMUTABLE AS $$
     ELSE '$' END
 $$;
 
+-- Stores written before the symbol followed the code. It needs the function above, so it runs here
+-- rather than in a numbered migration; once every row is in step it changes nothing.
 UPDATE public.merchants SET currency = private.currency_symbol(currency_code)
  WHERE currency IS DISTINCT FROM private.currency_symbol(currency_code);
 

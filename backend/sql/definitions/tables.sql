@@ -1,3 +1,7 @@
+-- The floor: resetting a table, refusing to reserve one with seated diners, moving and merging visits.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
 CREATE OR REPLACE FUNCTION public.reset_table_full(p_table_id uuid)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE tbl public.tables%ROWTYPE;
@@ -54,6 +58,12 @@ LANGUAGE sql IMMUTABLE AS $$
 $$;
 REVOKE ALL ON FUNCTION private.table_label(public.tables) FROM PUBLIC;
 
+-- A party that changes tables takes its visit along: the session, its orders and its open calls move
+-- to a free table, and the old table is free. Two parties that join share one bill: the other table's
+-- open orders pour their lines into this table's open order, whose rounds keep the kitchen's record of
+-- what was printed, and the other table is free. Money already taken stays with its own order: a paid
+-- or partly paid order, or one waiting on the card terminal, is never merged.
+--
 -- Both rows locked in one order, whichever the caller names first, so two moves never deadlock.
 CREATE OR REPLACE FUNCTION private.lock_table_pair(p_a uuid, p_b uuid) RETURNS void
 LANGUAGE plpgsql AS $$

@@ -1,4 +1,4 @@
--- Counts and reports, run with the caller's rights so row-level security keeps other stores out.
+-- Counts and reports: the dashboard's counters and the closing report of a business day.
 -- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
 -- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
 

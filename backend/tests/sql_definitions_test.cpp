@@ -10,8 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "db/pool.hpp"
 #include "migrate/migrate.hpp"
 
 namespace sqltest {
@@ -183,6 +187,33 @@ TEST(SqlDefinitions, OnlyAChangedDefinitionsFileIsAppliedAgain) {
             std::string::npos)
       << "the changed text is what runs";
   EXPECT_TRUE(db.migrate(sql).definitions.empty()) << "its new checksum is recorded";
+}
+
+TEST(SqlDefinitions, AFailingFileNamesItselfAndLeavesNothingBehind) {
+  ScratchFolder tree("broken");
+  fs::copy(kSqlDir, tree.path() / "sql", fs::copy_options::recursive);
+  const fs::path sql = tree.path() / "sql";
+  ScratchDatabase db("broken");
+  db.migrate(sql);
+
+  const fs::path broken = sql / "definitions/zz_probe.sql";
+  const std::string probe = "CREATE OR REPLACE FUNCTION private.definitions_probe() RETURNS integer\n"
+                            "LANGUAGE sql AS $$ SELECT 1 $$;\n";
+  std::ofstream(broken, std::ios::binary) << probe << "CREATE TRIGGER probe AFTER INSERT ON public.no_such_table\n"
+                                          << "  FOR EACH ROW EXECUTE FUNCTION private.touch_updated_at();\n";
+  try {
+    db.migrate(sql);
+    ADD_FAILURE() << "a file that fails is reported";
+  } catch (const vorel::db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("definitions/zz_probe.sql: "), std::string::npos) << e.what();
+  }
+  Connection conn(db.conninfo());
+  EXPECT_EQ(conn.value("SELECT to_regprocedure('private.definitions_probe()')::text"), std::nullopt)
+      << "the file's transaction is rolled back";
+  EXPECT_EQ(conn.value("SELECT checksum FROM private.schema_definitions WHERE file = 'zz_probe.sql'"), std::nullopt);
+
+  std::ofstream(broken, std::ios::binary | std::ios::trunc) << probe;
+  EXPECT_EQ(db.migrate(sql).definitions, std::vector<std::string>{"zz_probe.sql"}) << "once mended it is applied";
 }
 
 }  // namespace

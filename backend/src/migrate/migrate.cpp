@@ -35,12 +35,11 @@ std::string read_all(const fs::path& p) {
   return ss.str();
 }
 
-void run_file(db::Connection& conn, const fs::path& file, const std::string& setup, const std::string& text) {
+void run_file(db::Connection& conn, const std::string& name, const std::string& text) {
   try {
-    if (!setup.empty()) conn.exec_script(setup);
     conn.exec_script(text);
   } catch (const db::DbError& e) {
-    throw db::DbError(file.filename().string() + ": " + e.what(), e.sqlstate, e.detail);
+    throw db::DbError(name + ": " + e.what(), e.sqlstate, e.detail);
   }
 }
 
@@ -54,7 +53,7 @@ std::vector<std::string> apply_migrations(db::Connection& conn, const fs::path& 
     const std::string version = file.stem().string();
     if (done.contains(version)) continue;
     db::Transaction tx(conn);
-    run_file(conn, file, "", read_all(file));
+    run_file(conn, file.filename().string(), read_all(file));
     conn.exec("INSERT INTO private.schema_migrations (version) VALUES ($1)", {version});
     tx.commit();
     applied.push_back(version);
@@ -77,7 +76,8 @@ std::vector<std::string> apply_definitions(db::Connection& conn, const fs::path&
     const std::string file_name = file.filename().string();
     if (recorded[file_name] == checksum) continue;
     db::Transaction tx(conn);
-    run_file(conn, file, "SET LOCAL check_function_bodies = off", text);
+    conn.exec_script("SET LOCAL check_function_bodies = off");
+    run_file(conn, "definitions/" + file_name, text);
     conn.exec(
         "INSERT INTO private.schema_definitions (file, checksum) VALUES ($1, $2) "
         "ON CONFLICT (file) DO UPDATE SET checksum = EXCLUDED.checksum, applied_at = now()",

@@ -52,6 +52,9 @@ END $$;
 REVOKE ALL ON FUNCTION public.claim_printed_round(uuid, integer, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.claim_printed_round(uuid, integer, uuid) TO vorel_authenticated;
 
+-- The kitchen screen's "bump": a round's lines still being made become READY. The lines' change
+-- announces the order to every console of the store, and touching the order moves the sync cursor so
+-- a console that was offline picks the round up on its next pull. Bumping a done round again succeeds.
 CREATE OR REPLACE FUNCTION public.bump_kitchen_round(p_order_id uuid, p_round integer)
 RETURNS jsonb LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT private.bump_round(p_order_id, p_round, NULL)
@@ -59,6 +62,7 @@ $$;
 REVOKE ALL ON FUNCTION public.bump_kitchen_round(uuid, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.bump_kitchen_round(uuid, integer) TO vorel_authenticated;
 
+-- A store's stations: an ordered list of [{id, name}], kept tidy or refused rather than half stored.
 CREATE OR REPLACE FUNCTION private.normalize_stations() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
@@ -82,6 +86,8 @@ LANGUAGE sql STABLE AS $$
    LIMIT 1
 $$;
 
+-- Every way a line comes in (staff order, diner round, a later round) passes here, so routing needs
+-- no change to the procedures that insert lines.
 CREATE OR REPLACE FUNCTION private.route_order_line() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -107,6 +113,8 @@ END $$;
 CREATE OR REPLACE TRIGGER order_items_route_station BEFORE INSERT ON public.order_items
   FOR EACH ROW EXECUTE FUNCTION private.route_order_line();
 
+-- A station's screen bumps only its own part of a round: the bar marking its drinks done leaves the
+-- kitchen's dishes of the same round waiting. `p_station_id` '' is the part of no station.
 CREATE OR REPLACE FUNCTION public.bump_kitchen_station(p_order_id uuid, p_round integer, p_station_id text)
 RETURNS jsonb LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT private.bump_round(p_order_id, p_round, coalesce(p_station_id, ''))

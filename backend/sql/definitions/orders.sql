@@ -250,6 +250,8 @@ BEGIN
   RETURN v_session;
 END $$;
 
+-- Adds priced lines to the session's open unpaid order as its next round, or starts a new order.
+-- A diner's round on a confirmed order sends it back to PENDING so that staff see and print it.
 CREATE OR REPLACE FUNCTION private.add_round(p_table_id uuid, p_merchant_id uuid, p_lines jsonb,
                                              p_kitchen_notes text, p_by_diner boolean)
 RETURNS jsonb LANGUAGE plpgsql AS $$

@@ -38,6 +38,11 @@ END $$;
 REVOKE ALL ON FUNCTION public.record_no_sale(uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.record_no_sale(uuid) TO vorel_authenticated;
 
+-- A share of an order carries its part of the order's tax lines, dealt out over the order's base
+-- cumulatively (the console applies the same rule): the payments that together cover x of the base
+-- carry floor(tax × x / base) of each line, in cents. The shares of an order therefore add up to
+-- exactly what one payment of the whole would be, and the share that ends the order takes what the
+-- others left.
 CREATE OR REPLACE FUNCTION private.carried(p_whole numeric, p_base numeric, p_covered numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN p_covered >= p_base THEN p_whole
@@ -45,12 +50,6 @@ LANGUAGE sql IMMUTABLE AS $$
               ELSE div(round(p_whole * 100) * round(p_covered * 100), round(p_base * 100)) / 100 END
 $$;
 
--- A share of an order carries its part of the order's tax lines, dealt out over the order's base
--- cumulatively (the console applies the same rule): the payments that together cover x of the base
--- carry floor(tax × x / base) of each line, in cents. The shares of an order therefore add up to
--- exactly what one payment of the whole would be, and the share that ends the order takes what the
--- others left.
---
 -- The part of p_whole a share of p_share carries after earlier shares covered p_paid of p_base.
 CREATE OR REPLACE FUNCTION private.allocate(p_whole numeric, p_base numeric, p_paid numeric, p_share numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$

@@ -153,6 +153,9 @@ RETURNS uuid LANGUAGE sql VOLATILE SET search_path = private, pg_temp AS $$
 $$;
 REVOKE ALL ON FUNCTION private.pos_link(uuid, text, text, uuid) FROM PUBLIC;
 
+-- One Square catalogue import in one transaction: categories and modifier lists first, then items
+-- linked to them by Square id. Objects seen before are updated; items no longer in Square are
+-- soft-removed. Answers the counts the console shows.
 CREATE OR REPLACE FUNCTION private.square_import_catalog(p_merchant uuid, p_doc jsonb)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = private, public, pg_temp AS $$
 DECLARE

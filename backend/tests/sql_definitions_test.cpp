@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,27 @@ std::string read_file(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Definitions run after the numbered migrations, so a procedure a migration (re)defined would be
+// overwritten by its older text in a definitions file, or live in two places.
+TEST(SqlDefinitions, NoNumberedMigrationDefinesAProcedureTriggerOrPolicy) {
+  static const std::regex definition(R"(^\s*(?:[^-\s].*)?\bCREATE\s+(OR\s+REPLACE\s+)?(FUNCTION|PROCEDURE|TRIGGER|POLICY)\b)",
+                                     std::regex::icase);
+  static const std::regex numbered(R"(\d{3}_[a-z0-9_]+\.sql)");
+  int migrations = 0;
+  for (const auto& entry : fs::directory_iterator(kSqlDir)) {
+    if (!std::regex_match(entry.path().filename().string(), numbered)) continue;
+    ++migrations;
+    std::istringstream lines(read_file(entry.path()));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      EXPECT_FALSE(std::regex_search(line, definition))
+          << entry.path().filename().string() << ":" << number << " belongs in backend/sql/definitions: " << line;
+    }
+  }
+  EXPECT_GT(migrations, 0);
 }
 
 TEST(SqlDefinitions, ADatabaseFromEmptyAndOneUpgradedFromTheOldTreeEndTheSame) {

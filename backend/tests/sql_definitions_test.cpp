@@ -184,13 +184,20 @@ TEST(SqlDefinitions, ADatabaseFromEmptyAndOneUpgradedFromTheOldTreeEndTheSame) {
   EXPECT_TRUE(differences(expected, actual).empty()) << differences(expected, actual);
 }
 
-TEST(SqlDefinitions, OnlyAChangedDefinitionsFileIsAppliedAgain) {
-  ScratchFolder tree("tree");
-  fs::copy(kSqlDir, tree.path() / "sql", fs::copy_options::recursive);
-  const fs::path sql = tree.path() / "sql";
-  ScratchDatabase db("rerun");
-  db.migrate(sql);
+// A copy of the SQL tree for the test to edit, and a database migrated from it.
+class SqlDefinitionFiles : public ::testing::Test {
+ protected:
+  SqlDefinitionFiles() {
+    fs::copy(kSqlDir, sql, fs::copy_options::recursive);
+    db.migrate(sql);
+  }
 
+  ScratchFolder tree{"tree"};
+  const fs::path sql = tree.path() / "sql";
+  ScratchDatabase db{"copy"};
+};
+
+TEST_F(SqlDefinitionFiles, OnlyAChangedFileIsAppliedAgain) {
   const auto again = db.migrate(sql);
   EXPECT_TRUE(again.migrations.empty());
   EXPECT_TRUE(again.definitions.empty()) << "nothing changed, nothing is applied";
@@ -211,13 +218,7 @@ TEST(SqlDefinitions, OnlyAChangedDefinitionsFileIsAppliedAgain) {
   EXPECT_TRUE(db.migrate(sql).definitions.empty()) << "its new checksum is recorded";
 }
 
-TEST(SqlDefinitions, AFailingFileNamesItselfAndLeavesNothingBehind) {
-  ScratchFolder tree("broken");
-  fs::copy(kSqlDir, tree.path() / "sql", fs::copy_options::recursive);
-  const fs::path sql = tree.path() / "sql";
-  ScratchDatabase db("broken");
-  db.migrate(sql);
-
+TEST_F(SqlDefinitionFiles, AFailingFileNamesItselfAndLeavesNothingBehind) {
   const fs::path broken = sql / "definitions/zz_probe.sql";
   const std::string probe = "CREATE OR REPLACE FUNCTION private.definitions_probe() RETURNS integer\n"
                             "LANGUAGE sql AS $$ SELECT 1 $$;\n";

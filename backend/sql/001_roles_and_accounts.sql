@@ -44,34 +44,3 @@ CREATE TABLE auth.users (
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 GRANT SELECT, INSERT, UPDATE, DELETE ON auth.users TO vorel_app;
-
-CREATE FUNCTION auth.claims() RETURNS jsonb
-LANGUAGE sql STABLE AS $$
-  SELECT coalesce(nullif(current_setting('request.jwt.claims', true), ''), '{}')::jsonb
-$$;
-
-CREATE FUNCTION auth.uid() RETURNS uuid
-LANGUAGE sql STABLE AS $$
-  SELECT nullif(auth.claims() ->> 'sub', '')::uuid
-$$;
-
-CREATE FUNCTION auth.merchant_id() RETURNS uuid
-LANGUAGE sql STABLE AS $$
-  SELECT nullif(auth.claims() -> 'app_metadata' ->> 'merchant_id', '')::uuid
-$$;
-
-CREATE FUNCTION auth.role() RETURNS text
-LANGUAGE sql STABLE AS $$
-  SELECT auth.claims() ->> 'role'
-$$;
-
-REVOKE ALL ON FUNCTION auth.claims(), auth.uid(), auth.merchant_id(), auth.role() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION auth.claims(), auth.uid(), auth.merchant_id(), auth.role()
-  TO vorel_app, vorel_anon, vorel_authenticated;
-
-CREATE FUNCTION private.api_ts(ts timestamptz) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT to_char(ts AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"')
-$$;
-REVOKE ALL ON FUNCTION private.api_ts(timestamptz) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION private.api_ts(timestamptz) TO vorel_app;

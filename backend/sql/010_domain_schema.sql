@@ -1,24 +1,6 @@
 -- Domain tables of the console: stores, catalogue, floor, orders, service requests, printers.
 -- Money is numeric(12,2); every row carries created_at/updated_at, updated_at kept by trigger.
 
-CREATE OR REPLACE FUNCTION private.touch_updated_at() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  -- clock_timestamp, not now(): two writes in one transaction must still move the sync cursor
-  NEW.updated_at := clock_timestamp();
-  RETURN NEW;
-END $$;
-
--- A time zone that PostgreSQL cannot resolve would break every order of the store later on.
-CREATE OR REPLACE FUNCTION private.is_valid_timezone(p_zone text) RETURNS boolean
-LANGUAGE plpgsql STABLE AS $$
-BEGIN
-  PERFORM now() AT TIME ZONE p_zone;
-  RETURN true;
-EXCEPTION WHEN invalid_parameter_value THEN
-  RETURN false;
-END $$;
-
 CREATE TABLE public.merchants (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   owner_id uuid REFERENCES auth.users(id) ON DELETE SET NULL,
@@ -42,25 +24,6 @@ CREATE TABLE public.merchants (
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 CREATE UNIQUE INDEX merchants_owner_idx ON public.merchants (owner_id) WHERE owner_id IS NOT NULL;
-
-CREATE OR REPLACE FUNCTION private.normalize_merchant() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  NEW.timezone := coalesce(nullif(btrim(NEW.timezone), ''), 'UTC');
-  IF NOT private.is_valid_timezone(NEW.timezone) THEN
-    RAISE EXCEPTION 'unknown time zone "%"', NEW.timezone USING ERRCODE = '22023';
-  END IF;
-  NEW.currency_code := upper(btrim(NEW.currency_code));
-  IF EXISTS (SELECT 1 FROM jsonb_array_elements(NEW.taxes) t
-             WHERE jsonb_typeof(t) <> 'object'
-                OR t->>'type' NOT IN ('PERCENTAGE', 'FIXED')
-                OR jsonb_typeof(t->'value') <> 'number'
-                OR (t->>'value')::numeric < 0) THEN
-    RAISE EXCEPTION 'each tax needs a type PERCENTAGE or FIXED and a non-negative number value'
-      USING ERRCODE = '22023';
-  END IF;
-  RETURN NEW;
-END $$;
 
 CREATE TABLE public.merchant_templates (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -361,18 +324,3 @@ CREATE TABLE private.order_number_counters (
 ALTER TABLE auth.users
   ADD CONSTRAINT users_merchant_fk FOREIGN KEY (merchant_id)
   REFERENCES public.merchants(id) ON DELETE SET NULL;
-
-CREATE TRIGGER merchants_normalize BEFORE INSERT OR UPDATE ON public.merchants
-  FOR EACH ROW EXECUTE FUNCTION private.normalize_merchant();
-
-DO $$
-DECLARE t text;
-BEGIN
-  FOREACH t IN ARRAY ARRAY['merchants', 'merchant_templates', 'languages', 'merchant_pos_integrations',
-      'categories', 'items', 'modifier_groups', 'modifier_options', 'item_modifier_groups',
-      'item_translations', 'category_translations', 'tables', 'table_sessions', 'orders',
-      'order_items', 'payments', 'service_requests', 'printers'] LOOP
-    EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON public.%I
-                    FOR EACH ROW EXECUTE FUNCTION private.touch_updated_at()', t || '_touch', t);
-  END LOOP;
-END $$;

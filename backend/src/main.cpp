@@ -53,8 +53,10 @@ int run_migrate(const config::Config& c) {
   if (c.database_admin_url.empty()) throw config::ConfigError("VOREL_DATABASE_ADMIN_URL is not set");
   const char* dir = std::getenv("VOREL_SQL_DIR");
   const auto applied = migrate::apply_all(c.database_admin_url, dir && *dir ? dir : VOREL_SQL_DIR);
-  for (const auto& v : applied) std::cout << "migrate: applied " << v << "\n";
-  std::cout << "migrate: " << applied.size() << " new, schema up to date" << std::endl;
+  for (const auto& v : applied.migrations) std::cout << "migrate: applied " << v << "\n";
+  for (const auto& f : applied.definitions) std::cout << "migrate: applied definitions/" << f << "\n";
+  std::cout << "migrate: " << applied.migrations.size() << " new, " << applied.definitions.size()
+            << " definitions files applied, schema up to date" << std::endl;
   return 0;
 }
 

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "migrate/migrate.hpp"
+
 namespace sqltest {
 namespace {
 
@@ -26,9 +28,12 @@ std::string cluster_conninfo(const std::string& database, const std::string& use
          " dbname=" + database + " user=" + user + " connect_timeout=10";
 }
 
-std::vector<fs::path> migration_files() {
+const fs::path kSqlDir = kSourceDir / "backend/sql";
+
+// Numbered migrations and definitions files alike.
+std::vector<fs::path> sql_files() {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(kSourceDir / "backend/sql")) {
+  for (const auto& entry : fs::recursive_directory_iterator(kSqlDir)) {
     if (entry.path().extension() == ".sql") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -42,11 +47,11 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// Names the migrated template after the migrations themselves, so an edited file builds a new one.
+// Names the migrated template after the SQL files themselves, so an edited file builds a new one.
 std::string migrations_fingerprint() {
   std::uint64_t hash = 1469598103934665603ull;
-  for (const auto& file : migration_files()) {
-    for (unsigned char c : file.filename().string() + '\0' + read_file(file)) {
+  for (const auto& file : sql_files()) {
+    for (unsigned char c : fs::relative(file, kSqlDir).string() + '\0' + read_file(file)) {
       hash = (hash ^ c) * 1099511628211ull;
     }
   }
@@ -112,12 +117,7 @@ class Environment : public ::testing::Environment {
     }
     const std::string building = tmpl + "_new";
     check(server_->run("CREATE DATABASE " + building), "create template");
-    {
-      Connection target(cluster_conninfo(building, "postgres"));
-      for (const auto& file : migration_files()) {
-        check(target.run("BEGIN;\n" + read_file(file) + "\n;COMMIT;"), file.filename().string());
-      }
-    }
+    vorel::migrate::apply_all(cluster_conninfo(building, "postgres"), kSqlDir.string());
     check(server_->run("ALTER DATABASE " + building + " RENAME TO " + tmpl), "rename template");
   }
 
@@ -192,6 +192,8 @@ Caller user(const std::string& user_id, const std::optional<std::string>& mercha
   if (merchant_id) app_metadata["merchant_id"] = *merchant_id;
   return {"vorel_authenticated", {{"sub", user_id}, {"role", "authenticated"}, {"app_metadata", app_metadata}}};
 }
+
+std::string superuser_conninfo(const std::string& database) { return cluster_conninfo(database, "postgres"); }
 
 Connection& admin() { return environment->admin(); }
 Connection new_admin_connection() { return environment->new_admin(); }

@@ -48,6 +48,8 @@ Caller user(const std::string& user_id, const std::optional<std::string>& mercha
 // Superuser access to the test database (setup and inspection), and request-style access as the
 // server's own login role.
 Connection& admin();
+// How a superuser reaches another database of the test cluster (one a test creates itself).
+std::string superuser_conninfo(const std::string& database);
 // Another superuser session, for a test that holds a lock while the code under test waits on it.
 Connection new_admin_connection();
 Outcome as(const Caller& caller, const std::string& sql, const Params& params = {});

@@ -1,5 +1,5 @@
-# Database tests: migrations applied to a throwaway database on the project cluster, statements run
-# as the server runs them (its login role, SET LOCAL ROLE, the token's claims).
+# Database tests: the schema, built by the backend's own migration runner, in a throwaway database on the
+# project cluster; statements run as the server runs them (its login role, SET LOCAL ROLE, the token's claims).
 vorel_add_gtest(vorel_sql_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sql_harness.cpp
@@ -15,7 +15,8 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_stations_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_courses_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_shares_test.cpp
-  LIBS PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
+    ${CMAKE_CURRENT_LIST_DIR}/sql_definitions_test.cpp
+  LIBS vorel_server PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
 target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # The diner simulator against the running local stack (skipped when the stack is not up).

@@ -1,5 +1,7 @@
 -- Orders: pricing from the catalogue, ordering rounds within a table session, numbering, taxes,
--- status changes, payment and the table reset that ends a session.
+-- status changes and who cancelled what.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
 
 -- Tax lines of a store applied to a base: a PERCENTAGE value below 1 is a fraction (0.08 = 8 %);
 -- any other type is a fixed amount. Amounts are rounded to cents.
@@ -45,7 +47,7 @@ BEGIN
 END $$;
 
 -- New lines are priced by the procedure that adds them; later changes (a cancelled line) re-price here.
-CREATE TRIGGER order_items_reprice AFTER UPDATE OF preparation_status, line_total OR DELETE ON public.order_items
+CREATE OR REPLACE TRIGGER order_items_reprice AFTER UPDATE OF preparation_status, line_total OR DELETE ON public.order_items
   FOR EACH ROW EXECUTE FUNCTION private.order_items_changed();
 
 -- The order as the console receives it: all columns, wire timestamps, lines embedded by round.
@@ -90,11 +92,6 @@ BEGIN
   END LOOP;
   RETURN candidate;
 END $$;
-
-CREATE OR REPLACE FUNCTION private.is_uuid(p_text text) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT p_text ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
-$$;
 
 -- The option ids chosen for one line, flattened from [{option_ids: [...]}, ...].
 CREATE OR REPLACE FUNCTION private.chosen_options(p_modifiers jsonb, p_line integer) RETURNS uuid[]
@@ -285,14 +282,18 @@ BEGIN
     UPDATE public.orders
        SET status = CASE WHEN p_by_diner AND status = 'CONFIRMED' THEN 'PENDING' ELSE status END,
            kitchen_notes = CASE WHEN notes IS NULL THEN kitchen_notes
-                                ELSE concat_ws(E'\n', kitchen_notes, notes) END
+                                ELSE concat_ws(E'\n', kitchen_notes, notes) END,
+           round_notes = CASE WHEN notes IS NULL THEN round_notes
+                              ELSE round_notes || jsonb_build_object(v_round::text, notes) END
      WHERE id = ord.id RETURNING * INTO ord;
   ELSE
     SELECT * INTO store FROM public.merchants WHERE id = p_merchant_id;
     local_now := now() AT TIME ZONE store.timezone;
-    INSERT INTO public.orders (merchant_id, table_id, table_number, session_id, order_number, business_date, kitchen_notes)
+    INSERT INTO public.orders (merchant_id, table_id, table_number, session_id, order_number, business_date,
+                               kitchen_notes, round_notes)
     VALUES (p_merchant_id, tbl.id, tbl.table_number, v_session,
-            private.next_order_number(store, local_now), local_now::date, notes)
+            private.next_order_number(store, local_now), local_now::date, notes,
+            CASE WHEN notes IS NULL THEN '{}'::jsonb ELSE jsonb_build_object('1', notes) END)
     RETURNING * INTO ord;
     v_round := 1;
   END IF;
@@ -323,6 +324,8 @@ BEGIN
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
+REVOKE ALL ON FUNCTION public.merchant_create_order(uuid, jsonb, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.merchant_create_order(uuid, jsonb, text) TO vorel_authenticated;
 
 -- Moves an order along PENDING -> CONFIRMED -> COMPLETED, or to CANCELLED from either open status.
 -- Asking for the status the order already has succeeds, so a redelivered call is harmless.
@@ -361,80 +364,93 @@ CREATE OR REPLACE FUNCTION public.update_order_status_safe(p_order_id uuid, p_st
 RETURNS jsonb LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT private.change_status(p_order_id, upper(btrim(coalesce(p_status, ''))), NULL)
 $$;
+REVOKE ALL ON FUNCTION public.update_order_status_safe(uuid, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.update_order_status_safe(uuid, text) TO vorel_authenticated;
 
 CREATE OR REPLACE FUNCTION public.cancel_order(p_order_id uuid, p_reason text DEFAULT NULL)
 RETURNS jsonb LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
   SELECT private.change_status(p_order_id, 'CANCELLED', nullif(btrim(left(p_reason, 500)), ''))
 $$;
+REVOKE ALL ON FUNCTION public.cancel_order(uuid, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.cancel_order(uuid, text) TO vorel_authenticated;
 
-CREATE OR REPLACE FUNCTION public.process_order_payment(p_order_id uuid, p_method text)
+-- Sets the quantities of lines of an open, unpaid order ([{id, quantity}]); line totals, taxes and the
+-- order's totals follow on the server. One statement, so the gateway announces the order once.
+CREATE OR REPLACE FUNCTION public.update_order_item_quantities(p_order_id uuid, p_quantities jsonb)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   ord public.orders%ROWTYPE;
-  v_method text := upper(btrim(coalesce(p_method, '')));
+  entry jsonb;
+  n integer;
+  qty numeric;
+  seen uuid[] := '{}';
+  line public.order_items%ROWTYPE;
 BEGIN
-  IF v_method NOT IN ('CREDIT_CARD', 'CASH', 'QR_PAY', 'OTHER', 'SPLIT_BILL', 'TERMINAL_PAY') THEN
-    RETURN private.failure(format('Unknown payment method "%s"', p_method));
-  END IF;
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
     RETURN private.failure('Order not found');
   END IF;
-  IF ord.status = 'CANCELLED' THEN
-    RETURN private.failure('A cancelled order cannot be paid');
+  IF ord.status IN ('COMPLETED', 'CANCELLED') THEN
+    RETURN private.failure('Order completed or canceled, cannot edit.');
   END IF;
-  IF ord.paid THEN
-    RETURN private.failure('This order is already paid');
+  IF ord.paid OR ord.paid_base > 0 THEN
+    RETURN private.failure('A paid order cannot be changed');
   END IF;
-  INSERT INTO public.payments (merchant_id, order_id, method, amount)
-  VALUES (ord.merchant_id, ord.id, v_method, ord.total_amount);
-  UPDATE public.orders
-     SET paid = true, status = 'COMPLETED', completed_at = coalesce(completed_at, now())
-   WHERE id = ord.id;
-  UPDATE public.items i SET total_sold = i.total_sold + s.quantity
-    FROM (SELECT item_id, sum(quantity)::integer AS quantity FROM public.order_items
-          WHERE order_id = ord.id AND preparation_status <> 'CANCELLED' AND item_id IS NOT NULL
-          GROUP BY item_id) s
-   WHERE i.id = s.item_id;
-  RETURN jsonb_build_object('success', true, 'message', 'Payment recorded', 'order', private.order_json(ord.id));
-END $$;
+  IF p_quantities IS NULL OR jsonb_typeof(p_quantities) <> 'array' OR jsonb_array_length(p_quantities) = 0 THEN
+    RETURN private.failure('No quantities');
+  END IF;
+  FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_quantities) WITH ORDINALITY LOOP
+    IF jsonb_typeof(entry) <> 'object' OR NOT private.is_uuid(entry->>'id') OR (entry->>'id')::uuid = ANY (seen) THEN
+      RETURN private.failure(format('Line %s: missing, invalid or repeated line id', n));
+    END IF;
+    qty := CASE WHEN jsonb_typeof(entry->'quantity') = 'number' THEN (entry->>'quantity')::numeric END;
+    IF qty IS NULL OR qty <> trunc(qty) OR qty < 1 OR qty > 999 THEN
+      RETURN private.failure(format('Line %s: quantity must be a whole number from 1 to 999', n));
+    END IF;
+    SELECT * INTO line FROM public.order_items WHERE id = (entry->>'id')::uuid AND order_id = ord.id;
+    IF NOT FOUND THEN
+      RETURN private.failure(format('Line %s: not a line of this order', n));
+    END IF;
+    IF line.preparation_status = 'CANCELLED' THEN
+      RETURN private.failure(format('"%s" is cancelled and cannot be changed', line.item_name));
+    END IF;
+    seen := seen || line.id;
+  END LOOP;
 
-CREATE OR REPLACE FUNCTION public.update_order_last_printed_round(p_order_id uuid, p_round integer)
-RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE printed integer;
+  UPDATE public.order_items i
+     SET quantity = q.quantity, line_total = i.unit_price * q.quantity, updated_at = now()
+    FROM (SELECT (e->>'id')::uuid AS id, (e->>'quantity')::numeric::integer AS quantity
+          FROM jsonb_array_elements(p_quantities) e) q
+   WHERE i.id = q.id AND i.order_id = ord.id AND i.quantity <> q.quantity;
+  RETURN jsonb_build_object('success', true, 'order', private.order_json(ord.id));
+END $$;
+REVOKE ALL ON FUNCTION public.update_order_item_quantities(uuid, jsonb) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.update_order_item_quantities(uuid, jsonb) TO vorel_authenticated;
+
+-- The caller's e-mail, read with definer rights: signed-in staff cannot read the accounts table.
+CREATE OR REPLACE FUNCTION private.stamp_cancellation() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
-  IF p_round IS NULL OR p_round < 0 THEN
-    RETURN private.failure('Invalid round');
+  -- Separate statements: a row of one table has no field of the other.
+  IF TG_TABLE_NAME = 'orders' THEN
+    IF NOT (NEW.status = 'CANCELLED' AND OLD.status <> 'CANCELLED') THEN
+      RETURN NEW;
+    END IF;
+  ELSE
+    IF NOT (NEW.preparation_status = 'CANCELLED' AND OLD.preparation_status <> 'CANCELLED') THEN
+      RETURN NEW;
+    END IF;
+    NEW.cancelled_at := now();
   END IF;
-  UPDATE public.orders SET last_printed_round = greatest(last_printed_round, p_round)
-   WHERE id = p_order_id AND merchant_id = auth.merchant_id()
-  RETURNING last_printed_round INTO printed;
-  IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
-  END IF;
-  RETURN jsonb_build_object('success', true, 'order_id', p_order_id, 'last_printed_round', printed);
+  NEW.cancelled_by := auth.uid();
+  NEW.cancelled_by_name := (SELECT u.email FROM auth.users u WHERE u.id = auth.uid());
+  RETURN NEW;
 END $$;
 
-CREATE OR REPLACE FUNCTION public.reset_table_full(p_table_id uuid)
-RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE tbl public.tables%ROWTYPE;
-BEGIN
-  SELECT * INTO tbl FROM public.tables
-   WHERE id = p_table_id AND merchant_id = auth.merchant_id() FOR UPDATE;
-  IF NOT FOUND THEN
-    RETURN private.failure('Table not found');
-  END IF;
-  UPDATE public.table_sessions SET ended_at = now() WHERE table_id = tbl.id AND ended_at IS NULL;
-  UPDATE public.tables
-     SET status = 'AVAILABLE', current_session_id = NULL, locked_at = NULL, locked_by = NULL
-   WHERE id = tbl.id;
-  RETURN jsonb_build_object('success', true, 'table_id', tbl.id, 'ended_session_id', tbl.current_session_id);
-END $$;
+-- Named to fire after the guards (triggers fire in name order), which check only what the caller sent.
+CREATE OR REPLACE TRIGGER orders_stamp_cancellation BEFORE UPDATE OF status ON public.orders
+  FOR EACH ROW EXECUTE FUNCTION private.stamp_cancellation();
 
-REVOKE ALL ON FUNCTION public.merchant_create_order(uuid, jsonb, text), public.update_order_status_safe(uuid, text),
-  public.cancel_order(uuid, text), public.process_order_payment(uuid, text),
-  public.update_order_last_printed_round(uuid, integer), public.reset_table_full(uuid) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.merchant_create_order(uuid, jsonb, text), public.update_order_status_safe(uuid, text),
-  public.cancel_order(uuid, text), public.process_order_payment(uuid, text),
-  public.update_order_last_printed_round(uuid, integer), public.reset_table_full(uuid) TO vorel_authenticated;
+CREATE OR REPLACE TRIGGER order_items_stamp_cancellation BEFORE UPDATE OF preparation_status ON public.order_items
+  FOR EACH ROW EXECUTE FUNCTION private.stamp_cancellation();

@@ -1,11 +1,44 @@
--- A party that changes tables takes its visit along: the session, its orders and its open calls move
--- to a free table, and the old table is free. Two parties that join share one bill: the other table's
--- open orders pour their lines into this table's open order, whose rounds keep the kitchen's record of
--- what was printed, and the other table is free. Money already taken stays with its own order: a paid
--- or partly paid order, or one waiting on the card terminal, is never merged.
+-- The floor: resetting a table, refusing to reserve one with seated diners, moving and merging visits.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
+CREATE OR REPLACE FUNCTION public.reset_table_full(p_table_id uuid)
+RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE tbl public.tables%ROWTYPE;
+BEGIN
+  SELECT * INTO tbl FROM public.tables
+   WHERE id = p_table_id AND merchant_id = auth.merchant_id() FOR UPDATE;
+  IF NOT FOUND THEN
+    RETURN private.failure('Table not found');
+  END IF;
+  UPDATE public.table_sessions SET ended_at = now() WHERE table_id = tbl.id AND ended_at IS NULL;
+  UPDATE public.tables
+     SET status = 'AVAILABLE', current_session_id = NULL, locked_at = NULL, locked_by = NULL
+   WHERE id = tbl.id;
+  RETURN jsonb_build_object('success', true, 'table_id', tbl.id, 'ended_session_id', tbl.current_session_id);
+END $$;
+REVOKE ALL ON FUNCTION public.reset_table_full(uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.reset_table_full(uuid) TO vorel_authenticated;
+
+-- A table with seated diners cannot be reserved: a reservation later undone would write AVAILABLE over
+-- the open session, and the floor would show an occupied table as free.
+CREATE OR REPLACE FUNCTION private.refuse_reserving_open_table() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW.status = 'RESERVED' AND OLD.status IS DISTINCT FROM 'RESERVED'
+     AND (NEW.current_session_id IS NOT NULL
+          OR EXISTS (SELECT 1 FROM public.table_sessions s WHERE s.table_id = NEW.id AND s.ended_at IS NULL)) THEN
+    RAISE EXCEPTION 'Table % has an open session and cannot be reserved', NEW.table_number
+      USING ERRCODE = 'P0001';
+  END IF;
+  RETURN NEW;
+END $$;
+
+CREATE OR REPLACE TRIGGER tables_reserve_guard BEFORE UPDATE OF status ON public.tables FOR EACH ROW
+  EXECUTE FUNCTION private.refuse_reserving_open_table();
 
 -- The table row of the caller's store, locked; raises when it is not the caller's or is removed.
-CREATE FUNCTION private.store_table_for_update(p_table_id uuid) RETURNS public.tables
+CREATE OR REPLACE FUNCTION private.store_table_for_update(p_table_id uuid) RETURNS public.tables
 LANGUAGE plpgsql AS $$
 DECLARE tbl public.tables%ROWTYPE;
 BEGIN
@@ -16,21 +49,30 @@ BEGIN
   END IF;
   RETURN tbl;
 END $$;
+REVOKE ALL ON FUNCTION private.store_table_for_update(uuid) FROM PUBLIC;
 
-CREATE FUNCTION private.table_label(p_table public.tables) RETURNS text
+CREATE OR REPLACE FUNCTION private.table_label(p_table public.tables) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN p_table.table_number ~* '^\s*table\b' THEN p_table.table_number
               ELSE 'Table ' || p_table.table_number END
 $$;
+REVOKE ALL ON FUNCTION private.table_label(public.tables) FROM PUBLIC;
 
+-- A party that changes tables takes its visit along: the session, its orders and its open calls move
+-- to a free table, and the old table is free. Two parties that join share one bill: the other table's
+-- open orders pour their lines into this table's open order, whose rounds keep the kitchen's record of
+-- what was printed, and the other table is free. Money already taken stays with its own order: a paid
+-- or partly paid order, or one waiting on the card terminal, is never merged.
+--
 -- Both rows locked in one order, whichever the caller names first, so two moves never deadlock.
-CREATE FUNCTION private.lock_table_pair(p_a uuid, p_b uuid) RETURNS void
+CREATE OR REPLACE FUNCTION private.lock_table_pair(p_a uuid, p_b uuid) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM 1 FROM public.tables WHERE id IN (p_a, p_b) ORDER BY id FOR UPDATE;
 END $$;
+REVOKE ALL ON FUNCTION private.lock_table_pair(uuid, uuid) FROM PUBLIC;
 
-CREATE FUNCTION public.move_table_order(p_from_table_id uuid, p_to_table_id uuid)
+CREATE OR REPLACE FUNCTION public.move_table_order(p_from_table_id uuid, p_to_table_id uuid)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   src public.tables%ROWTYPE;
@@ -65,9 +107,11 @@ BEGIN
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
+REVOKE ALL ON FUNCTION public.move_table_order(uuid, uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.move_table_order(uuid, uuid) TO vorel_authenticated;
 
 -- The open orders of a table's visit, oldest first; raises when there is none or one holds money.
-CREATE FUNCTION private.mergeable_orders(p_table public.tables) RETURNS uuid[]
+CREATE OR REPLACE FUNCTION private.mergeable_orders(p_table public.tables) RETURNS uuid[]
 LANGUAGE plpgsql AS $$
 DECLARE
   v_session uuid := private.open_session_of(p_table);
@@ -85,10 +129,11 @@ BEGIN
   END IF;
   RETURN ids;
 END $$;
+REVOKE ALL ON FUNCTION private.mergeable_orders(public.tables) FROM PUBLIC;
 
 -- Rounds of the merged order: every round the kitchen already has comes first, so one printed-round
 -- mark still tells printed from new; within each part, the kept order's rounds lead, in their order.
-CREATE FUNCTION private.merged_rounds(p_orders uuid[], p_printed integer[])
+CREATE OR REPLACE FUNCTION private.merged_rounds(p_orders uuid[], p_printed integer[])
 RETURNS TABLE (order_id uuid, old_round integer, new_round integer)
 LANGUAGE sql STABLE AS $$
   WITH r AS (
@@ -98,8 +143,9 @@ LANGUAGE sql STABLE AS $$
       JOIN public.order_items i ON i.order_id = o.id)
   SELECT r.order_id, r.round, (row_number() OVER (ORDER BY r.unprinted, r.ord, r.round))::integer FROM r
 $$;
+REVOKE ALL ON FUNCTION private.merged_rounds(uuid[], integer[]) FROM PUBLIC;
 
-CREATE FUNCTION public.merge_table_orders(p_table_id uuid, p_other_table_id uuid)
+CREATE OR REPLACE FUNCTION public.merge_table_orders(p_table_id uuid, p_other_table_id uuid)
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   keep public.tables%ROWTYPE;
@@ -160,10 +206,5 @@ BEGIN
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
-
-REVOKE ALL ON FUNCTION private.store_table_for_update(uuid), private.table_label(public.tables),
-  private.lock_table_pair(uuid, uuid), private.mergeable_orders(public.tables),
-  private.merged_rounds(uuid[], integer[]) FROM PUBLIC;
-REVOKE ALL ON FUNCTION public.move_table_order(uuid, uuid), public.merge_table_orders(uuid, uuid) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.move_table_order(uuid, uuid), public.merge_table_orders(uuid, uuid)
-  TO vorel_authenticated;
+REVOKE ALL ON FUNCTION public.merge_table_orders(uuid, uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.merge_table_orders(uuid, uuid) TO vorel_authenticated;

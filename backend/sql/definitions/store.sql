@@ -1,41 +1,39 @@
--- Creating, loading and resetting a store, and the store's point-of-sale link.
+-- A store: its settings kept valid, creating it from a template, loading and resetting it.
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
 
--- Business rejections inside helpers raise this code; the public procedures turn it into
--- {"success": false, "message": ...} and let every other error through as a fault.
-CREATE OR REPLACE FUNCTION private.reject(p_message text) RETURNS void
-LANGUAGE plpgsql AS $$
+-- A time zone that PostgreSQL cannot resolve would break every order of the store later on.
+CREATE OR REPLACE FUNCTION private.is_valid_timezone(p_zone text) RETURNS boolean
+LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RAISE EXCEPTION '%', p_message USING ERRCODE = 'VR001';
+  PERFORM now() AT TIME ZONE p_zone;
+  RETURN true;
+EXCEPTION WHEN invalid_parameter_value THEN
+  RETURN false;
 END $$;
 
-CREATE OR REPLACE FUNCTION private.failure(p_message text) RETURNS jsonb
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT jsonb_build_object('success', false, 'message', p_message, 'error', p_message)
-$$;
-
--- Random text over an alphabet, from the random bytes of v4 UUIDs; bytes that would bias the
--- choice towards the first letters are skipped.
-CREATE OR REPLACE FUNCTION private.random_text(p_alphabet text, p_length integer) RETURNS text
-LANGUAGE plpgsql VOLATILE AS $$
-DECLARE
-  n integer := length(p_alphabet);
-  limit_byte integer := 256 - 256 % n;
-  result text := '';
-  bytes bytea;
-  b integer;
-  i integer;
+CREATE OR REPLACE FUNCTION private.normalize_merchant() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
-  WHILE length(result) < p_length LOOP
-    bytes := uuid_send(gen_random_uuid());
-    FOREACH i IN ARRAY ARRAY[0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 15] LOOP
-      b := get_byte(bytes, i);
-      IF b < limit_byte AND length(result) < p_length THEN
-        result := result || substr(p_alphabet, b % n + 1, 1);
-      END IF;
-    END LOOP;
-  END LOOP;
-  RETURN result;
+  NEW.timezone := coalesce(nullif(btrim(NEW.timezone), ''), 'UTC');
+  IF NOT private.is_valid_timezone(NEW.timezone) THEN
+    RAISE EXCEPTION 'unknown time zone "%"', NEW.timezone USING ERRCODE = '22023';
+  END IF;
+  NEW.currency_code := upper(btrim(NEW.currency_code));
+  NEW.currency := private.currency_symbol(NEW.currency_code);
+  IF EXISTS (SELECT 1 FROM jsonb_array_elements(NEW.taxes) t
+             WHERE jsonb_typeof(t) <> 'object'
+                OR t->>'type' NOT IN ('PERCENTAGE', 'FIXED')
+                OR jsonb_typeof(t->'value') <> 'number'
+                OR (t->>'value')::numeric < 0) THEN
+    RAISE EXCEPTION 'each tax needs a type PERCENTAGE or FIXED and a non-negative number value'
+      USING ERRCODE = '22023';
+  END IF;
+  RETURN NEW;
 END $$;
+
+CREATE OR REPLACE TRIGGER merchants_normalize BEFORE INSERT OR UPDATE ON public.merchants
+  FOR EACH ROW EXECUTE FUNCTION private.normalize_merchant();
 
 -- A diner's table token: "VR" and 8 characters without look-alikes, unique across all stores.
 CREATE OR REPLACE FUNCTION private.new_table_token() RETURNS text
@@ -174,43 +172,8 @@ BEGIN
   SELECT u.merchant_id INTO store FROM auth.users u WHERE u.id = auth.uid();
   RETURN jsonb_build_object('success', true, 'merchant', private.merchant_json(store));
 END $$;
-
-CREATE OR REPLACE FUNCTION public.apply_merchant_template(p_template_id uuid, p_restaurant_type text DEFAULT 'Restaurant',
-    p_language_code text DEFAULT 'en-US', p_supported_languages jsonb DEFAULT '["en-US"]')
-RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  account auth.users%ROWTYPE;
-  v_content jsonb;
-  store uuid;
-  v_language text := coalesce(nullif(btrim(p_language_code), ''), 'en-US');
-  store_name text;
-BEGIN
-  IF auth.uid() IS NULL THEN
-    RETURN private.failure('Sign in to create a store');
-  END IF;
-  SELECT * INTO account FROM auth.users WHERE id = auth.uid() FOR UPDATE;
-  IF NOT FOUND THEN
-    RETURN private.failure('Account not found');
-  END IF;
-  IF account.merchant_id IS NOT NULL THEN
-    RETURN private.failure('This account already has a store');
-  END IF;
-  v_content := private.template_content(p_template_id);
-  store_name := coalesce(nullif(btrim(account.raw_user_meta_data->>'restaurant_name'), ''), 'My Restaurant');
-
-  INSERT INTO public.merchants (owner_id, name, business_name, slug, restaurant_type, email,
-                                default_language_code, supported_languages)
-  VALUES (account.id, store_name, store_name, private.new_slug(store_name),
-          coalesce(nullif(btrim(p_restaurant_type), ''), 'Restaurant'), account.email, v_language,
-          private.language_list(p_supported_languages, v_language))
-  RETURNING id INTO store;
-  UPDATE auth.users SET merchant_id = store, updated_at = now() WHERE id = account.id;
-  PERFORM private.apply_template_content(store, v_content);
-
-  RETURN jsonb_build_object('success', true, 'merchant_id', store, 'merchant', private.merchant_json(store));
-EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
-END $$;
+REVOKE ALL ON FUNCTION public.get_merchant_init_data(uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.get_merchant_init_data(uuid) TO vorel_authenticated;
 
 -- Soft removal, so that consoles drop the old rows on their next down-sync.
 CREATE OR REPLACE FUNCTION private.clear_store(p_merchant_id uuid) RETURNS void
@@ -268,41 +231,67 @@ BEGIN
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
+REVOKE ALL ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) TO vorel_authenticated;
 
-CREATE OR REPLACE FUNCTION public.get_my_pos_integration_status(p_provider text DEFAULT 'SQUARE')
-RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE link public.merchant_pos_integrations%ROWTYPE;
-BEGIN
-  IF auth.merchant_id() IS NULL THEN
-    RETURN private.failure('No store for this account');
-  END IF;
-  SELECT * INTO link FROM public.merchant_pos_integrations
-   WHERE merchant_id = auth.merchant_id() AND provider = upper(btrim(coalesce(p_provider, '')));
-  IF NOT FOUND THEN
-    RETURN jsonb_build_object('success', true, 'connected', false, 'pos_merchant_id', NULL,
-                              'token_expires_at', NULL, 'device_id', NULL);
-  END IF;
-  RETURN jsonb_build_object('success', true, 'connected', true, 'pos_merchant_id', link.pos_merchant_id,
-                            'token_expires_at', private.api_ts(link.token_expires_at),
-                            'device_id', link.device_id);
-END $$;
+-- merchants.currency is the symbol the dashboard and the floor panel show; it follows currency_code
+-- so a store that switches to EUR shows "€" everywhere, whatever the client wrote into it.
+CREATE OR REPLACE FUNCTION private.currency_symbol(p_code text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE upper(p_code)
+    WHEN 'EUR' THEN '€' WHEN 'GBP' THEN '£' WHEN 'CNY' THEN '¥' WHEN 'JPY' THEN '¥' WHEN 'KRW' THEN '₩'
+    ELSE '$' END
+$$;
 
-CREATE OR REPLACE FUNCTION public.disconnect_my_pos_integration(p_provider text DEFAULT 'SQUARE')
+-- Stores written before the symbol followed the code. It needs the function above, so it runs here
+-- rather than in a numbered migration; once every row is in step it changes nothing.
+UPDATE public.merchants SET currency = private.currency_symbol(currency_code)
+ WHERE currency IS DISTINCT FROM private.currency_symbol(currency_code);
+
+CREATE OR REPLACE FUNCTION public.apply_merchant_template(p_template_id uuid, p_restaurant_type text DEFAULT 'Restaurant',
+    p_language_code text DEFAULT 'en-US', p_supported_languages jsonb DEFAULT '["en-US"]',
+    p_currency_code text DEFAULT 'USD', p_timezone text DEFAULT 'UTC')
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE removed integer;
+DECLARE
+  account auth.users%ROWTYPE;
+  v_content jsonb;
+  store uuid;
+  v_language text := coalesce(nullif(btrim(p_language_code), ''), 'en-US');
+  v_currency text := upper(coalesce(nullif(btrim(p_currency_code), ''), 'USD'));
+  v_zone text := coalesce(nullif(btrim(p_timezone), ''), 'UTC');
+  store_name text;
 BEGIN
-  IF auth.merchant_id() IS NULL THEN
-    RETURN private.failure('No store for this account');
+  IF auth.uid() IS NULL THEN
+    RETURN private.failure('Sign in to create a store');
   END IF;
-  DELETE FROM public.merchant_pos_integrations
-   WHERE merchant_id = auth.merchant_id() AND provider = upper(btrim(coalesce(p_provider, '')));
-  GET DIAGNOSTICS removed = ROW_COUNT;
-  RETURN jsonb_build_object('success', true, 'disconnected', removed > 0);
-END $$;
+  IF v_currency !~ '^[A-Z]{3}$' THEN
+    RETURN private.failure('Unknown currency');
+  END IF;
+  IF NOT private.is_valid_timezone(v_zone) THEN
+    RETURN private.failure('Unknown time zone');
+  END IF;
+  SELECT * INTO account FROM auth.users WHERE id = auth.uid() FOR UPDATE;
+  IF NOT FOUND THEN
+    RETURN private.failure('Account not found');
+  END IF;
+  IF account.merchant_id IS NOT NULL THEN
+    RETURN private.failure('This account already has a store');
+  END IF;
+  v_content := private.template_content(p_template_id);
+  store_name := coalesce(nullif(btrim(account.raw_user_meta_data->>'restaurant_name'), ''), 'My Restaurant');
 
-REVOKE ALL ON FUNCTION public.get_merchant_init_data(uuid), public.apply_merchant_template(uuid, text, text, jsonb),
-  public.reset_my_store(uuid, text, text, jsonb), public.get_my_pos_integration_status(text),
-  public.disconnect_my_pos_integration(text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.get_merchant_init_data(uuid), public.apply_merchant_template(uuid, text, text, jsonb),
-  public.reset_my_store(uuid, text, text, jsonb), public.get_my_pos_integration_status(text),
-  public.disconnect_my_pos_integration(text) TO vorel_authenticated;
+  INSERT INTO public.merchants (owner_id, name, business_name, slug, restaurant_type, email,
+                                default_language_code, supported_languages, currency_code, timezone)
+  VALUES (account.id, store_name, store_name, private.new_slug(store_name),
+          coalesce(nullif(btrim(p_restaurant_type), ''), 'Restaurant'), account.email, v_language,
+          private.language_list(p_supported_languages, v_language), v_currency, v_zone)
+  RETURNING id INTO store;
+  UPDATE auth.users SET merchant_id = store, updated_at = now() WHERE id = account.id;
+  PERFORM private.apply_template_content(store, v_content);
+
+  RETURN jsonb_build_object('success', true, 'merchant_id', store, 'merchant', private.merchant_json(store));
+EXCEPTION WHEN SQLSTATE 'VR001' THEN
+  RETURN private.failure(SQLERRM);
+END $$;
+REVOKE ALL ON FUNCTION public.apply_merchant_template(uuid, text, text, jsonb, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.apply_merchant_template(uuid, text, text, jsonb, text, text) TO vorel_authenticated;

@@ -1,0 +1,358 @@
+-- What a diner's phone may do, knowing only the token printed in the table's QR code: read the
+-- table and its menu, order in rounds, and call staff. The caller is anonymous, so every procedure
+-- finds the store through the token and touches nothing outside that table and its store.
+-- A diner's page belongs to the table session it joined. Once staff reset the table, that page may
+-- add no round and see nothing more; scanning the code again joins the table's new session.
+--
+-- Applied again, as a whole, whenever its text changes (after the numbered migrations, in file name
+-- order): every statement must be repeatable, and a trigger or policy may name only what exists by then.
+
+CREATE OR REPLACE FUNCTION private.table_by_token(p_token text) RETURNS public.tables
+LANGUAGE plpgsql STABLE AS $$
+DECLARE tbl public.tables%ROWTYPE;
+BEGIN
+  IF p_token IS NULL OR length(p_token) > 64 THEN
+    PERFORM private.reject('Table not found');
+  END IF;
+  SELECT * INTO tbl FROM public.tables
+   WHERE qr_code_token = btrim(p_token) AND is_active AND deleted_at IS NULL;
+  IF NOT FOUND THEN
+    PERFORM private.reject('Table not found');
+  END IF;
+  RETURN tbl;
+END $$;
+
+CREATE OR REPLACE FUNCTION private.diner_menu(p_merchant_id uuid) RETURNS jsonb
+LANGUAGE sql STABLE AS $$
+  SELECT jsonb_build_object(
+    'categories', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', c.id, 'name', c.default_name,
+                      'description', c.default_description, 'icon_name', c.icon_name,
+                      'icon_background_color', c.icon_background_color,
+                      'translations', (SELECT coalesce(jsonb_object_agg(t.language_code, jsonb_build_object(
+                                         'name', t.translated_name, 'description', t.translated_description)), '{}')
+                                       FROM public.category_translations t WHERE t.category_id = c.id))
+                      ORDER BY c.sort_order, c.default_name), '[]')
+                   FROM public.categories c
+                   WHERE c.merchant_id = p_merchant_id AND c.is_active AND c.deleted_at IS NULL),
+    'items', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', i.id, 'category_id', i.category_id,
+                 'name', i.default_name, 'description', i.default_description, 'price', i.base_price,
+                 'image_url', i.image_large_url, 'is_available', i.is_available,
+                 'is_best_seller', i.is_best_seller, 'is_recommended', i.is_recommended, 'is_spicy', i.is_spicy,
+                 'translations', (SELECT coalesce(jsonb_object_agg(t.language_code, jsonb_build_object(
+                                    'name', t.translated_name, 'description', t.translated_description)), '{}')
+                                  FROM public.item_translations t WHERE t.item_id = i.id),
+                 'modifier_groups', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', g.id, 'name', g.name,
+                      'description', g.description, 'selection_type', lower(g.selection_type),
+                      'is_required', g.is_required, 'min_selections', g.min_selections,
+                      'max_selections', g.max_selections,
+                      'options', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', o.id, 'name', o.name,
+                                     'description', o.description, 'price_adjustment', o.price_adjustment,
+                                     'is_default', o.is_default) ORDER BY o.sort_order, o.name), '[]')
+                                  FROM public.modifier_options o
+                                  WHERE o.group_id = g.id AND o.is_active AND o.deleted_at IS NULL))
+                      ORDER BY l.sort_order, g.sort_order), '[]')
+                    FROM public.item_modifier_groups l
+                    JOIN public.modifier_groups g ON g.id = l.modifier_group_id AND g.is_active AND g.deleted_at IS NULL
+                    WHERE l.item_id = i.id))
+                 ORDER BY i.sort_order, i.default_name), '[]')
+              FROM public.items i
+              WHERE i.merchant_id = p_merchant_id AND i.is_active AND i.deleted_at IS NULL))
+$$;
+
+-- Where each round stands, for the diner: the order's confirmation time and each line's sending time
+-- tell which rounds staff have confirmed (a later round reopens the order, not the rounds before it).
+CREATE OR REPLACE FUNCTION private.diner_order(p_session_id uuid) RETURNS jsonb
+LANGUAGE sql STABLE AS $$
+  SELECT jsonb_build_object('id', o.id, 'order_number', o.order_number, 'status', o.status, 'paid', o.paid,
+           'subtotal', o.subtotal, 'tax_amount', o.tax_amount, 'tax_details', o.tax_details,
+           'total_amount', o.total_amount, 'created_at', private.api_ts(o.created_at),
+           'confirmed_at', private.api_ts(o.confirmed_at),
+           'cancel_reason', CASE WHEN o.status = 'CANCELLED' THEN o.cancel_reason END,
+           'cancelled_at', private.api_ts(o.cancelled_at),
+           'lines', (SELECT coalesce(jsonb_agg(jsonb_build_object('item_name', i.item_name, 'quantity', i.quantity,
+                        'unit_price', i.unit_price, 'line_total', i.line_total,
+                        'selected_modifiers', i.selected_modifiers, 'special_instructions', i.special_instructions,
+                        'preparation_status', i.preparation_status, 'submission_round', i.submission_round,
+                        'submitted_at', private.api_ts(i.submitted_at))
+                        ORDER BY i.submission_round, i.created_at), '[]')
+                     FROM public.order_items i WHERE i.order_id = o.id))
+  FROM public.orders o
+  WHERE o.session_id = p_session_id
+  ORDER BY o.created_at DESC LIMIT 1
+$$;
+
+CREATE OR REPLACE FUNCTION public.diner_get_table(p_token text)
+RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  tbl public.tables%ROWTYPE;
+  store public.merchants%ROWTYPE;
+  open_session uuid;
+BEGIN
+  tbl := private.table_by_token(p_token);
+  SELECT * INTO store FROM public.merchants WHERE id = tbl.merchant_id;
+  open_session := private.open_session_of(tbl);
+  RETURN jsonb_build_object('success', true, 'session_id', open_session,
+    'table', jsonb_build_object('id', tbl.id, 'table_number', tbl.table_number, 'display_name', tbl.display_name,
+                                'local', tbl.local, 'status', tbl.status, 'capacity', tbl.capacity),
+    'merchant', jsonb_build_object('id', store.id, 'name', store.name, 'slug', store.slug,
+                                   'currency_code', store.currency_code, 'currency', store.currency,
+                                   'default_language_code', store.default_language_code,
+                                   'supported_languages', store.supported_languages, 'taxes', store.taxes,
+                                   'logo_url', store.logo_url, 'cover_image_url', store.cover_image_url),
+    'menu', private.diner_menu(store.id),
+    'order', CASE WHEN open_session IS NULL THEN NULL ELSE private.diner_order(open_session) END);
+EXCEPTION WHEN SQLSTATE 'VR001' THEN
+  RETURN private.failure(SQLERRM);
+END $$;
+REVOKE ALL ON FUNCTION public.diner_get_table(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.diner_get_table(text) TO vorel_anon;
+
+-- Request type as diners' apps send it: case, spaces and hyphens vary, and short aliases exist.
+CREATE OR REPLACE FUNCTION private.request_type(p_text text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE t WHEN 'BILL' THEN 'REQUEST_BILL' WHEN 'WAITER' THEN 'GENERAL_SERVICE' WHEN 'WATER' THEN 'REFILL_WATER'
+                WHEN 'CLEAN' THEN 'CLEAR_TABLE' WHEN 'ASSISTANCE' THEN 'ORDER_ASSISTANCE' ELSE t END
+  FROM (SELECT regexp_replace(upper(btrim(coalesce(p_text, ''))), '[ -]+', '_', 'g') AS t) s
+$$;
+
+-- When staff have answered the table's last open call, the table shows its seating again; a bill
+-- request keeps its mark until the table is reset.
+CREATE OR REPLACE FUNCTION private.service_request_answered() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  UPDATE public.tables t
+     SET status = CASE WHEN EXISTS (SELECT 1 FROM public.table_sessions s
+                                    WHERE s.id = t.current_session_id AND s.ended_at IS NULL)
+                       THEN 'ACTIVE' ELSE 'AVAILABLE' END
+   WHERE t.id = NEW.table_id AND t.status = 'SERVICE_NEEDED'
+     AND NOT EXISTS (SELECT 1 FROM public.service_requests r
+                     WHERE r.table_id = t.id AND r.status <> 'COMPLETED' AND r.deleted_at IS NULL);
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE TRIGGER service_requests_answered AFTER UPDATE OF status ON public.service_requests
+  FOR EACH ROW WHEN (NEW.status = 'COMPLETED' AND OLD.status <> 'COMPLETED' AND NEW.table_id IS NOT NULL)
+  EXECUTE FUNCTION private.service_request_answered();
+
+CREATE OR REPLACE FUNCTION private.open_session_of(p_table public.tables) RETURNS uuid
+LANGUAGE sql STABLE AS $$
+  SELECT s.id FROM public.table_sessions s WHERE s.id = p_table.current_session_id AND s.ended_at IS NULL
+$$;
+
+-- The text a page of an ended session shows; the page matches on it, so keep both in step.
+CREATE OR REPLACE FUNCTION private.session_ended_message() RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT 'This table''s order has been closed. Scan the code on the table again to start a new order.'
+$$;
+
+-- A page that joined a session names it; a page that joined none opens or joins the table's session.
+CREATE OR REPLACE FUNCTION private.check_diner_session(p_table public.tables, p_session_id uuid) RETURNS void
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF p_session_id IS NOT NULL AND private.open_session_of(p_table) IS DISTINCT FROM p_session_id THEN
+    PERFORM private.reject(private.session_ended_message());
+  END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION public.diner_submit_round(p_token text, p_items jsonb, p_notes text DEFAULT '',
+                                                     p_session_id uuid DEFAULT NULL)
+RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  tbl public.tables%ROWTYPE;
+  gone text;
+  bound text;
+BEGIN
+  SELECT * INTO tbl FROM public.tables WHERE id = (private.table_by_token(p_token)).id FOR UPDATE;
+  PERFORM private.check_diner_session(tbl, p_session_id);
+  bound := private.diner_round_bounds(tbl, p_items, private.diner_round_notes(p_items, p_notes));
+  IF bound IS NOT NULL THEN
+    RETURN private.diner_limit_reached(tbl, bound);
+  END IF;
+  gone := private.diner_unavailable_lines(tbl.merchant_id, p_items);
+  IF gone IS NOT NULL THEN
+    PERFORM private.reject(format('No longer available: %s', gone));
+  END IF;
+  RETURN private.add_round(tbl.id, tbl.merchant_id, private.price_lines(tbl.merchant_id, p_items), p_notes, true)
+         || jsonb_build_object('table_id', tbl.id);
+EXCEPTION WHEN SQLSTATE 'VR001' THEN
+  RETURN private.failure(SQLERRM);
+END $$;
+REVOKE ALL ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) TO vorel_anon;
+
+-- A session that ended (its order paid or cancelled, or staff reset the table) still shows its phone
+-- how the order ended; only writes are refused. The answer names no table, so no live ticket is issued
+-- for a session that is over.
+CREATE OR REPLACE FUNCTION public.diner_get_order(p_token text, p_session_id uuid)
+RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE tbl public.tables%ROWTYPE;
+BEGIN
+  tbl := private.table_by_token(p_token);
+  IF p_session_id IS NOT NULL AND private.open_session_of(tbl) IS DISTINCT FROM p_session_id
+     AND EXISTS (SELECT 1 FROM public.table_sessions s WHERE s.id = p_session_id AND s.table_id = tbl.id) THEN
+    RETURN jsonb_build_object('success', true, 'ended', true, 'order', private.diner_order(p_session_id));
+  END IF;
+  PERFORM private.check_diner_session(tbl, p_session_id);
+  RETURN jsonb_build_object('success', true, 'table_id', tbl.id, 'session_id', p_session_id,
+                            'order', private.diner_order(p_session_id));
+EXCEPTION WHEN SQLSTATE 'VR001' THEN
+  RETURN private.failure(SQLERRM);
+END $$;
+REVOKE ALL ON FUNCTION public.diner_get_order(text, uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.diner_get_order(text, uuid) TO vorel_anon;
+
+CREATE OR REPLACE FUNCTION public.diner_call_staff(p_token text, p_request_type text, p_note text DEFAULT NULL,
+                                                   p_session_id uuid DEFAULT NULL)
+RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  tbl public.tables%ROWTYPE;
+  kind text := private.request_type(p_request_type);
+  request_id uuid;
+  new_status text;
+BEGIN
+  IF kind NOT IN ('GENERAL_SERVICE', 'REFILL_WATER', 'REQUEST_BILL', 'CLEAR_TABLE', 'ORDER_ASSISTANCE') THEN
+    RETURN private.failure(format('Unknown request type "%s"', p_request_type));
+  END IF;
+  IF length(p_note) > 500 THEN
+    RETURN private.failure('The note is limited to 500 characters');
+  END IF;
+  IF private.has_control_characters(p_note) THEN
+    RETURN private.failure('The note may not contain control characters or text-direction marks');
+  END IF;
+  SELECT * INTO tbl FROM public.tables WHERE id = (private.table_by_token(p_token)).id FOR UPDATE;
+  PERFORM private.check_diner_session(tbl, p_session_id);
+  new_status := CASE WHEN kind = 'REQUEST_BILL' THEN 'BILL_REQUESTED' ELSE 'SERVICE_NEEDED' END;
+
+  SELECT r.id INTO request_id FROM public.service_requests r
+   WHERE r.table_id = tbl.id AND r.request_type_code = kind AND r.status = 'PENDING' AND r.deleted_at IS NULL
+   ORDER BY r.created_at DESC LIMIT 1;
+  IF request_id IS NULL THEN
+    INSERT INTO public.service_requests (merchant_id, table_id, session_id, table_number, request_type_code, note)
+    VALUES (tbl.merchant_id, tbl.id, tbl.current_session_id, tbl.table_number, kind, nullif(btrim(p_note), ''))
+    RETURNING id INTO request_id;
+  END IF;
+  IF tbl.status <> new_status THEN
+    UPDATE public.tables SET status = new_status WHERE id = tbl.id;
+  END IF;
+  RETURN jsonb_build_object('success', true, 'request_id', request_id, 'request_type_code', kind,
+                            'table_status', new_status);
+EXCEPTION WHEN SQLSTATE 'VR001' THEN
+  RETURN private.failure(SQLERRM);
+END $$;
+REVOKE ALL ON FUNCTION public.diner_call_staff(text, text, text, uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.diner_call_staff(text, text, text, uuid) TO vorel_anon;
+
+-- A round refused because the menu moved on names every line it can no longer serve, not only the
+-- first, so the diner's page can say which and send the rest.
+CREATE OR REPLACE FUNCTION private.diner_unavailable_lines(p_merchant_id uuid, p_items jsonb) RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT string_agg(format('"%s"', i.default_name), ', ' ORDER BY e.n)
+    FROM jsonb_array_elements(CASE WHEN jsonb_typeof(p_items) = 'array' THEN p_items ELSE '[]' END)
+         WITH ORDINALITY AS e(line, n)
+    JOIN public.items i ON private.is_uuid(e.line->>'item_id') AND i.id = (e.line->>'item_id')::uuid
+   WHERE i.merchant_id = p_merchant_id AND NOT (i.is_available AND i.is_active AND i.deleted_at IS NULL)
+$$;
+REVOKE ALL ON FUNCTION private.diner_unavailable_lines(uuid, jsonb) FROM PUBLIC;
+
+-- What one table may send: rounds per minute, lines per round, the quantity of a line and the notes
+-- of the whole session are bounded, so one phone (or a script holding a table's code) cannot flood the
+-- kitchen. The bounds are the server's settings, passed with each diner call's claims (which only the
+-- server sets for anonymous callers), with these defaults. A table that hits a bound is shown to staff
+-- as a call for help with ordering. Notes refuse control characters and bidirectional overrides,
+-- which would garble or disguise what the kitchen ticket prints.
+CREATE OR REPLACE FUNCTION private.diner_limit(p_name text, p_default integer) RETURNS integer
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce((nullif(current_setting('request.jwt.claims', true), '')::jsonb -> 'diner_limits' ->> p_name)::integer,
+                  p_default)
+$$;
+REVOKE ALL ON FUNCTION private.diner_limit(text, integer) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION private.has_control_characters(p_text text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT coalesce(p_text ~ '[\x01-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]', false)
+$$;
+REVOKE ALL ON FUNCTION private.has_control_characters(text) FROM PUBLIC;
+
+-- Refuses the round and leaves staff a call at the table naming the bound (one while it waits).
+CREATE OR REPLACE FUNCTION private.diner_limit_reached(p_table public.tables, p_message text) RETURNS jsonb
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM public.service_requests r
+                  WHERE r.table_id = p_table.id AND r.request_type_code = 'ORDER_ASSISTANCE'
+                    AND r.status = 'PENDING' AND r.deleted_at IS NULL) THEN
+    INSERT INTO public.service_requests (merchant_id, table_id, session_id, table_number, request_type_code, note)
+    VALUES (p_table.merchant_id, p_table.id, p_table.current_session_id, p_table.table_number, 'ORDER_ASSISTANCE',
+            'Ordering limit reached: ' || p_message);
+    UPDATE public.tables SET status = 'SERVICE_NEEDED'
+     WHERE id = p_table.id AND status NOT IN ('SERVICE_NEEDED', 'BILL_REQUESTED');
+  END IF;
+  RETURN private.failure(p_message);
+END $$;
+REVOKE ALL ON FUNCTION private.diner_limit_reached(public.tables, text) FROM PUBLIC;
+
+-- The round's own notes, once checked: the total length they add to the session.
+CREATE OR REPLACE FUNCTION private.diner_round_notes(p_items jsonb, p_notes text) RETURNS integer
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  entry jsonb;
+  n integer;
+  note text;
+  total integer := length(btrim(coalesce(p_notes, '')));
+BEGIN
+  IF private.has_control_characters(p_notes) THEN
+    PERFORM private.reject('The note may not contain control characters or text-direction marks');
+  END IF;
+  IF jsonb_typeof(p_items) <> 'array' THEN
+    RETURN total;
+  END IF;
+  FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_items) WITH ORDINALITY LOOP
+    note := CASE WHEN jsonb_typeof(entry) = 'object'
+                 THEN coalesce(entry->>'special_instructions', entry->>'notes') END;
+    IF private.has_control_characters(note) THEN
+      PERFORM private.reject(format('Line %s: the note may not contain control characters or text-direction marks', n));
+    END IF;
+    total := total + coalesce(length(btrim(note)), 0);
+  END LOOP;
+  RETURN total;
+END $$;
+REVOKE ALL ON FUNCTION private.diner_round_notes(jsonb, text) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION private.diner_round_bounds(p_table public.tables, p_items jsonb, p_notes_length integer) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  lines_limit integer := private.diner_limit('lines_per_round', 50);
+  quantity_limit integer := private.diner_limit('quantity_per_line', 99);
+  rounds_limit integer := private.diner_limit('rounds_per_minute', 30);
+  notes_limit integer := private.diner_limit('session_notes', 4000);
+  v_session uuid := private.open_session_of(p_table);
+  used integer;
+BEGIN
+  IF jsonb_typeof(p_items) = 'array' THEN
+    IF jsonb_array_length(p_items) > lines_limit THEN
+      RETURN format('A round is limited to %s lines', lines_limit);
+    END IF;
+    IF EXISTS (SELECT 1 FROM jsonb_array_elements(p_items) e
+                WHERE jsonb_typeof(e) = 'object' AND jsonb_typeof(e->'quantity') = 'number'
+                  AND (e->>'quantity')::numeric > quantity_limit) THEN
+      RETURN format('A round may hold at most %s of one line', quantity_limit);
+    END IF;
+  END IF;
+  IF v_session IS NULL THEN
+    RETURN CASE WHEN p_notes_length > notes_limit
+                THEN format('The notes of a table are limited to %s characters', notes_limit) END;
+  END IF;
+  IF (SELECT count(DISTINCT (i.order_id, i.submission_round)) FROM public.order_items i
+        JOIN public.orders o ON o.id = i.order_id
+       WHERE o.session_id = v_session AND i.submitted_at > now() - interval '1 minute') >= rounds_limit THEN
+    RETURN format('A table can send %s rounds a minute. Please wait a moment.', rounds_limit);
+  END IF;
+  SELECT coalesce(sum(length(coalesce(o.kitchen_notes, ''))), 0)
+         + coalesce((SELECT sum(length(i.special_instructions)) FROM public.order_items i
+                       JOIN public.orders s ON s.id = i.order_id WHERE s.session_id = v_session), 0)
+    INTO used FROM public.orders o WHERE o.session_id = v_session;
+  IF used + p_notes_length > notes_limit THEN
+    RETURN format('The notes of a table are limited to %s characters', notes_limit);
+  END IF;
+  RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION private.diner_round_bounds(public.tables, jsonb, integer) FROM PUBLIC;

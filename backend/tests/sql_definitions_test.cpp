@@ -173,7 +173,9 @@ TEST(SqlDefinitions, ADatabaseFromEmptyAndOneUpgradedFromTheOldTreeEndTheSame) {
   const auto old_run = upgraded.migrate(old_sql);
   EXPECT_TRUE(old_run.definitions.empty());
   const auto upgrade = upgraded.migrate(kSqlDir);
-  EXPECT_TRUE(upgrade.migrations.empty()) << "an upgraded database runs no numbered migration again";
+  for (const auto& version : upgrade.migrations) {
+    EXPECT_FALSE(fs::exists(old_sql / (version + ".sql"))) << "an upgraded database runs " << version << " again";
+  }
   EXPECT_EQ(upgrade.definitions, built.definitions) << "it applies every definitions file once";
 
   const Catalogue expected = from_empty.catalogue();

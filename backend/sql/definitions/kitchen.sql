@@ -86,8 +86,8 @@ LANGUAGE sql STABLE AS $$
    LIMIT 1
 $$;
 
--- Every way a line comes in (staff order, diner round, a later round) passes here, so routing needs
--- no change to the procedures that insert lines.
+-- The course a line comes in with is the staff's choice, checked against the store's list before it
+-- gets here; whatever it was, the line leaves with the store's name and rank for it.
 CREATE OR REPLACE FUNCTION private.route_order_line() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -98,7 +98,7 @@ BEGIN
   IF NEW.item_id IS NOT NULL THEN
     store := (SELECT merchant_id FROM public.orders WHERE id = NEW.order_id);
     station := private.line_station(store, NEW.item_id);
-    course := private.line_course(store, NEW.item_id);
+    course := private.line_course(store, NEW.item_id, NEW.course_id);
   END IF;
   NEW.station_id := station->>'id';
   NEW.station_name := station->>'name';
@@ -161,15 +161,18 @@ END $$;
 CREATE OR REPLACE TRIGGER merchants_normalize_courses BEFORE INSERT OR UPDATE OF courses ON public.merchants
   FOR EACH ROW EXECUTE FUNCTION private.normalize_courses();
 
--- The course of a line of `p_item`: its category's, with its place in the store's list.
-CREATE OR REPLACE FUNCTION private.line_course(p_merchant uuid, p_item uuid) RETURNS jsonb
+-- A line's course: the one staff chose for it while taking the order, else its item's own, else its
+-- category's. A course no longer in the store's list counts as none, as a station does. Only staff
+-- choose: a diner's lines are priced without a course and take the store's defaults.
+CREATE OR REPLACE FUNCTION private.line_course(p_merchant uuid, p_item uuid, p_chosen text) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT s.value || jsonb_build_object('rank', s.rank)
     FROM public.items i
-    JOIN public.categories c ON c.id = i.category_id
+    LEFT JOIN public.categories c ON c.id = i.category_id
     JOIN public.merchants m ON m.id = p_merchant
     CROSS JOIN LATERAL jsonb_array_elements(m.courses) WITH ORDINALITY s(value, rank)
-   WHERE i.id = p_item AND s.value->>'id' = nullif(c.course_id, '')
+   WHERE i.id = p_item
+     AND s.value->>'id' = coalesce(nullif(p_chosen, ''), nullif(i.course_id, ''), nullif(c.course_id, ''))
    LIMIT 1
 $$;
 

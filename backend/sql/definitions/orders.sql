@@ -299,15 +299,41 @@ BEGIN
   END IF;
 
   INSERT INTO public.order_items (order_id, item_id, item_name, item_image_url, quantity, unit_price, line_total,
-                                  selected_modifiers, special_instructions, submission_round)
+                                  selected_modifiers, special_instructions, submission_round, course_id)
   SELECT ord.id, (l->>'item_id')::uuid, l->>'item_name', l->>'item_image_url', (l->>'quantity')::integer,
          (l->>'unit_price')::numeric, (l->>'line_total')::numeric, l->'selected_modifiers',
-         l->>'special_instructions', v_round
+         l->>'special_instructions', v_round, l->>'course_id'
   FROM jsonb_array_elements(p_lines) l;
   PERFORM private.recompute_order(ord.id);
 
   RETURN jsonb_build_object('success', true, 'id', ord.id, 'order_id', ord.id, 'order_number', ord.order_number,
                             'submission_round', v_round, 'status', ord.status, 'session_id', v_session);
+END $$;
+
+-- Staff lines: priced as every line is, each carrying the course staff chose for it, if any, which
+-- must be one of the store's courses.
+CREATE OR REPLACE FUNCTION private.staff_lines(p_merchant_id uuid, p_items jsonb) RETURNS jsonb
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  priced jsonb := private.price_lines(p_merchant_id, p_items);
+  entry jsonb;
+  n integer;
+  chosen text;
+  lines jsonb := '[]';
+BEGIN
+  FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_items) WITH ORDINALITY LOOP
+    IF entry->'course_id' IS NOT NULL AND jsonb_typeof(entry->'course_id') NOT IN ('string', 'null') THEN
+      PERFORM private.reject(format('Line %s: the course must be a course id', n));
+    END IF;
+    chosen := nullif(btrim(coalesce(entry->>'course_id', '')), '');
+    IF chosen IS NOT NULL AND NOT EXISTS (
+         SELECT 1 FROM public.merchants m, jsonb_array_elements(m.courses) s
+          WHERE m.id = p_merchant_id AND s->>'id' = chosen) THEN
+      PERFORM private.reject(format('Line %s: "%s" is not one of this store''s courses', n, left(chosen, 60)));
+    END IF;
+    lines := lines || jsonb_build_array(priced->(n - 1) || jsonb_build_object('course_id', chosen));
+  END LOOP;
+  RETURN lines;
 END $$;
 
 CREATE OR REPLACE FUNCTION public.merchant_create_order(p_table_id uuid, p_items jsonb, p_kitchen_notes text DEFAULT '')
@@ -319,7 +345,7 @@ BEGIN
   IF p_table_id IS NULL THEN
     RETURN private.failure('Missing tableId');
   END IF;
-  RETURN private.add_round(p_table_id, auth.merchant_id(), private.price_lines(auth.merchant_id(), p_items),
+  RETURN private.add_round(p_table_id, auth.merchant_id(), private.staff_lines(auth.merchant_id(), p_items),
                            p_kitchen_notes, false);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);

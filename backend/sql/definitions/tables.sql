@@ -208,3 +208,16 @@ EXCEPTION WHEN SQLSTATE 'VR001' THEN
 END $$;
 REVOKE ALL ON FUNCTION public.merge_table_orders(uuid, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.merge_table_orders(uuid, uuid) TO vorel_authenticated;
+
+-- Whatever moves a visit to another table leaves the table it left on record.
+CREATE OR REPLACE FUNCTION private.note_session_move() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW.table_id IS DISTINCT FROM OLD.table_id AND NOT OLD.table_id = ANY (NEW.moved_from) THEN
+    NEW.moved_from := NEW.moved_from || OLD.table_id;
+  END IF;
+  RETURN NEW;
+END $$;
+REVOKE ALL ON FUNCTION private.note_session_move() FROM PUBLIC;
+CREATE OR REPLACE TRIGGER table_sessions_note_move BEFORE UPDATE OF table_id ON public.table_sessions
+  FOR EACH ROW EXECUTE FUNCTION private.note_session_move();

@@ -1,0 +1,1 @@
+DROP FUNCTION IF EXISTS private.line_course(uuid, uuid);

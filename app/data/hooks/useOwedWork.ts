@@ -1,3 +1,4 @@
+import { receiptPayload } from "../owed/entries";
 import { getOwedWork } from "../service/owedWork";
 import { getDb } from "../store/db";
 import type { OwedKitchenPrint, OwedReceipt, OwedWork } from "../store/records";
@@ -6,12 +7,19 @@ import { useLocalLiveQuery } from "./useLocalLiveQuery";
 /** An owed entry with the order it is for, as lists name it. */
 export type ListedOwedWork = OwedWork & { order_number: string | null; table_number: string | null };
 
+/** The order's number and table as the entry's own receipt names them, for an order this console does not hold. */
+function printedNames(entry: OwedWork): { order_number: string | null; table_number: string | null } | null {
+  if (entry.kind === "receipt") return entry.payload;
+  const receipt = entry.kind === "payment" ? entry.payload.follow_ups.receipt : null;
+  return receipt && receiptPayload(receipt, null);
+}
+
 async function listed(merchantId: string | null | undefined): Promise<ListedOwedWork[]> {
   const entries = await getOwedWork(merchantId);
   const orders = await getDb().orders.bulkGet(entries.map((entry) => entry.order_id));
   return entries.map((entry, i) => {
     const order = orders[i];
-    const receipt = entry.kind === "receipt" ? entry.payload : null;
+    const receipt = printedNames(entry);
     return {
       ...entry,
       order_number: order?.order_number ?? receipt?.order_number ?? null,

@@ -6,7 +6,7 @@ import type { Order, OwedPayment, TableResetPayload } from "../store/records";
 import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
 import { followUpEntries, paymentEntry } from "../owed/entries";
 import { bothWrites, kitchenPrintOwed } from "../owed/writes";
-import { holdOwedWork } from "./owedWork";
+import { holdOwedWork, releaseOwedWork } from "./owedWork";
 import { isOnline, nowIso } from "../util/env";
 import { newUuid } from "../util/ids";
 import { fromCents, toCents } from "../../../shared/money";
@@ -111,7 +111,10 @@ async function sendPayment(args: Record<string, unknown>, owed: OwedPayment | nu
   if (error && keepUnanswered) return { ...missing(error.message), unanswered: true };
   if (error || !answer?.success) {
     // Staff are told it failed, so nothing it would have owed may come out later.
-    if (owed) await db.owedWork.delete(owed.id);
+    if (owed) {
+      await db.owedWork.delete(owed.id);
+      releaseOwedWork(owed.id);
+    }
     return missing(error?.message || answer?.message || "Payment processing failed");
   }
   await db.transaction("rw", [db.orders, db.owedWork], async () => {

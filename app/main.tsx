@@ -1,8 +1,8 @@
 import { startConsole } from "./core/start";
 import { startOrderCart } from "./menu";
-import { startOwedPrintResume } from "./printing";
+import { startOwedWork } from "./owed";
 import { ROUTES } from "./routes";
 
 startOrderCart();
 startConsole(ROUTES);
-startOwedPrintResume();
+startOwedWork();

@@ -15,12 +15,14 @@ export { GatewayClient } from "./live/GatewayClient";
 export { triggerNotification, publishTriggerNotification } from "./live/alerts";
 export { useStandingAlerts } from "./hooks/useStandingAlerts";
 export { connectionPhase, onBackendOnline, useConnectionState, type ConnectionPhase, type ConnectionState } from "./hooks/useConnectionState";
-export { usePrintQueue, type PrintQueue, type QueuedPrint } from "./hooks/usePrintQueue";
+export { useOwedWork, usePrintQueue, type ListedOwedWork, type PrintQueue } from "./hooks/useOwedWork";
+export { canDismiss } from "./service/owedWork";
 export { REPEAT_CHOICES, type RepeatChoice, type StandingAlert } from "./live/standingAlerts";
 export { getDb } from "./store/db";
 export { isRemoved } from "./store/records";
 export type {
-  Category, FailedReceipt, Item, ItemGroupLink, Merchant, ModifierGroup, ModifierOption, NameTranslation, Order, OrderItem, OwedPayment, OwedPrint, PosTable, PrintFailure, Printer,
+  Category, Item, ItemGroupLink, KitchenPrintPayload, Merchant, ModifierGroup, ModifierOption, NameTranslation, Order, OrderItem, OwedDrawer, OwedError, OwedKind,
+  OwedKitchenPrint, OwedPayment, OwedReceipt, OwedTableReset, OwedWork, PosTable, PrintFailure, Printer,
   ServiceRequest, Station,
   SyncStatus,
 } from "./store/records";

@@ -1,5 +1,4 @@
-export { printKitchenOrder, printOwedKitchenOrder, type PrintingDataService } from "./kitchenPrint";
-export { startOwedPrintResume } from "./owedPrintResume";
+export { PRINT_FAILED_EVENT, printKitchenOrder, printOwedKitchenOrder, type PrintingDataService } from "./kitchenPrint";
 export type { KitchenRunOptions, KitchenRunResult } from "./kitchenRun";
 export { printKitchenTicket, type KitchenTicketOptions } from "./kitchenTicket";
 export { printDayReport, type DayReportTicketOptions } from "./dayReportTicket";
@@ -7,7 +6,7 @@ export { openCashDrawers, openDrawerWithoutSale, type NoSaleResult } from "./cas
 export { reprintKitchenTickets, reprintReceipt, type ReprintResult } from "./reprint";
 export { printKitchenChange, type QuantityChange } from "./kitchenChange";
 export { printReceipt, type ReceiptMerchant, type ReceiptOptions } from "./receipt";
-export { printReceiptOrQueue } from "./receiptQueue";
+export { printReceiptOrQueue, resumeReceipt, type ReceiptQueueDeps } from "./receiptQueue";
 export { selectKitchenPrinters, selectReceiptPrinters, selectReportPrinter } from "./routing";
 export { sendToPrinter } from "./sendToPrinter";
 export { getSystemPrinterDetails, type SystemPrinter } from "./systemPrinters";

@@ -1,14 +1,13 @@
 import { PrinterX } from "lucide-react";
 import { useNavigate } from "react-router";
-import { usePrintQueue } from "../../data";
+import { useOwedWork } from "../../data";
 import { useI18n } from "../i18n/i18n";
 
-/** Shown while any kitchen ticket or receipt waits in the print queue; opens the queue. */
+/** Shown while any owed work failed its last try (a kitchen ticket, a receipt, a table reset, an unanswered payment); opens the list. */
 export function PrintQueueBadge({ merchantId }: { merchantId: string | null | undefined }) {
   const { t } = useI18n();
   const navigate = useNavigate();
-  const { tickets, receipts } = usePrintQueue(merchantId);
-  const waiting = tickets.length + receipts.length;
+  const waiting = useOwedWork(merchantId).filter((entry) => entry.state === "failed").length;
   if (waiting === 0) return null;
   return (
     <button

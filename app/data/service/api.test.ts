@@ -4,6 +4,7 @@ import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import type { OfflineDatabase } from "../store/db";
 import { stopUpSyncRetry } from "../sync";
+import { kitchenPrintEntry, kitchenPrintId } from "../owed/entries";
 import { api } from "./api";
 
 let db: OfflineDatabase;
@@ -43,7 +44,7 @@ describe("orders", () => {
     const saved = async () => ({
       status: (await db.orders.get("o1"))?.status,
       queued: await db.syncQueue.count(),
-      owed: (await db.owedPrints.toArray()).map((o) => `${o.order_id} ${o.merchant_id}`),
+      owed: (await api.getOwedPrints("m")).map((o) => `${o.order_id} ${o.merchant_id}`),
     });
     beforeEach(async () => {
       offline();
@@ -57,7 +58,7 @@ describe("orders", () => {
 
     it.each([
       ["the queued call", () => vi.spyOn(db.syncQueue, "add")],
-      ["the owed print", () => vi.spyOn(db.owedPrints, "add")],
+      ["the owed print", () => vi.spyOn(db.owedWork, "add")],
     ])("keeps nothing when %s cannot be written", async (_part, spy) => {
       spy().mockRejectedValueOnce(new Error("disk full"));
       await expect(confirm()).rejects.toThrow("disk full");
@@ -66,17 +67,17 @@ describe("orders", () => {
 
     it("keeps an order's first owed print, and its place in line, when it is owed again", async () => {
       await confirm();
-      const first = await db.owedPrints.get("o1");
+      const first = await db.owedWork.get(kitchenPrintId("o1"));
       await confirm();
-      expect(await db.owedPrints.toArray()).toEqual([first]);
+      expect(await db.owedWork.toArray()).toEqual([first]);
     });
   });
 
   it("lists a store's owed prints oldest first, and a resumed print's bookkeeping clears with it", async () => {
-    await db.owedPrints.bulkAdd([
-      { order_id: "late", merchant_id: "m", created_at: 30, claim_id: "c3", sent: [] },
-      { order_id: "other store", merchant_id: "x", created_at: 10, claim_id: "c4", sent: [] },
-      { order_id: "early", merchant_id: "m", created_at: 20, claim_id: "c2", sent: [] },
+    await db.owedWork.bulkAdd([
+      kitchenPrintEntry("late", "m", 30, "c3"),
+      kitchenPrintEntry("other store", "x", 10, "c4"),
+      kitchenPrintEntry("early", "m", 20, "c2"),
     ]);
     expect((await api.getOwedPrints("m")).map((o) => o.order_id)).toEqual(["early", "late"]);
     await api.markOwedPrintSent("early", "p1:1");

@@ -3,12 +3,13 @@ import { readKitchenStation, saveKitchenStation } from "./kitchenScreen";
 import { getHomeStats } from "./homeStats";
 import { uploadItemImage, uploadItemThumbnail, uploadMerchantImage } from "./images";
 import { getActiveLanguages } from "./languages";
-import * as failedReceipts from "./failedReceipts";
 import * as itemDetail from "./itemDetail";
 import * as menu from "./menu";
 import * as orders from "./orders";
 import * as owedPayments from "./owedPayments";
 import * as owedPrints from "./owedPrints";
+import * as owedReceipts from "./owedReceipts";
+import * as owedWork from "./owedWork";
 import * as pos from "./pos";
 import * as printers from "./printers";
 import * as reports from "./reports";
@@ -46,9 +47,10 @@ export const api = {
   getCheckoutOrder: orders.getCheckoutOrder,
   getOrderPayments: orders.getOrderPayments,
   confirmOwedPayment: orders.confirmOwedPayment,
-  getOwedPayments: owedPayments.getOwedPayments,
   markOwedDrawerOpened: owedPayments.markOwedDrawerOpened,
-  clearOwedPayment: owedPayments.clearOwedPayment,
+  markOwedReceiptsPrinted: owedPayments.markOwedReceiptsPrinted,
+  resetPaidTable: owedPayments.resetPaidTable,
+  runOwedTableReset: owedPayments.runOwedTableReset,
   getSquareDeviceId: orders.getSquareDeviceId,
   updateOrderItemQuantities: orders.updateOrderItemQuantities,
   merchantCreateOrder: orders.merchantCreateOrder,
@@ -74,11 +76,14 @@ export const api = {
   redirectOwedPrint: owedPrints.redirectOwedPrint,
   claimPrintedRound: owedPrints.claimPrintedRound,
 
-  queueFailedReceipt: failedReceipts.queueFailedReceipt,
-  getFailedReceipts: failedReceipts.getFailedReceipts,
-  recordReceiptFailure: failedReceipts.recordReceiptFailure,
-  redirectFailedReceipt: failedReceipts.redirectFailedReceipt,
-  clearFailedReceipt: failedReceipts.clearFailedReceipt,
+  queueFailedReceipt: owedReceipts.queueFailedReceipt,
+  redirectFailedReceipt: owedReceipts.redirectFailedReceipt,
+
+  getOwedWork: owedWork.getOwedWork,
+  recordOwedFailure: owedWork.recordOwedFailure,
+  clearOwedWork: owedWork.clearOwedWork,
+  dismissOwedWork: owedWork.dismissOwedWork,
+  isOwedWorkHeld: owedWork.isOwedWorkHeld,
 
   getTables: tables.getTables,
   getTableByToken: tables.getTableByToken,

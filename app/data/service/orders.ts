@@ -2,9 +2,11 @@ import { standingAlerts } from "../live/alerts";
 import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
 import { getDb } from "../store/db";
-import type { Order, OwedPayment } from "../store/records";
-import { applyRemoteOrder, owedPrintWrite, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
-import { bothWrites } from "./owedPrints";
+import type { Order, OwedPayment, TableResetPayload } from "../store/records";
+import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
+import { followUpEntries, paymentEntry } from "../owed/entries";
+import { bothWrites, kitchenPrintOwed } from "../owed/writes";
+import { holdOwedWork, releaseOwedWork } from "./owedWork";
 import { isOnline, nowIso } from "../util/env";
 import { newUuid } from "../util/ids";
 import { fromCents, toCents } from "../../../shared/money";
@@ -62,7 +64,7 @@ export async function updateOrderStatus(orderId: string | null | undefined, stat
   const local = await getDb().orders.get(orderId);
   if (!local) return missing("Order not found locally");
   const updated: Order = { ...local, status: String(status).toUpperCase(), updated_at: nowIso(), sync_status: "PENDING_UPDATE" };
-  const owed = options.owesKitchenPrint ? owedPrintWrite(orderId, local.merchant_id) : null;
+  const owed = options.owesKitchenPrint ? kitchenPrintOwed(orderId, local.merchant_id) : null;
   await queueRpcCall("update_order_status_safe", { p_order_id: orderId, p_status: updated.status }, bothWrites(orderWrite(updated), owed));
   standingAlerts.acknowledge(orderId);
   return { data: updated, error: null };
@@ -87,34 +89,42 @@ export interface PaymentFigures {
   lines?: { id: string; quantity: number }[];
 }
 
-/** What a payment taken at the counter owes once recorded: its receipt and, for cash, the drawer. */
+/** What a payment taken at the counter owes once recorded: its receipt, for cash the drawer, and its table once paid. */
 export interface PaymentFollowUp {
   merchantId: string;
   receipt: { order: unknown; layout: unknown } | null;
   drawer: boolean;
+  table?: TableResetPayload | null;
 }
 
 type PaymentAnswer = { data: Order | null; error: string | null; owedId?: string | null };
 
 /**
  * Sends a payment call (again, with its key, for one a crash interrupted) and stores the paid order
- * together with the confirmation of what it owes, in one local transaction. A refusal drops the debt.
+ * together with what the payment owes now, in one local transaction: the payment's own entry gives
+ * way to its follow-ups. A refusal drops the debt.
  */
-async function sendPayment(args: Record<string, unknown>, owedId: string | null, keepUnanswered = false): Promise<PaymentAnswer & { unanswered?: boolean }> {
+async function sendPayment(args: Record<string, unknown>, owed: OwedPayment | null, keepUnanswered = false): Promise<PaymentAnswer & { unanswered?: boolean }> {
   const db = getDb();
-  const { data, error } = await backendClient.rpc("process_order_payment", args, owedId ? { idempotencyKey: owedId } : undefined);
-  const answer = data as { success?: boolean; order?: Order; message?: string } | null;
+  const { data, error } = await backendClient.rpc("process_order_payment", args, owed ? { idempotencyKey: owed.id } : undefined);
+  const answer = data as { success?: boolean; paid?: boolean; order?: Order; message?: string } | null;
   if (error && keepUnanswered) return { ...missing(error.message), unanswered: true };
   if (error || !answer?.success) {
     // Staff are told it failed, so nothing it would have owed may come out later.
-    if (owedId) await db.owedPayments.delete(owedId);
+    if (owed) {
+      await db.owedWork.delete(owed.id);
+      releaseOwedWork(owed.id);
+    }
     return missing(error?.message || answer?.message || "Payment processing failed");
   }
-  await db.transaction("rw", [db.orders, db.owedPayments], async () => {
+  await db.transaction("rw", [db.orders, db.owedWork], async () => {
     if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
-    if (owedId) await db.owedPayments.update(owedId, { state: "RECORDED" });
+    // A second answer to the same payment (a resend raced the first call) owes nothing more.
+    if (!owed || !(await db.owedWork.get(owed.id))) return;
+    await db.owedWork.delete(owed.id);
+    await db.owedWork.bulkAdd(followUpEntries(owed, owed.payload.follow_ups, (answer.paid ?? answer.order?.paid) === true));
   });
-  return { data: answer.order ?? null, error: null, owedId };
+  return { data: answer.order ?? null, error: null, owedId: owed?.id ?? null };
 }
 
 export async function processOrderPayment(orderId: string | null | undefined, method: string, figures?: PaymentFigures, followUp?: PaymentFollowUp): Promise<PaymentAnswer> {
@@ -122,24 +132,24 @@ export async function processOrderPayment(orderId: string | null | undefined, me
   const args: Record<string, unknown> = { p_order_id: orderId, p_method: method };
   if (figures) Object.assign(args, { p_share: figures.share, p_discount: figures.discount, p_amount: figures.amount, p_tip: figures.tip });
   if (figures?.lines) args.p_lines = figures.lines;
-  const owedId = followUp ? newUuid() : null;
-  if (followUp && owedId) {
-    await getDb().owedPayments.add({
-      id: owedId, merchant_id: followUp.merchantId, order_id: orderId, created_at: Date.now(), state: "SENT", method, args,
-      receipt: followUp.receipt, drawer: followUp.drawer,
-    });
+  const owed = followUp
+    ? paymentEntry(newUuid(), { merchant_id: followUp.merchantId, order_id: orderId, created_at: Date.now() }, {
+        method, args, follow_ups: { receipt: followUp.receipt, drawer: followUp.drawer, table: followUp.table ?? null },
+      })
+    : null;
+  if (owed) {
+    holdOwedWork(owed.id);
+    await getDb().owedWork.add(owed);
   }
-  return sendPayment(args, owedId);
+  return sendPayment(args, owed);
 }
 
 /**
- * A payment a crash interrupted: one sent without a stored answer is sent again under its key (the
- * backend runs it once). "recorded": its receipt and drawer are owed; "refused": it was dropped;
- * "unanswered": it waits for the backend.
+ * A payment a crash interrupted, sent again under its key (the backend runs it once). "recorded": its
+ * follow-ups are owed now; "refused": it was dropped; "unanswered": it waits for the backend.
  */
 export async function confirmOwedPayment(owed: OwedPayment): Promise<"recorded" | "refused" | "unanswered"> {
-  if (owed.state === "RECORDED") return "recorded";
-  const answer = await sendPayment(owed.args, owed.id, true);
+  const answer = await sendPayment(owed.payload.args, owed, true);
   if (answer.unanswered) return "unanswered";
   return answer.error ? "refused" : "recorded";
 }

@@ -1,13 +1,9 @@
 import { backendClient } from "../../core/backend";
+import { kitchenPrintId } from "../owed/entries";
+import { kitchenPrintOwed } from "../owed/writes";
 import { getDb } from "../store/db";
-import type { OwedPrint, PrintFailure } from "../store/records";
-import { owedPrintWrite, type LocalWrite } from "../sync";
-
-/** Two local writes committed as one. */
-export function bothWrites(first: LocalWrite, second: LocalWrite | null): LocalWrite {
-  if (!second) return first;
-  return { tables: [...first.tables, ...second.tables], write: async () => (await first.write(), second.write()) };
-}
+import type { KitchenPrintPayload, OwedKitchenPrint, PrintFailure } from "../store/records";
+import { clearOwedWork, getOwedWork, updateOwed } from "./owedWork";
 
 /**
  * Records that the kitchen is owed the order's new rounds, durably, before the print starts (for
@@ -16,54 +12,51 @@ export function bothWrites(first: LocalWrite, second: LocalWrite | null): LocalW
 export async function oweKitchenPrint(orderId: string | null | undefined, merchantId: string | null | undefined) {
   if (!orderId || !merchantId) return { data: null, error: "Missing orderId or merchantId" };
   const db = getDb();
-  const owed = owedPrintWrite(orderId, merchantId);
+  const owed = kitchenPrintOwed(orderId, merchantId);
   await db.transaction("rw", owed.tables, owed.write);
-  return { data: await db.owedPrints.get(orderId), error: null };
+  return { data: await db.owedWork.get(kitchenPrintId(orderId)), error: null };
 }
 
 /** The store's owed kitchen prints, oldest first. */
-export async function getOwedPrints(merchantId: string | null | undefined): Promise<OwedPrint[]> {
-  if (!merchantId) return [];
-  return getDb().owedPrints.where("[merchant_id+created_at]").between([merchantId, 0], [merchantId, Infinity]).toArray();
+export async function getOwedPrints(merchantId: string | null | undefined): Promise<OwedKitchenPrint[]> {
+  return (await getOwedWork(merchantId, ["kitchen-print"])) as OwedKitchenPrint[];
 }
 
-export async function getOwedPrint(orderId: string): Promise<OwedPrint | undefined> {
-  return getDb().owedPrints.get(orderId);
+/** The bookkeeping of an order's owed print, as the kitchen run keeps it. */
+export async function getOwedPrint(orderId: string): Promise<KitchenPrintPayload | undefined> {
+  const entry = (await getDb().owedWork.get(kitchenPrintId(orderId))) as OwedKitchenPrint | undefined;
+  return entry?.payload;
 }
+
+function updatePrint(orderId: string, change: (entry: OwedKitchenPrint) => Partial<OwedKitchenPrint> | null): Promise<void> {
+  return updateOwed<OwedKitchenPrint>(kitchenPrintId(orderId), change);
+}
+
+const withPayload = (entry: OwedKitchenPrint, fields: Partial<KitchenPrintPayload>) => ({ payload: { ...entry.payload, ...fields } });
 
 /** Remembers that one printer has had one round of an owed print. */
 export async function markOwedPrintSent(orderId: string, key: string): Promise<void> {
-  const db = getDb();
-  await db.transaction("rw", db.owedPrints, async () => {
-    const owed = await db.owedPrints.get(orderId);
-    if (owed && !owed.sent.includes(key)) await db.owedPrints.update(orderId, { sent: [...owed.sent, key] });
-  });
+  await updatePrint(orderId, (owed) => (owed.payload.sent.includes(key) ? null : withPayload(owed, { sent: [...owed.payload.sent, key] })));
 }
 
 export async function rememberOwedRounds(orderId: string, rounds: number[]): Promise<void> {
-  await getDb().owedPrints.update(orderId, { rounds });
+  await updatePrint(orderId, (owed) => withPayload(owed, { rounds }));
 }
 
-/** Records a run's failures (the print queue shows them) and counts the attempt. */
+/** Records a run's failures (the owed work page shows them) and counts the attempt. */
 export async function recordPrintFailures(orderId: string, failures: PrintFailure[]): Promise<void> {
-  const db = getDb();
-  await db.transaction("rw", db.owedPrints, async () => {
-    const owed = await db.owedPrints.get(orderId);
-    if (owed) await db.owedPrints.update(orderId, { failures, attempts: (owed.attempts ?? 0) + 1 });
-  });
+  await updatePrint(orderId, (owed) => ({
+    ...withPayload(owed, { failures }), state: "failed", attempts: owed.attempts + 1, last_error: failures[0] ?? null,
+  }));
 }
 
 /** Sends the tickets owed to one printer to another printer of the same station from now on. */
 export async function redirectOwedPrint(orderId: string, fromPrinterId: string, toPrinterId: string): Promise<void> {
-  const db = getDb();
-  await db.transaction("rw", db.owedPrints, async () => {
-    const owed = await db.owedPrints.get(orderId);
-    if (owed) await db.owedPrints.update(orderId, { redirects: { ...owed.redirects, [fromPrinterId]: toPrinterId } });
-  });
+  await updatePrint(orderId, (owed) => withPayload(owed, { redirects: { ...owed.payload.redirects, [fromPrinterId]: toPrinterId } }));
 }
 
 export async function clearOwedPrint(orderId: string): Promise<void> {
-  await getDb().owedPrints.delete(orderId);
+  await clearOwedWork(kitchenPrintId(orderId));
 }
 
 /** A claim left unanswered this long is treated as unreachable: the kitchen is waiting. */

@@ -1,14 +1,15 @@
 import Dexie, { type DBCore, type DexieOptions, type Table } from "dexie";
 import type {
   BaseRecord, Category, Item, ModifierGroup, ModifierOption, Order, PosTable, Printer, ServiceRequest,
-  FailedReceipt, OwedPayment, OwedPrint, SyncMetadata, SyncQueueEntry,
+  OwedWork, SyncMetadata, SyncQueueEntry,
 } from "./records";
+import { moveLegacyOwedWork } from "../owed/legacy";
 
 export const DATABASE_NAME = "VorelOfflineDB";
 
 /**
  * Local working set. Every version is kept exactly as its release declared it so an existing store
- * upgrades in place; no step touches data.
+ * upgrades in place; only version 10 touches data, moving owed work into its one table.
  */
 export class OfflineDatabase extends Dexie {
   orders!: Table<Order, string>;
@@ -22,9 +23,7 @@ export class OfflineDatabase extends Dexie {
   cartItems!: Table<BaseRecord, string>;
   syncQueue!: Table<SyncQueueEntry, string>;
   syncMetadata!: Table<SyncMetadata, string>;
-  owedPrints!: Table<OwedPrint, string>;
-  failedReceipts!: Table<FailedReceipt, string>;
-  owedPayments!: Table<OwedPayment, string>;
+  owedWork!: Table<OwedWork, string>;
 
   constructor(name = DATABASE_NAME, options?: DexieOptions) {
     super(name, options);
@@ -68,19 +67,22 @@ export class OfflineDatabase extends Dexie {
     this.version(8).stores({ failedReceipts: "id, [merchant_id+created_at]" });
     // A payment's receipt and drawer pulse, owed from before the payment is sent until they are done.
     this.version(9).stores({ owedPayments: "id, [merchant_id+created_at]" });
+    // Everything owed in one table, resumed by one loop; what the three tables above held moves into it.
+    this.version(10).stores({ owedWork: "id, [merchant_id+created_at]" }).upgrade(moveLegacyOwedWork);
+    this.version(11).stores({ owedPrints: null, failedReceipts: null, owedPayments: null });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }
 }
 
 /**
  * Chromium commits with relaxed durability unless asked; a queued change the page already reported as
- * saved, and a kitchen print or receipt still owed, must survive a crash, so writes touching them commit strictly.
+ * saved, and work still owed (a kitchen print, a receipt, a payment's follow-ups), must survive a crash, so writes touching them commit strictly.
  */
 function strictQueueDurability(down: DBCore): DBCore {
   return {
     ...down,
     transaction(stores, mode, options) {
-      const strict = mode === "readwrite" && ["syncQueue", "owedPrints", "failedReceipts", "owedPayments"].some((name) => stores.includes(name));
+      const strict = mode === "readwrite" && ["syncQueue", "owedWork"].some((name) => stores.includes(name));
       return down.transaction(stores, mode, strict ? { ...options, durability: "strict" } : options);
     },
   };

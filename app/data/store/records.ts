@@ -170,74 +170,94 @@ export interface SyncQueueEntry {
   owes_kitchen_print?: string;
 }
 
-/** A kitchen print an action started and the printers have not yet fully delivered. */
-export interface OwedPrint {
-  order_id: string;
+/**
+ * Work this console owes after a write it already made: a kitchen ticket, a receipt, a drawer pulse,
+ * a table reset, or a payment sent without a stored answer. Each entry is written in the same local
+ * transaction as the write that owes it and removed once done (or dismissed by staff).
+ */
+export type OwedKind = "kitchen-print" | "receipt" | "drawer" | "table-reset" | "payment";
+
+/** "owed": not tried yet (or a try was interrupted); "sent": a payment awaiting its answer; "failed": the last try failed. */
+export type OwedState = "owed" | "sent" | "failed";
+
+export interface OwedError {
+  error: string;
+  /** Epoch milliseconds. */
+  at: number;
+  printer_id?: string;
+  printer_name?: string;
+}
+
+interface OwedEntryOf<K extends OwedKind, P> {
+  id: string;
+  kind: K;
   merchant_id: string;
-  /** Epoch milliseconds; owed prints resume oldest first. */
+  order_id: string;
+  /** Epoch milliseconds; owed work resumes oldest first. */
   created_at: number;
+  /** Tries that failed so far. */
+  attempts: number;
+  last_error: OwedError | null;
+  state: OwedState;
+  /** The payment this is a follow-up of (its receipt, drawer or table reset). */
+  owed_by?: string;
+  payload: P;
+}
+
+export interface KitchenPrintPayload {
   /** Sent as the claim on the printed round, so a retry by this console is recognised as its own. */
   claim_id: string;
   /** "printer id:round" of tickets already delivered, so a retry skips printers that have them. */
   sent: string[];
   /** The rounds a resumed print claimed on the server, which then counts them as printed already. */
   rounds?: number[];
-  /** The latest failed run's failures, one per printer; shown in the print queue until the tickets are out. */
+  /** The latest failed run's failures, one per printer; shown until the tickets are out. */
   failures?: PrintFailure[];
-  /** Failed runs so far; spaces the retries. */
-  attempts?: number;
   /** Printer id → the printer of the same station that takes its tickets instead. */
   redirects?: Record<string, string>;
 }
 
-/**
- * A receipt a front printer refused, kept with what it prints (the share, its figures, the time of
- * payment) so a retry prints the same paper; removed once it is out or staff discard it.
- */
-/**
- * What a payment taken at this console still owes: its receipt and, for cash, the drawer. Written
- * before the payment is sent and confirmed in the same local transaction that stores the paid order,
- * so a crash at any moment leaves it to be resumed.
- */
-export interface OwedPayment {
-  /** Also the payment call's idempotency key: sent again, the call still runs once. */
-  id: string;
-  merchant_id: string;
-  order_id: string;
-  created_at: number;
-  /** SENT until the backend's answer is stored; RECORDED once the payment is known to stand. */
-  state: "SENT" | "RECORDED";
-  method: string;
-  /** The payment call's arguments, to send it again. */
-  args: Record<string, unknown>;
-  /** The receipt's order copy and layout, as the printing subsystem gave them. */
-  receipt: { order: unknown; layout: unknown } | null;
-  drawer: boolean;
-}
-
-export interface FailedReceipt {
-  id: string;
-  merchant_id: string;
-  order_id: string;
+export interface ReceiptPayload {
   order_number: string | null;
   table_number: string | null;
-  /** Epoch milliseconds; retried oldest first. */
-  created_at: number;
-  /** The printer that takes it: the one that refused it, or another front printer staff chose. */
-  printer_id: string;
+  /** The printer that takes it (the one that refused it, or another staff chose); null: every receipt printer. */
+  printer_id: string | null;
   /** The order as printed and the receipt's layout, as the printing subsystem gave them. */
   order: unknown;
   layout: unknown;
-  failure: PrintFailure;
-  attempts: number;
 }
 
-export interface PrintFailure {
+/** The table visit a paid order ended; only that visit is reset, never a party seated since. */
+export interface TableResetPayload {
+  table_id: string;
+  session_id: string | null;
+}
+
+/** What a counter payment owes once the backend recorded it. */
+export interface PaymentFollowUps {
+  receipt: { order: unknown; layout: unknown } | null;
+  drawer: boolean;
+  /** The table to free once the order is paid in full. */
+  table: TableResetPayload | null;
+}
+
+export interface PaymentPayload {
+  method: string;
+  /** The payment call's arguments, to send it again under the entry's id as its idempotency key. */
+  args: Record<string, unknown>;
+  follow_ups: PaymentFollowUps;
+}
+
+export type OwedKitchenPrint = OwedEntryOf<"kitchen-print", KitchenPrintPayload>;
+export type OwedReceipt = OwedEntryOf<"receipt", ReceiptPayload>;
+export type OwedDrawer = OwedEntryOf<"drawer", Record<string, never>>;
+export type OwedTableReset = OwedEntryOf<"table-reset", TableResetPayload>;
+export type OwedPayment = OwedEntryOf<"payment", PaymentPayload>;
+export type OwedWork = OwedKitchenPrint | OwedReceipt | OwedDrawer | OwedTableReset | OwedPayment;
+
+export interface PrintFailure extends OwedError {
   printer_id: string;
   printer_name: string;
-  error: string;
-  /** Epoch milliseconds. */
-  at: number;
 }
 
 export interface SyncMetadata {

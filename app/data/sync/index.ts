@@ -2,7 +2,6 @@ export { catchUpRemoteChanges, fetchRemoteChanges, forceSyncBaseData, forceSyncO
 export { DOMAIN_LISTS, invalidateDomains, invalidateRows, PullChanges } from "./changes";
 export { triggerUpSync, queueRpcCall, saveLocalItem, stopUpSyncRetry } from "./upSync";
 export type { LocalWrite } from "./queue";
-export { owedPrintWrite } from "./owedPrintWrite";
 export { pruneOldLocalOrders, pruneOldLocalServiceRequests } from "./prune";
 export { resetSyncMetadata } from "./bookmarks";
 export { clearLocalDomains } from "./completeness";

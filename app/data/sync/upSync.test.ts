@@ -3,6 +3,7 @@ import { backendReachability } from "../../core/backend";
 import { FakeBackend } from "../testing/fakeBackend";
 import { freshDb } from "../testing/localDb";
 import { OfflineDatabase, setDb } from "../store/db";
+import { kitchenPrintId } from "../owed/entries";
 import { onChangeRefused, type RefusedChange } from "./notices";
 import { queueRpcCall, saveLocalItem, stopUpSyncRetry, triggerUpSync } from "./upSync";
 
@@ -113,7 +114,7 @@ describe("up-sync queue", () => {
     await triggerUpSync();
 
     expect(await db.syncQueue.count()).toBe(0);
-    expect(await db.owedPrints.get("o9")).toMatchObject({ order_id: "o9", merchant_id: M, sent: [] });
+    expect(await db.owedWork.get(kitchenPrintId("o9"))).toMatchObject({ order_id: "o9", merchant_id: M, payload: { sent: [] } });
   });
 
   it("keeps creation order across a restart, even for entries made in one millisecond", async () => {

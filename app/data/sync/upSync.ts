@@ -5,7 +5,7 @@ import { isRemoved, type BaseRecord, type SyncQueueEntry } from "../store/record
 import { dispatchWindowEvent, isOnline, nowIso } from "../util/env";
 import { UPSYNC_RETRY_CAP_MS, UPSYNC_RETRY_FIRST_MS } from "./constants";
 import { deliver } from "./delivery";
-import { owedPrintWrite } from "./owedPrintWrite";
+import { kitchenPrintOwed } from "../owed/writes";
 import { placingOrder } from "./placedHere";
 import { describeChange, reportRefused } from "./notices";
 import { enqueue, hasQueuedChangeFor, newEntry, pendingEntries, recordFailure, type LocalWrite } from "./queue";
@@ -77,7 +77,7 @@ function createdOrderId(answer: unknown): string | null {
 async function settleOwedOrder(db: OfflineDatabase, entry: SyncQueueEntry, merchantId: string, answer: unknown): Promise<void> {
   const orderId = createdOrderId(answer);
   if (!orderId) return void (await db.syncQueue.delete(entry.id));
-  const owed = owedPrintWrite(orderId, merchantId);
+  const owed = kitchenPrintOwed(orderId, merchantId);
   await db.transaction("rw", [db.syncQueue, ...owed.tables], async () => {
     await db.syncQueue.delete(entry.id);
     await owed.write();

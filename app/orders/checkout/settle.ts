@@ -34,7 +34,8 @@ export interface SettleDeps {
   printReceipt(order: PrintOrder, options: ReceiptOptions & { printer: Printer }): Promise<SendResult>;
   /** Pulses the cash drawers; answers the drawers that did not open. */
   openCashDrawers(): Promise<string[]>;
-  resetTable(tableId: string): Promise<unknown>;
+  /** Frees the table of a paid order, through what the payment owes when it owes it. */
+  resetTable(tableId: string, owedId: string | null): Promise<unknown>;
   invalidate(list: "home-stats" | "orders"): void;
   t(key: string): string;
   toast(message: string, type: "success" | "error" | "info"): void;
@@ -100,8 +101,10 @@ const opensDrawer = (request: SettleRequest, rules: PathRules) => rules.drawer &
 /** What the payment will owe once recorded, kept so a crash cannot lose it; nothing on the terminal path. */
 function owedBy(request: SettleRequest, rules: PathRules): PaymentFollowUp | undefined {
   if (!rules.receipts && !opensDrawer(request, rules)) return undefined;
+  const { order } = request;
   const receipt = rules.receipts ? receiptOf(request) : null;
-  return { merchantId: request.order.merchant_id, receipt: receipt && { order: receipt.order, layout: receipt.layout }, drawer: opensDrawer(request, rules) };
+  const table = rules.resetTable && order.table_id ? { table_id: order.table_id, session_id: order.session_id ?? null } : null;
+  return { merchantId: order.merchant_id, receipt: receipt && { order: receipt.order, layout: receipt.layout }, drawer: opensDrawer(request, rules), table };
 }
 
 /** The drawer and the receipts after a recorded payment; answers the problems to tell staff. */
@@ -138,7 +141,7 @@ export async function settlePayment(request: SettleRequest, deps: SettleDeps): P
   const problems = await followUp(request, rules, deps, owedId ?? null);
   deps.invalidate("orders");
   deps.invalidate("home-stats");
-  if (data.paid && rules.resetTable && order.table_id) await deps.resetTable(order.table_id);
+  if (data.paid && rules.resetTable && order.table_id) await deps.resetTable(order.table_id, owedId ?? null);
   deps.toast(t(data.paid ? rules.successKey : "checkout.share_paid").replace("{method}", request.methodLabel), "success");
   // Said after the payment's own toast, which would otherwise replace them at once.
   for (const problem of problems) deps.toast(problem, "error");

@@ -170,11 +170,11 @@ export function useCheckout(orderId: string | undefined) {
         {
           pay: (id, m, figures, owed) => api.processOrderPayment(id, m, figures, owed),
           drawerOpened: api.markOwedDrawerOpened,
-          owedDone: api.clearOwedPayment,
+          owedDone: api.markOwedReceiptsPrinted,
           receiptPrinters: async () => (merchant?.id ? selectReceiptPrinters(await api.getPrinters(merchant.id)) : []),
           printReceipt: printReceiptOrQueue,
           openCashDrawers: async () => (merchant?.id ? openCashDrawers(merchant.id) : []),
-          resetTable: (tableId) => api.resetTable(tableId),
+          resetTable: (tableId, owedId) => (owedId ? api.resetPaidTable(owedId) : api.resetTable(tableId)),
           invalidate,
           t,
           toast: toastStore.show,

@@ -86,7 +86,7 @@ export function PrinterSettingsPage({ embedded = false, isActive = true }: Print
   const stations = storeStations(merchant);
   const { printers, isLoading, refetch } = usePrinters(merchantId);
   const queue = usePrintQueue(merchantId);
-  const lastFailures = latestFailures([...queue.tickets.flatMap((owed) => owed.failures ?? []), ...queue.receipts.map((r) => r.failure)]);
+  const lastFailures = latestFailures([...queue.tickets.flatMap((owed) => owed.payload.failures ?? []), ...queue.receipts.flatMap((r) => (r.last_error?.printer_id ? [r.last_error as PrintFailure] : []))]);
   const loaded = useFirstLoadGate({ enabled: Boolean(merchantId), isLoading, resetKey: merchantId });
   const [session, setSession] = useState<EditSession | null>(null);
   const openEditor = (printer: Printer | null) => setSession({ printer });

@@ -26,7 +26,7 @@ let itemId: string;
 let shell: ShellConsole | null = null;
 
 const owedPayments = (): Promise<number> =>
-  shell!.session.executeAsync<number>("return (await window.api.getOwedPayments(args[0])).length", store.merchantId);
+  shell!.session.executeAsync<number>("return (await window.api.getOwedWork(args[0], ['payment', 'drawer', 'receipt', 'table-reset'])).length", store.merchantId);
 
 async function startShell(): Promise<void> {
   const first = shell === null;

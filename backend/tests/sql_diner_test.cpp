@@ -350,6 +350,16 @@ TEST_F(SqlDiner, TheMenuNamesGroupsAndOptionsInTheStoresLanguages) {
         : Json::object();
     EXPECT_EQ(o["translations"], expected) << o.dump();
   }
+  // The kitchen reads the store's own names, whatever language the diner ordered in.
+  const Json round = submit(Json::array({{{"item_id", item("Two-Egg Breakfast")}, {"quantity", 1},
+                                          {"modifiers", Json::array({{{"option_ids", {poached}}},
+                                                                     {{"option_ids", {option("Breakfast Meat", "Ham Steak")}}},
+                                                                     {{"option_ids", {option("Toast", "Biscuit")}}}})}}}));
+  ASSERT_TRUE(round.value("success", false)) << round.dump();
+  EXPECT_EQ(admin().text("SELECT m->>'group_name' || ': ' || (m->>'name') FROM public.order_items i, "
+                         "jsonb_array_elements(i.selected_modifiers) m WHERE i.order_id = $1::uuid AND m->>'id' = $2",
+                         {round["order_id"].get<std::string>(), poached}),
+            "Eggs: Poached");
 }
 
 // Staff entering an order meet the same coded refusals as diners: the item or group by id and name.

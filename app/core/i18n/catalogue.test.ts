@@ -11,7 +11,7 @@ describe("message catalogue", () => {
   const englishKeys = Object.keys(enUS);
 
   it("has the full key set, every text non-empty, in all three languages", () => {
-    expect(englishKeys).toHaveLength(1291);
+    expect(englishKeys).toHaveLength(1337);
     for (const [code, table] of Object.entries(TABLES)) {
       expect(Object.keys(table), code).toEqual(englishKeys);
       const empty = englishKeys.filter((key) => !table[key]?.trim());
@@ -81,5 +81,6 @@ describe("localisation service", () => {
     const { interpolate } = await import("./i18n");
     expect(interpolate("Error: {message}", { message: "boom" })).toBe("Error: boom");
     expect(interpolate("Page {current} of {total}", { current: 2, total: 5 })).toBe("Page 2 of 5");
+    expect(interpolate("Tel: {number}", { number: "$& $1 $$" }), "a value is text, never a pattern").toBe("Tel: $& $1 $$");
   });
 });

@@ -48,7 +48,10 @@ async function answerOf<T>(request: Promise<Response>): Promise<Answer<T>> {
     const res = await request;
     const body = await res.json().catch(() => null);
     if (res.status >= 500) return { data: null, error: `HTTP ${res.status}`, code: UNREACHABLE, unknown: true };
-    if (!res.ok) return { data: null, error: body?.message ?? body?.error?.message ?? `HTTP ${res.status}` };
+    if (!res.ok) {
+      const code = typeof body?.error?.code === "string" ? { code: body.error.code } : {};
+      return { data: null, error: body?.message ?? body?.error?.message ?? `HTTP ${res.status}`, ...code };
+    }
     if (body?.success === false) {
       const coded = typeof body.code === "string" ? { code: body.code, params: body.params ?? {} } : {};
       return { data: null, error: String(body.message ?? "Refused"), ...coded };

@@ -31,6 +31,8 @@ describe("a refusal in the reader's language", () => {
     ["zh-CN", { error: "This table's order has been closed.", code: "session_ended", params: {} }, "本桌订单已关闭。请重新扫描桌上的二维码开始新的订单。"],
     ["fr-FR", { error: "Failed to fetch", code: "unreachable" }, "Impossible de joindre le restaurant pour le moment. Vérifiez votre connexion et réessayez."],
     ["zh-CN", { error: "HTTP 502", code: "unreachable" }, "暂时无法连接餐厅，请检查网络后重试。"],
+    ["fr-FR", { error: "Too many unknown table codes. Please wait a minute and try again.", code: "over_request_rate_limit" },
+      "Trop de codes de table inconnus. Veuillez patienter une minute puis réessayer."],
     ["fr-FR", { error: "Something new the page does not know" }, "Something new the page does not know"],
     ["zh-CN", { error: "A code from a newer backend", code: "brand_new", params: {} }, "A code from a newer backend"],
   ] as [string, Refusal, string][])("%s: %j", (language, refusal, shown) => {

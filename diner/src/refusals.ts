@@ -18,6 +18,7 @@ const WORDING: Record<string, TextKey> = {
   session_notes_limit: "refusal_session_notes_limit",
   note_control_characters: "refusal_note_control_characters",
   unreachable: "unreachable",
+  over_request_rate_limit: "refusal_too_many_codes",
 };
 
 /** The menu's items and option groups by id, named in `language`. */

@@ -360,6 +360,9 @@ TEST_F(SqlDiner, TheMenuNamesGroupsAndOptionsInTheStoresLanguages) {
                          "jsonb_array_elements(i.selected_modifiers) m WHERE i.order_id = $1::uuid AND m->>'id' = $2",
                          {round["order_id"].get<std::string>(), poached}),
             "Eggs: Poached");
+  // The diner's order names each line's item, for the page to name it as its menu does.
+  const Json seen = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, round["session_id"].get<std::string>()});
+  EXPECT_EQ(seen["order"]["lines"][0]["item_id"], item("Two-Egg Breakfast")) << seen.dump();
 }
 
 // Staff entering an order meet the same coded refusals as diners: the item or group by id and name.

@@ -33,9 +33,10 @@ function Notice({ text, action }: { text: string; action?: { label: string; run:
 /** A session that ended: its order as it ended (a cancellation with the store's message). */
 function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
   return (
     <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4">
-      <OrderPanel order={order} t={t} money={money} />
+      <OrderPanel order={order} t={t} money={money} names={names} />
       <p role="status" className="px-6 text-center">{t("session_ended")}</p>
       <button type="button" className={`${primaryButton} mx-auto max-w-xs`} onClick={again.run}>{again.label}</button>
     </main>
@@ -144,7 +145,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         ))}
       </nav>
 
-      {order && <OrderPanel order={order} t={t} money={money} />}
+      {order && <OrderPanel order={order} t={t} money={money} names={names} />}
 
       {sections.map((s) => (
         <section key={s.category.id} id={`c-${s.category.id}`} className="scroll-mt-16 px-3 pt-3">

@@ -44,6 +44,7 @@ export interface Merchant {
 }
 
 export interface DinerOrderLine {
+  item_id?: string | null;
   item_name: string;
   quantity: number;
   line_total: number | string;

@@ -1,5 +1,5 @@
 // The diners' page in the reader's language (Chromium phones, 360×740, touch, against the local stack):
-// option groups and options in Chinese, a round the store refused at the moment it arrived worded in
+// option groups and options in Chinese, and the dish in the order once sent, a round the store refused at the moment it arrived worded in
 // French and in Chinese with the dish as the reader's menu names it, and a restaurant the phone cannot
 // reach said so in French rather than as the browser's error. axe finds nothing serious on these screens.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -70,7 +70,7 @@ afterAll(async () => {
 describe("the diners' page in the reader's language", () => {
   const found: string[] = [];
 
-  it("names option groups and options in Chinese, in the sheet and in the cart", async () => {
+  it("names option groups and options in Chinese, in the sheet and the cart, and the dish in the order sent", async () => {
     const phone = await openPhone("zh-CN");
     await phone.getByText("经典汉堡套餐").waitFor({ timeout: 30_000 });
     expect(await phone.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
@@ -83,7 +83,12 @@ describe("the diners' page in the reader's language", () => {
     await sheet.getByTestId("add-to-cart").tap();
     await sheet.waitFor({ state: "detached" });
     await phone.getByRole("button", { name: /查看购物车/ }).tap();
-    await phone.getByRole("dialog").getByText("汉堡加料: 加芝士").waitFor();
+    const cart = phone.getByRole("dialog");
+    await cart.getByText("汉堡加料: 加芝士").waitFor();
+    await cart.getByRole("button", { name: "发送到厨房" }).tap();
+    await cart.waitFor({ state: "detached" });
+    // The order as the kitchen has it, named as the reader's menu names it.
+    await phone.locator("[data-round-number]").getByText("1 × 经典汉堡套餐").waitFor({ timeout: 15_000 });
     await phone.context().close();
   });
 

@@ -1,6 +1,7 @@
 import { ESC_POS as P, SEPARATOR, isCancelled, lineRound, printTimestamp, shortOrderNumber } from "./escpos";
 import { isHeld, roundNote } from "../orders/model";
 import { paperText } from "./paperText";
+import { paperWord } from "./paperWords";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
@@ -31,7 +32,7 @@ function roundsOf(lines: readonly PrintOrderLine[], targetRound: number | null):
 function composeLine(line: PrintOrderLine, indent = ""): string {
   let text = `${indent}${paperText(line.quantity)} x ${paperText(line.item_name)}\n`;
   for (const modifier of line.selected_modifiers ?? []) text += `${indent}  + ${paperText(modifier.name)}\n`;
-  if (line.special_instructions) text += `${P.boldOn}${indent}  NOTE: ${paperText(line.special_instructions)}\n${P.boldOff}`;
+  if (line.special_instructions) text += `${P.boldOn}${indent}  ${paperWord("ticket.note", { message: paperText(line.special_instructions) })}\n${P.boldOff}`;
   return text;
 }
 
@@ -42,19 +43,19 @@ const courseTitle = (line: PrintOrderLine) => paperText((line.course_name || "")
  * courses, held until staff fire them, so the kitchen knows what is coming.
  */
 function composeRound(round: number, lines: readonly PrintOrderLine[], note: string | null): string {
-  let text = `${P.left}${P.boldOn}[ ROUND ${round} ]\n${P.boldOff}`;
+  let text = `${P.left}${P.boldOn}${paperWord("ticket.round", { n: round })}\n${P.boldOff}`;
   const active = lines.filter((l) => !isCancelled(l));
   const now = active.filter((l) => !isHeld(l));
   const fired = [...new Set(now.filter((l) => l.course_fired_at).map(courseTitle))];
-  if (fired.length > 0 && now.every((l) => l.course_fired_at)) text += `${P.boldOn}FIRE: ${fired.join(", ")}\n${P.boldOff}`;
+  if (fired.length > 0 && now.every((l) => l.course_fired_at)) text += `${P.boldOn}${paperWord("ticket.fire", { items: fired.join(", ") })}\n${P.boldOff}`;
   for (const line of now) text += composeLine(line);
   const held = new Map<string, PrintOrderLine[]>();
   for (const line of active.filter(isHeld)) held.set(courseTitle(line), [...(held.get(courseTitle(line)) ?? []), line]);
   for (const [course, courseLines] of held) {
-    text += `${P.boldOn}HELD: ${course}\n${P.boldOff}`;
+    text += `${P.boldOn}${paperWord("ticket.held", { name: course })}\n${P.boldOff}`;
     for (const line of courseLines) text += composeLine(line, "  ");
   }
-  if (note) text += `${P.boldOn}ORDER NOTE: ${paperText(note)}\n${P.boldOff}`;
+  if (note) text += `${P.boldOn}${paperWord("ticket.order_note", { message: paperText(note) })}\n${P.boldOff}`;
   return `${text}\n`;
 }
 
@@ -73,14 +74,14 @@ export function composeKitchenTicket(order: PrintOrder, layout: KitchenTicketLay
   const rounds = roundsOf(order.order_items ?? [], layout.targetRound);
   if (rounds.size === 0) return null;
   let text =
-    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}TABLE # ${paperText(order.table_number)}\n${P.normalSize}${P.boldOff}` +
-    (layout.resumed ? `${P.boldOn}RESUMED\n${P.boldOff}` : "") +
-    (layout.reprint ? `${P.boldOn}REPRINT\n${P.boldOff}` : "") +
-    (layout.station ? `${P.boldOn}STATION: ${paperText(layout.station.toUpperCase())}\n${P.boldOff}` : "") +
-    (layout.change ? `${P.boldOn}CHANGE\n${P.boldOff}` : "") +
-    `Printer: ${paperText(layout.printerName)}\n` +
-    `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
-    `Time: ${paperText(layout.printedAt)}\n` +
+    `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${paperWord("ticket.table", { number: paperText(order.table_number) })}\n${P.normalSize}${P.boldOff}` +
+    (layout.resumed ? `${P.boldOn}${paperWord("ticket.resumed")}\n${P.boldOff}` : "") +
+    (layout.reprint ? `${P.boldOn}${paperWord("ticket.reprint")}\n${P.boldOff}` : "") +
+    (layout.station ? `${P.boldOn}${paperWord("ticket.station", { name: paperText(layout.station.toUpperCase()) })}\n${P.boldOff}` : "") +
+    (layout.change ? `${P.boldOn}${paperWord("ticket.change")}\n${P.boldOff}` : "") +
+    `${paperWord("ticket.printer", { name: paperText(layout.printerName) })}\n` +
+    `${paperWord("ticket.order", { number: paperText(shortOrderNumber(order.order_number)) })}\n` +
+    `${paperWord("ticket.time", { time: paperText(layout.printedAt) })}\n` +
     `${SEPARATOR}\n\n`;
   for (const [round, lines] of rounds) text += composeRound(round, lines, roundNote(order, round));
   return `${text}${SEPARATOR}\n${P.feed}${P.cut}`;

@@ -1,6 +1,7 @@
 import { computeTaxLines, formatMoney, fromCents, taxLineLabel, toAmount, toCents, type StoreTax } from "../../shared/money";
 import { ESC_POS as P, SEPARATOR, isCancelled, printTimestamp, shortOrderNumber } from "./escpos";
 import { paperText } from "./paperText";
+import { paperWord } from "./paperWords";
 import { missingConfiguration, resolveTarget, type TicketPrinter } from "./printerTarget";
 import { sendToPrinter } from "./sendToPrinter";
 import type { PrintOrder, PrintOrderLine, SendResult } from "./types";
@@ -37,25 +38,24 @@ export interface ReceiptOptions {
   copy?: boolean;
 }
 
-// Receipts are printed in English; the guest reads a method's name, never its code.
-const METHOD_NAMES: Record<string, string> = {
-  CREDIT_CARD: "Credit Card", CASH: "Cash", QR_PAY: "QR Pay", OTHER: "Other", SPLIT_BILL: "Split Bill", TERMINAL_PAY: "Card (terminal)",
-};
-const methodName = (code: string): string => METHOD_NAMES[code] ?? code;
+// The guest reads a method's name, never its code.
+const METHODS = new Set(["CREDIT_CARD", "CASH", "QR_PAY", "OTHER", "SPLIT_BILL", "TERMINAL_PAY"]);
+const methodName = (code: string): string => (METHODS.has(code) ? paperWord(`receipt.method_${code.toLowerCase()}`) : code);
 
 type ReceiptLayout = Omit<ReceiptOptions, "printer"> & { printedAt: string };
 
 function composeHeader(order: PrintOrder, merchant: ReceiptMerchant, printedAt: string, reprint = false, copy = false): string {
   let text = `${P.init}${P.centre}${P.doubleSize}${P.boldOn}${paperText(merchant.name)}\n${P.normalSize}${P.boldOff}`;
   if (merchant.address) text += `${paperText(merchant.address)}\n`;
-  if (merchant.phone) text += `Tel: ${paperText(merchant.phone)}\n`;
+  if (merchant.phone) text += `${paperWord("receipt.tel", { number: paperText(merchant.phone) })}\n`;
   return (
     text +
     `${SEPARATOR}\n` +
-    `${P.centre}${P.boldOn}OFFICIAL RECEIPT\n${reprint ? "REPRINT\n" : ""}${copy ? "COPY\n" : ""}${P.boldOff}` +
-    `${P.left}Table: ${paperText(order.table_number)}\n` +
-    `Order: #${paperText(shortOrderNumber(order.order_number))}\n` +
-    `Date: ${paperText(printedAt)}\n` +
+    `${P.centre}${P.boldOn}${paperWord("receipt.official")}\n` +
+    `${reprint ? `${paperWord("receipt.reprint")}\n` : ""}${copy ? `${paperWord("receipt.copy")}\n` : ""}${P.boldOff}` +
+    `${P.left}${paperWord("receipt.table", { number: paperText(order.table_number) })}\n` +
+    `${paperWord("receipt.order", { number: paperText(shortOrderNumber(order.order_number)) })}\n` +
+    `${paperWord("receipt.date", { time: paperText(printedAt) })}\n` +
     `${SEPARATOR}\n\n`
   );
 }
@@ -68,7 +68,7 @@ function composeLine(line: PrintOrderLine, money: (v: unknown) => string): strin
     `${P.left}${P.boldOn}${paperText(line.item_name)}${P.boldOff}\n` +
     `${P.right}${paperText(line.quantity)} x ${money(unitPrice(line))}  ${money(line.line_total)}\n${P.left}`;
   for (const modifier of line.selected_modifiers ?? []) text += `  + ${paperText(modifier.name)}\n`;
-  if (line.special_instructions) text += `  Note: ${paperText(line.special_instructions)}\n`;
+  if (line.special_instructions) text += `  ${paperWord("receipt.note", { message: paperText(line.special_instructions) })}\n`;
   return text;
 }
 
@@ -80,24 +80,26 @@ function composeTaxes(layout: ReceiptLayout, subtotal: number, money: (v: unknow
       .map((line) => `${paperText(taxLineLabel(line))}: ${money(line.amount)}\n`)
       .join("");
   }
-  return toAmount(layout.tax) > 0 ? `Tax: ${money(layout.tax)}\n` : "";
+  return toAmount(layout.tax) > 0 ? `${paperWord("receipt.tax", { price: money(layout.tax) })}\n` : "";
 }
 
 function composeTotals(order: PrintOrder, layout: ReceiptLayout, money: (v: unknown) => string): string {
   const given = layout.subtotal !== undefined && layout.subtotal !== null;
   const subtotal = toAmount(given ? layout.subtotal : order.total_amount);
-  let text = `\n${SEPARATOR}\n${layout.equalShare ? `${P.left}Equal share ${layout.equalShare.index} of ${layout.equalShare.of}\n` : ""}${P.right}Subtotal: ${money(subtotal)}\n`;
-  if (toAmount(layout.discount) > 0) text += `Discount: -${money(layout.discount)}\n`;
+  const share = layout.equalShare;
+  let text = `\n${SEPARATOR}\n${share ? `${P.left}${paperWord("receipt.equal_share", { n: share.index, total: share.of })}\n` : ""}` +
+    `${P.right}${paperWord("receipt.subtotal", { price: money(subtotal) })}\n`;
+  if (toAmount(layout.discount) > 0) text += `${paperWord("receipt.discount", { price: money(layout.discount) })}\n`;
   text += composeTaxes(layout, subtotal, money);
-  if (toAmount(layout.tipAmount) > 0) text += `Tip: ${money(layout.tipAmount)}\n`;
-  text += `${P.boldOn}TOTAL: ${money(order.total_amount)}\n${P.boldOff}`;
-  if (layout.paymentMethod) text += `\nPaid via: ${paperText(methodName(layout.paymentMethod))}\n`;
+  if (toAmount(layout.tipAmount) > 0) text += `${paperWord("receipt.tip", { price: money(layout.tipAmount) })}\n`;
+  text += `${P.boldOn}${paperWord("receipt.total", { price: money(order.total_amount) })}\n${P.boldOff}`;
+  if (layout.paymentMethod) text += `\n${paperWord("receipt.paid_via", { method: paperText(methodName(layout.paymentMethod)) })}\n`;
   if (layout.tendered !== undefined && layout.tendered !== null) {
     const change = Math.max(0, fromCents(toCents(layout.tendered - toAmount(order.total_amount))));
-    text += `Cash: ${money(layout.tendered)}\nChange: ${money(change)}\n`;
+    text += `${paperWord("receipt.cash", { price: money(layout.tendered) })}\n${paperWord("receipt.change", { price: money(change) })}\n`;
   }
   if (layout.balanceDue !== undefined && layout.balanceDue !== null) {
-    text += layout.balanceDue > 0 ? `Balance due: ${money(layout.balanceDue)}\n` : "Order paid in full\n";
+    text += `${layout.balanceDue > 0 ? paperWord("receipt.balance_due", { price: money(layout.balanceDue) }) : paperWord("receipt.paid_in_full")}\n`;
   }
   return text;
 }
@@ -111,7 +113,7 @@ export function composeReceipt(order: PrintOrder, layout: ReceiptLayout): string
     composeHeader(order, layout.merchant, layout.printedAt, layout.reprint, layout.copy) +
     lines.map((line) => composeLine(line, money)).join("") +
     composeTotals(order, layout, money) +
-    `\n${P.centre}Thank you for your visit!\nPlease come again.\n` +
+    `\n${P.centre}${paperWord("receipt.thanks")}\n${paperWord("receipt.come_again")}\n` +
     `${P.feed}${P.cut}`
   );
 }

@@ -169,6 +169,21 @@ describe("kitchen ticket", () => {
 
 describe("receipt", () => {
   const merchant = { name: "Golden Dragon", address: "1 Main St", phone: "555-0100" };
+
+  it("is printed in English whatever language the console speaks", async () => {
+    const i18n = await import("../core/i18n/i18n");
+    vi.stubGlobal("localStorage", { getItem: () => null, setItem: () => undefined });
+    await i18n.setLanguage("fr-FR");
+    try {
+      const text = composeReceipt(order, { merchant, paymentMethod: "CREDIT_CARD", printedAt: TIME });
+      expect(text).toContain("OFFICIAL RECEIPT");
+      expect(text).toContain("Paid via: Credit Card");
+      expect(composeKitchenTicket(order, { printerName: "Pass", targetRound: null, printedAt: TIME })).toContain("[ ROUND 1 ]");
+    } finally {
+      await i18n.setLanguage("en-US");
+    }
+  });
+
   const order: PrintOrder = {
     order_number: "ORD-X7-0042",
     table_number: "12",

@@ -67,6 +67,7 @@ TEST_F(SqlDiner, ReadsTheTableAndItsMenu) {
     const Json refused = call(anonymous(), "SELECT public.diner_get_table($1)", {bad});
     EXPECT_FALSE(refused["success"].get<bool>());
     EXPECT_EQ(refused["message"], "Table not found");
+    EXPECT_EQ(refused["code"], "table_not_found");
   }
   admin().rows("UPDATE public.tables SET is_active = false WHERE id = $1", {table_});
   EXPECT_FALSE(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["success"].get<bool>());
@@ -202,6 +203,7 @@ TEST_F(SqlDiner, AResetEndsThePagesSessionAndAFreshScanStartsANewOne) {
   for (const Json& refused : refusals) {
     EXPECT_FALSE(refused["success"].get<bool>()) << refused.dump();
     EXPECT_EQ(refused["message"], ended);
+    EXPECT_EQ(refused["code"], "session_ended");
   }
   // The page of the ended session still reads its order as it ended, and gets no live ticket for it.
   const Json last = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, session});
@@ -257,6 +259,8 @@ TEST_F(SqlDiner, ARoundWithSoldOutLinesNamesEachOfThem) {
                                            {{"item_id", item("Bottomless Coffee")}, {"quantity", 1}}}));
   EXPECT_FALSE(refused["success"].get<bool>());
   EXPECT_EQ(refused["message"], "No longer available: \"Reuben\", \"Bottomless Coffee\"") << refused.dump();
+  EXPECT_EQ(refused["code"], "no_longer_available");
+  EXPECT_EQ(refused["params"]["item_ids"], Json::array({item("Reuben"), item("Bottomless Coffee")}));
   EXPECT_EQ(admin().text("SELECT count(*) FROM public.orders WHERE merchant_id = $1", {store_.merchant_id}), "0");
 }
 
@@ -277,20 +281,26 @@ TEST_F(SqlDiner, RoundsBeyondATablesBoundsAreRefusedAndShownToStaff) {
     const char* what;
     Json lines;
     std::string message;
+    Json coded;
   };
+  const std::string control = "Line 1: the note may not contain control characters or text-direction marks";
+  const Json control_code = {{"code", "note_control_characters"}, {"params", {{"line", 1}}}};
   const std::vector<Case> refused = {
-      {"51 lines", lines(51, 1), "A round is limited to 50 lines"},
-      {"a quantity of 100", lines(1, 100), "A round may hold at most 99 of one line"},
-      {"a line break", lines(1, 1, "no\nonions"), "Line 1: the note may not contain control characters or text-direction marks"},
-      {"a C1 control", lines(1, 1, "no \u0085onions"), "Line 1: the note may not contain control characters or text-direction marks"},
-      {"DEL", lines(1, 1, "no \u007fonions"), "Line 1: the note may not contain control characters or text-direction marks"},
-      {"a right-to-left override", lines(1, 1, "\u202esnoino on"), "Line 1: the note may not contain control characters or text-direction marks"},
-      {"a bidi isolate", lines(1, 1, "\u2066x\u2069"), "Line 1: the note may not contain control characters or text-direction marks"},
+      {"51 lines", lines(51, 1), "A round is limited to 50 lines", {{"code", "round_lines_limit"}, {"params", {{"n", 50}}}}},
+      {"a quantity of 100", lines(1, 100), "A round may hold at most 99 of one line",
+       {{"code", "line_quantity_limit"}, {"params", {{"n", 99}}}}},
+      {"a line break", lines(1, 1, "no\nonions"), control, control_code},
+      {"a C1 control", lines(1, 1, "no \u0085onions"), control, control_code},
+      {"DEL", lines(1, 1, "no \u007fonions"), control, control_code},
+      {"a right-to-left override", lines(1, 1, "\u202esnoino on"), control, control_code},
+      {"a bidi isolate", lines(1, 1, "\u2066x\u2069"), control, control_code},
   };
   for (const auto& c : refused) {
     const Json answer = submit(c.lines);
     EXPECT_FALSE(answer.value("success", true)) << c.what;
     EXPECT_EQ(answer.value("message", ""), c.message) << c.what;
+    EXPECT_EQ(answer.value("code", ""), c.coded["code"]) << c.what;
+    EXPECT_EQ(answer.value("params", Json::object()), c.coded["params"]) << c.what;
   }
   EXPECT_EQ(assistance(), "1 Ordering limit reached: A round is limited to 50 lines") << "staff see the table, once";
   const Json round_note = call(anonymous(), "SELECT public.diner_submit_round($1, $2::jsonb, E'\\u202e')", {token_, lines(1, 1).dump()});
@@ -303,6 +313,8 @@ TEST_F(SqlDiner, RoundsBeyondATablesBoundsAreRefusedAndShownToStaff) {
   for (int i = 0; i < 29; ++i) ASSERT_TRUE(submit(lines(1, 1)).value("success", false)) << i;
   const Json over = submit(lines(1, 1));
   EXPECT_EQ(over.value("message", ""), "A table can send 30 rounds a minute. Please wait a moment.");
+  EXPECT_EQ(over.value("code", ""), "rounds_per_minute");
+  EXPECT_EQ(over["params"]["n"], 30);
   EXPECT_EQ(assistance(), "2 Ordering limit reached: A table can send 30 rounds a minute. Please wait a moment.");
   EXPECT_EQ(admin().text("SELECT count(DISTINCT submission_round) FROM public.order_items i JOIN public.orders o "
                          "ON o.id = i.order_id WHERE o.table_id = $1", {table_}), "30");
@@ -315,6 +327,61 @@ TEST_F(SqlDiner, ASessionsNotesAreBounded) {
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(submit(line).value("success", false)) << i;  // 8 × (480 + 19) characters
   const Json over = submit(line);
   EXPECT_EQ(over.value("message", ""), "The notes of a table are limited to 4000 characters") << over.dump();
+  EXPECT_EQ(over.value("code", ""), "session_notes_limit");
+  EXPECT_EQ(over["params"]["n"], 4000);
+}
+
+// Groups and options come with their names in the store's other languages, as items do.
+TEST_F(SqlDiner, TheMenuNamesGroupsAndOptionsInTheStoresLanguages) {
+  const std::string poached = option("Eggs", "Poached");
+  admin().rows("INSERT INTO public.modifier_group_translations (group_id, language_code, translated_name) "
+               "SELECT group_id, 'zh-CN', '鸡蛋' FROM public.modifier_options WHERE id = $1", {poached});
+  admin().rows("INSERT INTO public.modifier_option_translations (option_id, language_code, translated_name, translated_description) "
+               "VALUES ($1, 'zh-CN', '水波蛋', '嫩'), ($1, 'fr-FR', 'Poché', NULL)", {poached});
+  const Json menu = call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["menu"];
+  Json eggs;
+  for (const auto& entry : menu["items"])
+    if (entry["name"] == "Two-Egg Breakfast") eggs = entry["modifier_groups"][0];
+  ASSERT_EQ(eggs["name"], "Eggs") << menu.dump();
+  EXPECT_EQ(eggs["translations"], Json({{"zh-CN", {{"name", "鸡蛋"}, {"description", nullptr}}}}));
+  for (const auto& o : eggs["options"]) {
+    const Json expected = o["id"] == poached
+        ? Json({{"zh-CN", {{"name", "水波蛋"}, {"description", "嫩"}}}, {"fr-FR", {{"name", "Poché"}, {"description", nullptr}}}})
+        : Json::object();
+    EXPECT_EQ(o["translations"], expected) << o.dump();
+  }
+  // The kitchen reads the store's own names, whatever language the diner ordered in.
+  const Json round = submit(Json::array({{{"item_id", item("Two-Egg Breakfast")}, {"quantity", 1},
+                                          {"modifiers", Json::array({{{"option_ids", {poached}}},
+                                                                     {{"option_ids", {option("Breakfast Meat", "Ham Steak")}}},
+                                                                     {{"option_ids", {option("Toast", "Biscuit")}}}})}}}));
+  ASSERT_TRUE(round.value("success", false)) << round.dump();
+  EXPECT_EQ(admin().text("SELECT m->>'group_name' || ': ' || (m->>'name') FROM public.order_items i, "
+                         "jsonb_array_elements(i.selected_modifiers) m WHERE i.order_id = $1::uuid AND m->>'id' = $2",
+                         {round["order_id"].get<std::string>(), poached}),
+            "Eggs: Poached");
+  // The diner's order names each line's item, for the page to name it as its menu does.
+  const Json seen = call(anonymous(), "SELECT public.diner_get_order($1, $2::uuid)", {token_, round["session_id"].get<std::string>()});
+  EXPECT_EQ(seen["order"]["lines"][0]["item_id"], item("Two-Egg Breakfast")) << seen.dump();
+}
+
+// Staff entering an order meet the same coded refusals as diners: the item or group by id and name.
+TEST_F(SqlDiner, StaffOrderRefusalsCarryTheirCodeAndItem) {
+  const std::string breakfast = item("Two-Egg Breakfast");
+  const auto order = [&](const Json& lines) {
+    return call(store_.caller, "SELECT public.merchant_create_order($1::uuid, $2::jsonb, '')", {table_, lines.dump()});
+  };
+  const Json too_few = order(Json::array({{{"item_id", breakfast}, {"quantity", 1}}}));
+  EXPECT_EQ(too_few.value("code", ""), "options_too_few") << too_few.dump();
+  EXPECT_EQ(too_few["params"]["group"], "Eggs");
+  EXPECT_EQ(too_few["params"]["n"], 1);
+  EXPECT_EQ(too_few["message"], "Please select at least 1 option(s) for \"Eggs\".");
+
+  admin().rows("UPDATE public.items SET is_available = false WHERE id = $1", {breakfast});
+  const Json sold_out = order(Json::array({{{"item_id", breakfast}, {"quantity", 1}}}));
+  EXPECT_EQ(sold_out.value("code", ""), "sold_out") << sold_out.dump();
+  EXPECT_EQ(sold_out["params"], Json({{"item_id", breakfast}, {"item", "Two-Egg Breakfast"}}));
+  EXPECT_EQ(sold_out["message"], "\"Two-Egg Breakfast\" is sold out");
 }
 
 TEST_F(SqlDiner, AnonymousCallersReachNothingElse) {

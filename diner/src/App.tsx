@@ -1,17 +1,26 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { localeMoneyFormat } from "../../shared/money";
 import { addLine, cartTotals, setQuantity } from "./cart";
 import { CartSheet } from "./CartSheet";
-import { chooseLanguage, LANGUAGE_NAMES, textsFor, translated, type Texts } from "./i18n";
+import { chooseLanguage, LANGUAGE_NAMES, PAGE_LANGUAGES, textsFor, translated, type Texts } from "./i18n";
 import { ItemSheet } from "./ItemSheet";
 import { MovedOrder } from "./MovedOrder";
 import { OrderPanel } from "./OrderPanel";
+import { menuNames, refusalText } from "./refusals";
 import { StaffSheet } from "./StaffSheet";
+import type { Refusal } from "./backend";
 import type { DinerOrder, DinerTable, MenuItem } from "./types";
 import { useTableSession } from "./useTableSession";
 import { primaryButton } from "./ui/Sheet";
 
 const phoneLanguages = () => (navigator.languages?.length ? navigator.languages : [navigator.language]);
+
+/** The document speaks the page's language, so screen readers and translators read it as such. */
+function useDocumentLanguage(language: string) {
+  useEffect(() => {
+    document.documentElement.lang = language;
+  }, [language]);
+}
 
 function Notice({ text, action }: { text: string; action?: { label: string; run: () => void } }) {
   return (
@@ -25,9 +34,10 @@ function Notice({ text, action }: { text: string; action?: { label: string; run:
 /** A session that ended: its order as it ended (a cancellation with the store's message). */
 function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
   return (
     <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4">
-      <OrderPanel order={order} t={t} money={money} />
+      <OrderPanel order={order} t={t} money={money} names={names} />
       <p role="status" className="px-6 text-center">{t("session_ended")}</p>
       <button type="button" className={`${primaryButton} mx-auto max-w-xs`} onClick={again.run}>{again.label}</button>
     </main>
@@ -35,7 +45,9 @@ function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; t
 }
 
 export function App({ token }: { token: string | null }) {
-  const t = textsFor(chooseLanguage(null, null, phoneLanguages()).language);
+  const language = chooseLanguage(PAGE_LANGUAGES, null, phoneLanguages()).language;
+  useDocumentLanguage(language);
+  const t = textsFor(language);
   if (!token) return <Notice text={t("not_found")} />;
   return <TablePage token={token} />;
 }
@@ -44,8 +56,11 @@ function TablePage({ token }: { token: string }) {
   const session = useTableSession(token);
   const { table, phase, reload } = session;
   const [chosenLanguage, setChosenLanguage] = useState<string | null>(null);
-  const choice = chooseLanguage(table?.merchant.supported_languages, table?.merchant.default_language_code, phoneLanguages());
+  // Until the store's languages are known, the page speaks the phone's language where it can.
+  const choice = table ? chooseLanguage(table.merchant.supported_languages, table.merchant.default_language_code, phoneLanguages())
+    : chooseLanguage(PAGE_LANGUAGES, null, phoneLanguages());
   const language = chosenLanguage ?? choice.language;
+  useDocumentLanguage(language);
   const t = textsFor(language);
 
   if (phase.kind === "ended") {
@@ -58,8 +73,8 @@ function TablePage({ token }: { token: string }) {
   }
   if (phase.kind === "loading" && !table) return <Notice text={t("loading")} />;
   if (phase.kind === "failed") {
-    const unknown = phase.message === "Table not found";
-    return <Notice text={unknown ? t("not_found") : t("load_failed", { message: phase.message })} action={{ label: t("retry"), run: reload }} />;
+    const unknown = phase.refusal.code === "table_not_found";
+    return <Notice text={unknown ? t("not_found") : t("load_failed", { message: refusalText(t, phase.refusal) })} action={{ label: t("retry"), run: reload }} />;
   }
   if (!table) return null;
   return (
@@ -91,6 +106,8 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
     .map((c) => ({ category: c, text: translated(c, language), items: items.filter((i) => i.category_id === c.id) }))
     .filter((s) => s.items.length > 0);
   const totals = cartTotals(cart);
+  const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
+  const describe = (refusal: Refusal) => refusalText(t, refusal, names);
   const tableName = table.table.display_name || table.table.table_number;
 
   const send = async () => {
@@ -132,7 +149,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         ))}
       </nav>
 
-      {order && <OrderPanel order={order} t={t} money={money} />}
+      {order && <OrderPanel order={order} t={t} money={money} names={names} />}
 
       {sections.map((s) => (
         <section key={s.category.id} id={`c-${s.category.id}`} className="scroll-mt-16 px-3 pt-3">
@@ -188,6 +205,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         <ItemSheet
           item={item}
           {...translated(item, language)}
+          language={language}
           t={t}
           money={money}
           onClose={() => setItem(null)}
@@ -198,9 +216,9 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         />
       )}
       {sheet === "cart" && (
-        <CartSheet lines={cart} unavailable={unavailable} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
+        <CartSheet lines={cart} unavailable={unavailable} round={round} t={t} money={money} describe={describe} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
       )}
-      {sheet === "staff" && <StaffSheet t={t} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
+      {sheet === "staff" && <StaffSheet t={t} describe={describe} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>
   );
 }

@@ -1,14 +1,15 @@
 import { modifierSummary, type CartLine } from "../../shared/menu/lines";
+import type { Refusal } from "./backend";
 import { cartTotals } from "./cart";
 import type { Texts } from "./i18n";
 import type { RoundState } from "./useTableSession";
 import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
 
 /**
- * The cart; a refused round shows the backend's message and leaves the cart as it was. A round whose
+ * The cart; a refused round says why, in the reader's language, and leaves the cart as it was. A round whose
  * answer was lost is being checked: it offers no second send, which could reach the kitchen twice.
  */
-export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onSend, onClose }: {
+export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onSend, onClose, describe }: {
   lines: CartLine[];
   /** Lines the menu no longer serves: shown, and left out of the round. */
   unavailable: ReadonlySet<string>;
@@ -18,6 +19,8 @@ export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onS
   onQuantity: (key: string, quantity: number) => void;
   onSend: () => Promise<void>;
   onClose: () => void;
+  /** A refusal in the reader's language. */
+  describe: (refusal: Refusal) => string;
 }) {
   const orderable = lines.filter((l) => !unavailable.has(l.key));
   const totals = cartTotals(orderable);
@@ -31,7 +34,7 @@ export function CartSheet({ lines, unavailable, round, t, money, onQuantity, onS
       onClose={onClose}
       footer={
         <>
-          {round.kind === "refused" && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("refused", { message: round.message })}</p>}
+          {round.kind === "refused" && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("refused", { message: describe(round.refusal) })}</p>}
           {gone.length > 0 && (
             <p role="alert" data-testid="cart-unavailable" className="mb-2 text-sm text-red-600 dark:text-red-400">
               {t("no_longer_available", { names: gone.map((l) => l.name).join(", ") })}

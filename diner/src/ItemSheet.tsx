@@ -1,28 +1,33 @@
 import { useState } from "react";
-import { choiceProblem, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions } from "../../shared/menu/modifierRules";
+import { brokenRule, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions } from "../../shared/menu/modifierRules";
 import type { CartLine } from "../../shared/menu/lines";
 import { cartLine, ruleGroups } from "./cart";
 import type { Texts } from "./i18n";
 import type { MenuItem } from "./types";
 import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
 
-/** One item: its option groups under the same rules as the console's, quantity and a note for the kitchen. */
-export function ItemSheet({ item, name, description, t, money, onAdd, onClose }: {
+/**
+ * One item: its option groups under the same rules as the console's, named in the diner's language,
+ * quantity and a note for the kitchen.
+ */
+export function ItemSheet({ item, name, description, language, t, money, onAdd, onClose }: {
   item: MenuItem;
   name: string;
   description: string | null;
+  language: string;
   t: Texts;
   money: (value: unknown) => string;
   onAdd: (line: CartLine) => void;
   onClose: () => void;
 }) {
-  const groups = ruleGroups(item);
+  const groups = ruleGroups(item, language);
   const [choices, setChoices] = useState<Record<string, string[]>>(() => Object.fromEntries(groups.map((g) => [g.id, defaultChoice(g)])));
   const [quantity, setQuantity] = useState(1);
   const [note, setNote] = useState("");
   const [tried, setTried] = useState(false);
-  const problem = choiceProblem(groups, choices);
-  const line = cartLine(item, name, choices, quantity, note);
+  const broken = brokenRule(groups, choices);
+  const problem = broken && t(broken.rule === "least" ? "choice_too_few" : "choice_too_many", { n: broken.limit, group: broken.group.name ?? "" });
+  const line = cartLine(item, name, choices, quantity, note, language);
 
   const add = () => {
     setTried(true);

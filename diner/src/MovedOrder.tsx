@@ -2,6 +2,7 @@ import { useMemo } from "react";
 import { localeMoneyFormat } from "../../shared/money";
 import type { Texts } from "./i18n";
 import { OrderPanel } from "./OrderPanel";
+import { menuNames } from "./refusals";
 import type { DinerOrder, DinerTable } from "./types";
 import type { MovedTable } from "./useTableSession";
 
@@ -10,6 +11,7 @@ export function MovedOrder({ order, table, movedTo, live, language, t }: {
   order: DinerOrder | null; table: DinerTable; movedTo: MovedTable; live: boolean; language: string; t: Texts;
 }) {
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
+  const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
   const name = movedTo.display_name || movedTo.table_number;
   return (
     <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4" data-moved-to={movedTo.table_number}>
@@ -23,7 +25,7 @@ export function MovedOrder({ order, table, movedTo, live, language, t }: {
       <p role="status" className="mx-3 rounded-xl bg-orange-50 px-4 py-3 text-orange-900 dark:bg-orange-500/15 dark:text-orange-200">
         {t("table_moved", { name })}
       </p>
-      {order && <OrderPanel order={order} t={t} money={money} />}
+      {order && <OrderPanel order={order} t={t} money={money} names={names} />}
     </main>
   );
 }

@@ -25,7 +25,13 @@ function RoundProgress({ stage, t }: { stage: RoundStage; t: Texts }) {
  * The session's order, kept current by the gateway: where it stands, and its rounds. A cancelled order
  * and cancelled lines stay, struck through, so the table knows not to wait for them.
  */
-export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; money: (value: unknown) => string }) {
+export function OrderPanel({ order, t, money, names }: {
+  order: DinerOrder;
+  t: Texts;
+  money: (value: unknown) => string;
+  /** The menu's names in the reader's language, by item id. */
+  names: ReadonlyMap<string, string>;
+}) {
   const rounds = [...new Set(order.lines.map((l) => l.submission_round))].sort((a, b) => a - b);
   const cancelled = order.status === "CANCELLED";
   return (
@@ -54,7 +60,7 @@ export function OrderPanel({ order, t, money }: { order: DinerOrder; t: Texts; m
               return (
                 <li key={i} data-line-cancelled={struck || undefined} className={`flex justify-between gap-2 py-0.5 text-sm ${struck ? "text-stone-500 dark:text-stone-400" : ""}`}>
                   <span>
-                    <span className={struck ? "line-through" : ""}>{line.quantity} × {line.item_name}</span>
+                    <span className={struck ? "line-through" : ""}>{line.quantity} × {(line.item_id && names.get(line.item_id)) || line.item_name}</span>
                     {line.preparation_status === "CANCELLED" && !cancelled && <span className="ml-2 text-xs font-semibold text-red-700 dark:text-red-400">{t("line_cancelled")}</span>}
                   </span>
                   <span className={`tabular-nums ${struck ? "line-through" : ""}`}>{money(line.line_total)}</span>

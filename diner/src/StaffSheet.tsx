@@ -1,19 +1,22 @@
 import { useState } from "react";
+import type { Refusal } from "./backend";
 import type { Texts, TextKey } from "./i18n";
 import { Sheet } from "./ui/Sheet";
 
 /** The calls for staff the console knows, in the order it lists them. */
 export const REQUEST_TYPES = ["GENERAL_SERVICE", "REQUEST_BILL", "REFILL_WATER", "CLEAR_TABLE", "ORDER_ASSISTANCE"] as const;
 
-export function StaffSheet({ t, requests, checking, onCall, onClose }: {
+export function StaffSheet({ t, requests, checking, onCall, onClose, describe }: {
   t: Texts;
   requests: Record<string, string>;
   checking: Record<string, boolean>;
-  onCall: (type: string) => Promise<string | null>;
+  onCall: (type: string) => Promise<Refusal | null>;
   onClose: () => void;
+  /** A refusal in the reader's language. */
+  describe: (refusal: Refusal) => string;
 }) {
   const [busy, setBusy] = useState<string | null>(null);
-  const [refusal, setRefusal] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<Refusal | null>(null);
   const call = async (type: string) => {
     setBusy(type);
     setRefusal(await onCall(type));
@@ -21,7 +24,7 @@ export function StaffSheet({ t, requests, checking, onCall, onClose }: {
   };
   return (
     <Sheet title={t("call_staff")} closeLabel={t("close")} onClose={onClose}>
-      {refusal && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{refusal}</p>}
+      {refusal && <p role="alert" className="mb-2 text-sm text-red-600 dark:text-red-400">{describe(refusal)}</p>}
       <ul className="grid gap-2">
         {REQUEST_TYPES.map((type) => {
           const state = requests[type];

@@ -35,6 +35,27 @@ describe("diner cart", () => {
     expect(line.modifiers).toEqual([{ group_id: "size", group_name: "Size", option_ids: ["large"], option_names: ["Large"], price_adjustment_total: 1.2 }]);
   });
 
+  it("names a line's group and options in the diner's language, the store's names where untranslated, and keeps them on a new price", () => {
+    const translatedBurger: MenuItem = {
+      ...burger,
+      modifier_groups: [{
+        ...burger.modifier_groups[0]!,
+        translations: { "zh-CN": { name: "份量" } },
+        options: [
+          { id: "small", name: "Small", price_adjustment: 0 },
+          { id: "large", name: "Large", price_adjustment: "1.20", translations: { "zh-CN": { name: "大份" } } },
+        ],
+      }],
+    };
+    const line = cartLine(translatedBurger, "汉堡", { size: ["large"] }, 1, "", "zh-CN");
+    expect(line.modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
+    expect(cartLine(translatedBurger, "Burger", { size: ["small"] }, 1, "", "fr-FR").modifiers).toMatchObject([{ group_name: "Size", option_names: ["Small"] }]);
+    const dearer = { ...translatedBurger, price: "10.10" };
+    const [again] = repriced([line], [dearer]);
+    expect(again!.unit_price).toBeCloseTo(11.3, 9);
+    expect(again!.modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
+  });
+
   it("adds the same choices and note to one line, and keeps other notes apart", () => {
     let lines = addLine([], cartLine(burger, "B", { size: ["small"] }, 1, ""));
     lines = addLine(lines, cartLine(burger, "B", { size: ["small"] }, 2, " "));

@@ -1,20 +1,26 @@
-import { buildModifiers, lineKey, unitPrice, type CartLine } from "../../shared/menu/lines";
+import { buildModifiers, lineKey, unitPrice, type CartLine, type CartModifier } from "../../shared/menu/lines";
 import { sortedOptions } from "../../shared/menu/modifierRules";
 import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
 import { subtotalOf } from "../../shared/money";
+import { translated } from "./i18n";
 import type { MenuItem } from "./types";
 
-/** The diners' menu lists a group's options as `options`; the shared rules read `modifier_options`. */
-export function ruleGroups(item: MenuItem): ModifierGroupDetail[] {
-  return item.modifier_groups.map((g) => {
-    const { options, ...group } = g as ModifierGroupDetail & { options?: ModifierGroupDetail["modifier_options"] };
-    return { ...group, modifier_options: g.modifier_options ?? options ?? [] };
-  });
+/**
+ * The diners' menu lists a group's options as `options`; the shared rules read `modifier_options`.
+ * With a `language`, groups and options carry their names in it.
+ */
+export function ruleGroups(item: MenuItem, language?: string): ModifierGroupDetail[] {
+  const name = (record: Parameters<typeof translated>[0]) => (language ? translated(record, language).name : record.name);
+  return item.modifier_groups.map(({ options, ...group }) => ({
+    ...group,
+    name: name(group),
+    modifier_options: (group.modifier_options ?? options ?? []).map((o) => ({ ...o, name: name(o) })),
+  }));
 }
 
-/** One cart line for `item` with the chosen options; `name` is the name the diner reads. */
-export function cartLine(item: MenuItem, name: string, choices: Record<string, readonly string[]>, quantity: number, note: string): CartLine {
-  const modifiers = buildModifiers(ruleGroups(item), choices);
+/** One cart line for `item` with the chosen options, named as the diner reads them in `language`. */
+export function cartLine(item: MenuItem, name: string, choices: Record<string, readonly string[]>, quantity: number, note: string, language?: string): CartLine {
+  const modifiers = buildModifiers(ruleGroups(item, language), choices);
   // A note is one line on the ticket; the backend refuses control characters such as line breaks.
   const trimmed = note.replace(/\s+/g, " ").trim();
   return {
@@ -68,6 +74,13 @@ export function unavailableLines(lines: readonly CartLine[], items: readonly Men
   }).map((line) => line.key));
 }
 
+/** Fresh prices under the names the diner read when adding the line. */
+const keepNames = (fresh: CartModifier[], known: readonly CartModifier[] = []): CartModifier[] =>
+  fresh.map((m) => {
+    const read = known.find((k) => k.group_id === m.group_id);
+    return read ? { ...m, group_name: read.group_name, option_names: read.option_names } : m;
+  });
+
 /** The cart at the menu's current prices; lines the menu no longer serves keep theirs. */
 export function repriced(lines: readonly CartLine[], items: readonly MenuItem[]): CartLine[] {
   const gone = unavailableLines(lines, items);
@@ -75,7 +88,7 @@ export function repriced(lines: readonly CartLine[], items: readonly MenuItem[])
   return lines.map((line) => {
     const item = byId.get(line.item_id);
     if (!item || gone.has(line.key)) return line;
-    const modifiers = buildModifiers(ruleGroups(item), chosenOptions(line));
+    const modifiers = keepNames(buildModifiers(ruleGroups(item), chosenOptions(line)), line.modifiers);
     const unit_price = unitPrice(item.price, modifiers);
     return unit_price === line.unit_price ? line : { ...line, unit_price, modifiers };
   });

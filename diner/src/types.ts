@@ -1,7 +1,14 @@
-import type { ModifierGroupDetail } from "../../shared/menu/modifierRules";
+import type { ModifierGroupDetail, ModifierOptionDetail } from "../../shared/menu/modifierRules";
 
 export interface Translations {
   [language: string]: { name?: string | null; description?: string | null } | undefined;
+}
+
+/** An option group as the diners' menu lists it: its options as `options`, both with their translations. */
+export interface MenuModifierGroup extends Omit<ModifierGroupDetail, "modifier_options"> {
+  translations?: Translations;
+  options?: (ModifierOptionDetail & { translations?: Translations })[] | null;
+  modifier_options?: (ModifierOptionDetail & { translations?: Translations })[] | null;
 }
 
 export interface MenuCategory {
@@ -22,7 +29,7 @@ export interface MenuItem {
   is_spicy?: boolean;
   is_best_seller?: boolean;
   translations: Translations;
-  modifier_groups: ModifierGroupDetail[];
+  modifier_groups: MenuModifierGroup[];
 }
 
 export interface Merchant {
@@ -37,6 +44,7 @@ export interface Merchant {
 }
 
 export interface DinerOrderLine {
+  item_id?: string | null;
   item_name: string;
   quantity: number;
   line_total: number | string;

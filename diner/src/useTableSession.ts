@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { CartLine } from "../../shared/menu/lines";
 import { orderLines } from "../../shared/menu/lines";
-import { callDiner, firstTableRead } from "./backend";
+import { callDiner, firstTableRead, type Refusal } from "./backend";
 import { repriced, unavailableLines, withoutSent } from "./cart";
 import { startLive } from "./live";
 import { saveCart, savedCart } from "./savedCart";
@@ -10,7 +10,7 @@ import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } f
 
 /** The table a party moved to, as its phone at the old table shows it. */
 export type MovedTable = { table_number: string; display_name: string | null };
-type Phase = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "ready" } | { kind: "ended" } | { kind: "moved"; table: MovedTable };
+type Phase = { kind: "loading" } | { kind: "failed"; refusal: Refusal } | { kind: "ready" } | { kind: "ended" } | { kind: "moved"; table: MovedTable };
 type Requests = Record<string, string>;
 /**
  * A session's order; `ended` once the session is over, when no live ticket comes with it; `moved_to`
@@ -19,9 +19,9 @@ type Requests = Record<string, string>;
 type SessionOrder = { order: DinerOrder | null; ended?: boolean; live_ticket?: string; table_id?: string; moved_to?: MovedTable };
 
 /** Where the last round stands: on its way, sent but unanswered (being checked), stored, or refused. */
-export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; message: string };
+export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; refusal: Refusal };
 
-const ENDED_MESSAGE = /order has been closed/;
+const ended = (refusal: Refusal) => refusal.code === "session_ended";
 const ROUND = "diner_submit_round";
 const CALL = "diner_call_staff";
 
@@ -135,7 +135,7 @@ export function useTableSession(token: string) {
   const freshTicket = useCallback(async () => {
     const answer = session.current ? await readOrder() : await callDiner<DinerTable>("diner_get_table", { p_token: token });
     if (answer.error !== null) {
-      if (ENDED_MESSAGE.test(answer.error)) void end();
+      if (ended(answer)) void end();
       return null;
     }
     if ("ended" in answer.data && answer.data.ended) {
@@ -147,9 +147,9 @@ export function useTableSession(token: string) {
     return answer.data.live_ticket ?? null;
   }, [token, end, readOrder, closeWith, noteMove]);
 
-  const refused = useCallback((message: string) => {
-    if (ENDED_MESSAGE.test(message)) void end();
-    return message;
+  const refused = useCallback((refusal: Refusal): Refusal => {
+    if (ended(refusal)) void end();
+    return refusal;
   }, [end]);
 
   /** Delivers a write once per page however often it is asked; null when the page stopped first. */
@@ -178,7 +178,7 @@ export function useTableSession(token: string) {
     roundBusy.current = false;
     if (answer === null) return false;
     if (answer.error !== null) {
-      setRound({ kind: "refused", message: refused(answer.error) });
+      setRound({ kind: "refused", refusal: refused(answer) });
       void refreshMenu();
       return false;
     }
@@ -192,12 +192,12 @@ export function useTableSession(token: string) {
     return true;
   }, [send, refused, joinSession, refreshOrder, refreshMenu]);
 
-  const runCall = useCallback(async (write: PendingWrite): Promise<string | null> => {
+  const runCall = useCallback(async (write: PendingWrite): Promise<Refusal | null> => {
     const type = String(write.args.p_request_type);
     const answer = await send<{ request_type_code: string }>(write, () => setCheckingCalls((all) => ({ ...all, [type]: true })));
     setCheckingCalls((all) => ({ ...all, [type]: false }));
     if (answer === null) return null;
-    if (answer.error !== null) return refused(answer.error);
+    if (answer.error !== null) return refused(answer);
     setRequests((all) => ({ ...all, [answer.data.request_type_code]: "PENDING" }));
     return null;
   }, [send, refused]);
@@ -206,7 +206,7 @@ export function useTableSession(token: string) {
     setPhase({ kind: "loading" });
     followed.current = null;
     const answer = await firstTableRead<DinerTable>(token);
-    if (answer.error !== null) return setPhase({ kind: "failed", message: answer.error });
+    if (answer.error !== null) return setPhase({ kind: "failed", refusal: answer });
     joinSession(answer.data.session_id);
     if (!cartLoaded.current) {
       cartLoaded.current = true;
@@ -276,7 +276,7 @@ export function useTableSession(token: string) {
     return runRound(write);
   };
 
-  const callStaff = async (type: string): Promise<string | null> => {
+  const callStaff = async (type: string): Promise<Refusal | null> => {
     const write: PendingWrite = { key: newKey(), name: CALL, args: { p_token: token, p_request_type: type, p_session_id: session.current } };
     remember(localStorage, token, write);
     return runCall(write);

@@ -1,6 +1,6 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { AlertCircle, Eye, EyeOff } from "lucide-react";
-import { loadRegionOptions, normalizeRegion, readStoredRegion, regionOptions, storeRegion, type RegionOption } from "../config/regions";
+import { loadRegionCatalogue, mergeRegionCatalogue, normalizeRegion, readStoredRegion, storeRegion, type RegionOption } from "../config/regions";
 import { useI18n } from "../i18n/i18n";
 import { Input, type InputProps } from "../ui/Input";
 import { SelectBox } from "../ui/SelectBox";
@@ -55,15 +55,19 @@ export function ErrorBox({ message }: { message: string }) {
   );
 }
 
-/** Built-in regions at once, replaced by the remote catalogue when it arrives; failures stay silent. */
+/**
+ * Built-in regions at once in the reader's language, with the deployment's texts over them once they
+ * arrive; failures stay silent.
+ */
 export function useRegionOptions(): readonly RegionOption[] {
-  const [options, setOptions] = useState<readonly RegionOption[]>(regionOptions);
+  const { t } = useI18n();
+  const [remote, setRemote] = useState<unknown>(null);
   useEffect(() => {
     const controller = new AbortController();
-    loadRegionOptions(controller.signal).then(setOptions, () => {});
+    loadRegionCatalogue(controller.signal).then(setRemote, () => {});
     return () => controller.abort();
   }, []);
-  return options;
+  return useMemo(() => mergeRegionCatalogue(remote, t), [remote, t]);
 }
 
 export function RegionSelect({ value, onChange }: { value: string; onChange: (code: string) => void }) {

@@ -58,7 +58,9 @@ describe("query form", () => {
 
 describe("answers are values, never exceptions", () => {
   it.each([
-    ["network failure", () => Promise.reject(new TypeError("fetch failed")), { message: "fetch failed", status: 0 }],
+    // Read by staff in toasts: what happened in their language, never the browser's "Failed to fetch".
+    ["network failure", () => Promise.reject(new TypeError("Failed to fetch")),
+      { message: "The server cannot be reached. Check the network connection and try again.", code: "NETWORK_ERROR", status: 0 }],
     ["backend error object", () => Response.json({ error: { message: "denied", code: "42501", status: 403 } }, { status: 403 }), { message: "denied", code: "42501", status: 403 }],
     ["non-JSON failure", () => new Response("Bad Gateway", { status: 502 }), { message: "Bad Gateway", status: 502 }],
   ])("%s", async (_label, answer, error) => {

@@ -1,3 +1,4 @@
+import { translate } from "../i18n/i18n";
 import type { BackendError, BackendResult } from "./types";
 
 export type FetchLike = typeof fetch;
@@ -16,9 +17,11 @@ export interface HttpAnswer {
   text: string;
 }
 
+// Staff read this message in toasts: the browser's own words ("Failed to fetch") tell them nothing, so it
+// says in their language that the server cannot be reached, and the cause goes to the log.
 function networkError(err: unknown): BackendError {
-  const message = err instanceof Error && err.message ? err.message : "Network request failed";
-  return { message, code: "NETWORK_ERROR", status: 0 };
+  console.warn("[Backend] no answer:", err instanceof Error ? err.message : err);
+  return { message: translate("errors.unreachable"), code: "NETWORK_ERROR", status: 0 };
 }
 
 function parseJson(text: string): unknown {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { accountRegion, loadRegionOptions, mergeRegionCatalogue, normalizeRegion, readStoredRegion, regionOptions, regionStoreDefaults, storeRegion } from "./regions";
+import { accountRegion, loadRegionCatalogue, mergeRegionCatalogue, normalizeRegion, readStoredRegion, regionOptions, regionStoreDefaults, storeRegion } from "./regions";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const map = new Map(Object.entries(initial));
@@ -37,19 +37,23 @@ describe("regions", () => {
       zz: { name: "Mars" },
     });
     expect(merged.map((r) => r.value)).toEqual(["na", "eu", "as", "ot"]);
-    expect(merged[0]).toEqual(regionOptions[0]);
-    expect(merged[1]).toEqual({ value: "eu", label: "Europe & UK", description: regionOptions[1]!.description });
+    expect(merged[0]).toEqual({ value: "na", label: "North America", description: "USA, Canada, Mexico" });
+    expect(merged[1]).toEqual({ value: "eu", label: "Europe & UK", description: regionOptions()[1]!.description });
+  });
+
+  it("names the built-in regions in the reader's language", () => {
+    const french: Record<string, string> = { "register.region_ot": "Autres", "register.region_ot_desc": "Australie, Amérique du Sud, Afrique et autres régions" };
+    expect(mergeRegionCatalogue(null, (key) => french[key] ?? key)[3]).toEqual({ value: "ot", label: "Autres", description: "Australie, Amérique du Sud, Afrique et autres régions" });
   });
 
   it("fails with the status of an unsuccessful fetch", async () => {
     vi.stubGlobal("fetch", async () => new Response("nope", { status: 503 }));
-    await expect(loadRegionOptions()).rejects.toThrow("Failed to fetch region config: 503");
+    await expect(loadRegionCatalogue()).rejects.toThrow("Failed to fetch region config: 503");
   });
 
-  it("answers the merged list on success", async () => {
+  it("answers the deployment's texts on success", async () => {
     vi.stubGlobal("fetch", async () => Response.json({ as: { name: "Asia Pacific" } }));
-    const options = await loadRegionOptions();
-    expect(options[2]!.label).toBe("Asia Pacific");
+    expect(mergeRegionCatalogue(await loadRegionCatalogue())[2]!.label).toBe("Asia Pacific");
   });
 });
 

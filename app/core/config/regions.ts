@@ -1,3 +1,4 @@
+import { translate } from "../i18n/i18n";
 import { productSettings } from "./productSettings";
 
 export type RegionCode = "na" | "eu" | "as" | "ot";
@@ -11,16 +12,15 @@ export interface RegionOption {
 const STORAGE_KEY = "auth_region";
 const DEFAULT_REGION: RegionCode = "na";
 
-export const regionOptions: readonly RegionOption[] = Object.freeze([
-  { value: "na", label: "North America", description: "USA, Canada, Mexico" },
-  { value: "eu", label: "Europe", description: "UK, Germany, France, and other EU countries" },
-  { value: "as", label: "Asia", description: "Japan, China, Korea, Southeast Asia" },
-  { value: "ot", label: "Other", description: "Australia, South America, Africa, and other regions" },
-]);
+const REGION_CODES: readonly RegionCode[] = ["na", "eu", "as", "ot"];
+
+/** The built-in regions, named from the catalogue in the reader's language. */
+export const regionOptions = (t: (key: string) => string = translate): RegionOption[] =>
+  REGION_CODES.map((value) => ({ value, label: t(`register.region_${value}`), description: t(`register.region_${value}_desc`) }));
 
 export function normalizeRegion(value: unknown): RegionCode {
   const code = String(value ?? "").trim().toLowerCase();
-  return regionOptions.some((option) => option.value === code) ? (code as RegionCode) : DEFAULT_REGION;
+  return (REGION_CODES as readonly string[]).includes(code) ? (code as RegionCode) : DEFAULT_REGION;
 }
 
 export function readStoredRegion(): RegionCode {
@@ -97,10 +97,13 @@ const nonEmpty = (value: unknown, fallback: string): string => {
   return text || fallback;
 };
 
-/** Built-in codes in built-in order; remote texts replace the built-in ones only when non-blank. */
-export function mergeRegionCatalogue(remote: unknown): RegionOption[] {
+/**
+ * Built-in codes in built-in order; the deployment's own texts replace the catalogue's only when
+ * non-blank.
+ */
+export function mergeRegionCatalogue(remote: unknown, t?: (key: string) => string): RegionOption[] {
   const entries = remote && typeof remote === "object" ? (remote as RemoteCatalogue) : {};
-  return regionOptions.map((option) => {
+  return regionOptions(t).map((option) => {
     const entry = entries[option.value];
     return {
       value: option.value,
@@ -110,8 +113,9 @@ export function mergeRegionCatalogue(remote: unknown): RegionOption[] {
   });
 }
 
-export async function loadRegionOptions(signal?: AbortSignal): Promise<RegionOption[]> {
+/** The deployment's region texts, as its region document gives them. */
+export async function loadRegionCatalogue(signal?: AbortSignal): Promise<unknown> {
   const response = await fetch(productSettings.regionCatalogueUrl, { signal, cache: "no-cache" });
   if (!response.ok) throw new Error(`Failed to fetch region config: ${response.status}`);
-  return mergeRegionCatalogue(await response.json());
+  return response.json();
 }

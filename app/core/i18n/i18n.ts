@@ -60,7 +60,8 @@ export function getSupportedLanguages(): { code: LanguageCode; name: string }[] 
 
 /** Replaces one "{name}" placeholder per given value. */
 export function interpolate(text: string, values: Record<string, string | number>): string {
-  return Object.entries(values).reduce((out, [name, value]) => out.replace(`{${name}}`, String(value)), text);
+  // A function replacement: a value's own "$&" or "$1" is text, never a replacement pattern.
+  return Object.entries(values).reduce((out, [name, value]) => out.replace(`{${name}}`, () => String(value)), text);
 }
 
 function subscribe(listener: () => void): () => void {

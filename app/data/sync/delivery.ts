@@ -1,4 +1,5 @@
 import { backendClient, type BackendError } from "../../core/backend";
+import { refusalOf, refusalText } from "../../core/i18n/refusals";
 import type { SyncQueueEntry } from "../store/records";
 import { nowIso } from "../util/env";
 
@@ -59,10 +60,7 @@ export async function deliver(entry: SyncQueueEntry): Promise<Outcome> {
   if (result.error) {
     return isRetryable(result.error) ? { kind: "failed", error: result.error } : { kind: "refused", message: result.error.message };
   }
-  const answer = result.data as { success?: unknown; message?: unknown; error?: unknown } | null;
-  if (entry.action === "RPC_CALL" && answer && typeof answer === "object" && answer.success === false) {
-    const message = typeof answer.message === "string" ? answer.message : typeof answer.error === "string" ? answer.error : "Refused";
-    return { kind: "refused", message };
-  }
+  const refusal = entry.action === "RPC_CALL" ? refusalOf(result.data) : null;
+  if (refusal) return { kind: "refused", message: refusalText(refusal) || "Refused" };
   return { kind: "delivered", answer: result.data };
 }

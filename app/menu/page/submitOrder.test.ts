@@ -72,7 +72,7 @@ describe("submitting the cart", () => {
     ["an error answer", { data: null, error: { message: "Table not found" } }, "Table not found"],
     ["a refusal with a message", { data: { success: false, message: "Sold out" }, error: null }, "Sold out"],
     ["a refusal with an error", { data: { success: false, error: "Bad line" }, error: null }, "Bad line"],
-    ["a bare refusal", { data: { success: false }, error: null }, "Create order failed"],
+    ["a bare refusal", { data: { success: false }, error: null }, "menu.failed_create_order"],
     ["a thrown failure without text", new Error(""), "menu.failed_create_order"],
   ])("keeps the cart after %s", async (_case, answer, message) => {
     const { cart, deps, toasts } = setup(answer);
@@ -81,6 +81,13 @@ describe("submitting the cart", () => {
     expect(cart.getState()).toMatchObject({ selectedTableId: "t3", lines: [{ quantity: 1 }] });
     expect(deps.printOwedKitchenOrder).not.toHaveBeenCalled();
     expect(deps.refreshMenu).toHaveBeenCalledWith("m1");
+  });
+
+  it("words a coded refusal from the catalogue, with the item it names", async () => {
+    const { deps, toasts } = setup({ data: { success: false, message: "\"Combo\" is sold out", code: "sold_out", params: { item: "Combo" } }, error: null });
+    deps.t = (key) => (key === "refusal.sold_out" ? "{item} est épuisé" : key);
+    await submitOrder("kitchen", deps);
+    expect(toasts).toEqual([["Combo est épuisé", "error"]]);
   });
 
   it("asks for a table, then for items, before sending anything", async () => {

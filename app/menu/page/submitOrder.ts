@@ -1,4 +1,4 @@
-import type { ToastType } from "../../core";
+import { refusalOf, refusalText, type ToastType } from "../../core";
 import type { CartState, OrderCart } from "../order/cart";
 import { orderLines, type CartLine, type OrderLineRequest } from "../../../shared/menu/lines";
 import type { PricedLine } from "../order/itemDetails";
@@ -35,10 +35,11 @@ export interface SubmitDeps {
   checkoutPath(orderId: string): string;
 }
 
-const textOf = (failure: unknown): string | null => {
+/** Why the order did not go, in the reader's language where the backend gave a code. */
+const textOf = (failure: unknown, t: SubmitDeps["t"]): string | null => {
   if (typeof failure === "string") return failure || null;
-  const message = (failure as { message?: unknown } | null)?.message;
-  return typeof message === "string" && message ? message : null;
+  const refusal = failure as { message?: unknown; code?: string; params?: Record<string, unknown> } | null;
+  return typeof refusal?.message === "string" && refusal.message ? refusalText({ ...refusal, message: refusal.message }, t) : null;
 };
 
 /** Checks the cart, or says why it cannot go yet. */
@@ -71,7 +72,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
       merchantId: deps.merchantId,
     });
     if (error) throw error;
-    if (!data?.success) throw new Error(data?.message || data?.error || "Create order failed");
+    if (!data?.success) throw refusalOf(data) ?? new Error("Create order failed");
     const orderId = data.id ?? data.order_id;
     const number = data.order_number;
     if (data.queued) deps.toast(deps.t("menu.order_queued"), "warning");
@@ -87,7 +88,7 @@ export async function submitOrder(mode: SubmitMode, deps: SubmitDeps): Promise<v
     deps.announce();
     if (mode === "pay") deps.navigate(orderId ? deps.checkoutPath(orderId) : "/orders");
   } catch (failure) {
-    deps.toast(textOf(failure) ?? deps.t("menu.failed_create_order"), "error");
+    deps.toast(textOf(failure, deps.t) ?? deps.t("menu.failed_create_order"), "error");
     // A refusal may come from a menu changed since the last pull: the cart then shows what changed.
     void deps.refreshMenu(deps.merchantId).catch(() => undefined);
   }

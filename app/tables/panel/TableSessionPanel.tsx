@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { CreditCard, Lock, RotateCcw, ShoppingCart, Unlock } from "lucide-react";
 import { toAmount } from "../../../shared/money";
-import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, Spinner, useI18n } from "../../core";
+import { Button, cx, Dialog, DialogBody, DialogContent, DialogFooter, DialogHeader, DialogTitle, getFrontUrl, interpolate, Spinner, useI18n } from "../../core";
 import { useMerchant, useTables, type PosTable } from "../../data";
 import { dashboardAge } from "../../orders";
 import { StatusChip } from "../drawing/StatusChip";
@@ -104,7 +104,7 @@ function PanelContent({ table, onClose, onUpdated }: { table: PanelTable; onClos
   });
   const link = dinerLink(getFrontUrl(), table.qr_code_token || table.id);
   const payable = toAmount(order?.total_amount) > 0;
-  const section = table.display_name || `${table.local || t("tables.general")} Section`;
+  const section = table.display_name || interpolate(t("tables.section_name"), { name: table.local || t("tables.general") });
 
   return (
     <>

@@ -172,6 +172,24 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT jsonb_build_object('success', false, 'message', p_message, 'error', p_message)
 $$;
 
+-- Refusals that reach diners or staff carry a stable code and its parameters beside the English text,
+-- so each page words them in its reader's language and falls back on the text for a code it does not
+-- know. The code travels in the raised error's detail, as JSON, and the public procedures put it into
+-- their answer: {"success": false, "message": ..., "code": ..., "params": {...}}.
+CREATE OR REPLACE FUNCTION private.reject(p_message text, p_code text, p_params jsonb DEFAULT '{}') RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION '%', p_message USING ERRCODE = 'VR001',
+    DETAIL = jsonb_build_object('code', p_code, 'params', p_params)::text;
+END $$;
+REVOKE ALL ON FUNCTION private.reject(text, text, jsonb) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION private.failure(p_message text, p_code text, p_params jsonb DEFAULT '{}') RETURNS jsonb
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT private.failure(p_message) || jsonb_build_object('code', p_code, 'params', p_params)
+$$;
+REVOKE ALL ON FUNCTION private.failure(text, text, jsonb) FROM PUBLIC;
+
 -- Random text over an alphabet, from the random bytes of v4 UUIDs; bytes that would bias the
 -- choice towards the first letters are skipped.
 CREATE OR REPLACE FUNCTION private.random_text(p_alphabet text, p_length integer) RETURNS text

@@ -12,16 +12,18 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE tbl public.tables%ROWTYPE;
 BEGIN
   IF p_token IS NULL OR length(p_token) > 64 THEN
-    PERFORM private.reject('Table not found');
+    PERFORM private.reject('Table not found', 'table_not_found');
   END IF;
   SELECT * INTO tbl FROM public.tables
    WHERE qr_code_token = btrim(p_token) AND is_active AND deleted_at IS NULL;
   IF NOT FOUND THEN
-    PERFORM private.reject('Table not found');
+    PERFORM private.reject('Table not found', 'table_not_found');
   END IF;
   RETURN tbl;
 END $$;
 
+-- The diners' menu names option groups and options in the store's other languages too, as it names
+-- items and categories.
 CREATE OR REPLACE FUNCTION private.diner_menu(p_merchant_id uuid) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object(
@@ -45,9 +47,16 @@ LANGUAGE sql STABLE AS $$
                       'description', g.description, 'selection_type', lower(g.selection_type),
                       'is_required', g.is_required, 'min_selections', g.min_selections,
                       'max_selections', g.max_selections,
+                      'translations', (SELECT coalesce(jsonb_object_agg(t.language_code, jsonb_build_object(
+                                         'name', t.translated_name, 'description', t.translated_description)), '{}')
+                                       FROM public.modifier_group_translations t WHERE t.group_id = g.id),
                       'options', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', o.id, 'name', o.name,
                                      'description', o.description, 'price_adjustment', o.price_adjustment,
-                                     'is_default', o.is_default) ORDER BY o.sort_order, o.name), '[]')
+                                     'is_default', o.is_default,
+                                     'translations', (SELECT coalesce(jsonb_object_agg(t.language_code, jsonb_build_object(
+                                                        'name', t.translated_name, 'description', t.translated_description)), '{}')
+                                                      FROM public.modifier_option_translations t WHERE t.option_id = o.id))
+                                     ORDER BY o.sort_order, o.name), '[]')
                                   FROM public.modifier_options o
                                   WHERE o.group_id = g.id AND o.is_active AND o.deleted_at IS NULL))
                       ORDER BY l.sort_order, g.sort_order), '[]')
@@ -59,8 +68,8 @@ LANGUAGE sql STABLE AS $$
               WHERE i.merchant_id = p_merchant_id AND i.is_active AND i.deleted_at IS NULL))
 $$;
 
--- Where each round stands, for the diner: the order's confirmation time and each line's sending time
--- tell which rounds staff have confirmed (a later round reopens the order, not the rounds before it).
+-- Each line of the diner's order names its item, so the page names it as its menu does, in the
+-- reader's language; the line's own name stays for an item gone from the menu.
 CREATE OR REPLACE FUNCTION private.diner_order(p_session_id uuid) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object('id', o.id, 'order_number', o.order_number, 'status', o.status, 'paid', o.paid,
@@ -69,8 +78,8 @@ LANGUAGE sql STABLE AS $$
            'confirmed_at', private.api_ts(o.confirmed_at),
            'cancel_reason', CASE WHEN o.status = 'CANCELLED' THEN o.cancel_reason END,
            'cancelled_at', private.api_ts(o.cancelled_at),
-           'lines', (SELECT coalesce(jsonb_agg(jsonb_build_object('item_name', i.item_name, 'quantity', i.quantity,
-                        'unit_price', i.unit_price, 'line_total', i.line_total,
+           'lines', (SELECT coalesce(jsonb_agg(jsonb_build_object('item_id', i.item_id, 'item_name', i.item_name,
+                        'quantity', i.quantity, 'unit_price', i.unit_price, 'line_total', i.line_total,
                         'selected_modifiers', i.selected_modifiers, 'special_instructions', i.special_instructions,
                         'preparation_status', i.preparation_status, 'submission_round', i.submission_round,
                         'submitted_at', private.api_ts(i.submitted_at))
@@ -87,6 +96,7 @@ DECLARE
   tbl public.tables%ROWTYPE;
   store public.merchants%ROWTYPE;
   open_session uuid;
+  detail text;
 BEGIN
   tbl := private.table_by_token(p_token);
   SELECT * INTO store FROM public.merchants WHERE id = tbl.merchant_id;
@@ -102,7 +112,8 @@ BEGIN
     'menu', private.diner_menu(store.id),
     'order', CASE WHEN open_session IS NULL THEN NULL ELSE private.diner_order(open_session) END);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.diner_get_table(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_get_table(text) TO vorel_anon;
@@ -150,7 +161,7 @@ CREATE OR REPLACE FUNCTION private.check_diner_session(p_table public.tables, p_
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   IF p_session_id IS NOT NULL AND private.open_session_of(p_table) IS DISTINCT FROM p_session_id THEN
-    PERFORM private.reject(private.session_ended_message());
+    PERFORM private.reject(private.session_ended_message(), 'session_ended');
   END IF;
 END $$;
 
@@ -159,8 +170,9 @@ CREATE OR REPLACE FUNCTION public.diner_submit_round(p_token text, p_items jsonb
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   tbl public.tables%ROWTYPE;
-  gone text;
-  bound text;
+  gone jsonb;
+  bound jsonb;
+  detail text;
 BEGIN
   SELECT * INTO tbl FROM public.tables WHERE id = (private.table_by_token(p_token)).id FOR UPDATE;
   PERFORM private.check_diner_session(tbl, p_session_id);
@@ -170,12 +182,13 @@ BEGIN
   END IF;
   gone := private.diner_unavailable_lines(tbl.merchant_id, p_items);
   IF gone IS NOT NULL THEN
-    PERFORM private.reject(format('No longer available: %s', gone));
+    PERFORM private.reject(format('No longer available: %s', gone->>'names'), 'no_longer_available', gone);
   END IF;
   RETURN private.add_round(tbl.id, tbl.merchant_id, private.price_lines(tbl.merchant_id, p_items), p_notes, true)
          || jsonb_build_object('table_id', tbl.id);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) TO vorel_anon;
@@ -189,6 +202,7 @@ RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public,
 DECLARE
   tbl public.tables%ROWTYPE;
   now_at public.tables%ROWTYPE;
+  detail text;
 BEGIN
   tbl := private.table_by_token(p_token);
   IF p_session_id IS NOT NULL AND private.open_session_of(tbl) IS DISTINCT FROM p_session_id THEN
@@ -209,7 +223,8 @@ BEGIN
   RETURN jsonb_build_object('success', true, 'table_id', tbl.id, 'session_id', p_session_id,
                             'order', private.diner_order(p_session_id));
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.diner_get_order(text, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_get_order(text, uuid) TO vorel_anon;
@@ -222,6 +237,7 @@ DECLARE
   kind text := private.request_type(p_request_type);
   request_id uuid;
   new_status text;
+  detail text;
 BEGIN
   IF kind NOT IN ('GENERAL_SERVICE', 'REFILL_WATER', 'REQUEST_BILL', 'CLEAR_TABLE', 'ORDER_ASSISTANCE') THEN
     RETURN private.failure(format('Unknown request type "%s"', p_request_type));
@@ -230,7 +246,7 @@ BEGIN
     RETURN private.failure('The note is limited to 500 characters');
   END IF;
   IF private.has_control_characters(p_note) THEN
-    RETURN private.failure('The note may not contain control characters or text-direction marks');
+    RETURN private.failure('The note may not contain control characters or text-direction marks', 'note_control_characters');
   END IF;
   SELECT * INTO tbl FROM public.tables WHERE id = (private.table_by_token(p_token)).id FOR UPDATE;
   PERFORM private.check_diner_session(tbl, p_session_id);
@@ -250,20 +266,23 @@ BEGIN
   RETURN jsonb_build_object('success', true, 'request_id', request_id, 'request_type_code', kind,
                             'table_status', new_status);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.diner_call_staff(text, text, text, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_call_staff(text, text, text, uuid) TO vorel_anon;
 
 -- A round refused because the menu moved on names every line it can no longer serve, not only the
 -- first, so the diner's page can say which and send the rest.
-CREATE OR REPLACE FUNCTION private.diner_unavailable_lines(p_merchant_id uuid, p_items jsonb) RETURNS text
+CREATE OR REPLACE FUNCTION private.diner_unavailable_lines(p_merchant_id uuid, p_items jsonb) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
-  SELECT string_agg(format('"%s"', i.default_name), ', ' ORDER BY e.n)
+  SELECT jsonb_build_object('names', string_agg(format('"%s"', i.default_name), ', ' ORDER BY e.n),
+                            'item_ids', jsonb_agg(i.id ORDER BY e.n))
     FROM jsonb_array_elements(CASE WHEN jsonb_typeof(p_items) = 'array' THEN p_items ELSE '[]' END)
          WITH ORDINALITY AS e(line, n)
     JOIN public.items i ON private.is_uuid(e.line->>'item_id') AND i.id = (e.line->>'item_id')::uuid
    WHERE i.merchant_id = p_merchant_id AND NOT (i.is_available AND i.is_active AND i.deleted_at IS NULL)
+  HAVING count(*) > 0
 $$;
 REVOKE ALL ON FUNCTION private.diner_unavailable_lines(uuid, jsonb) FROM PUBLIC;
 
@@ -287,7 +306,7 @@ $$;
 REVOKE ALL ON FUNCTION private.has_control_characters(text) FROM PUBLIC;
 
 -- Refuses the round and leaves staff a call at the table naming the bound (one while it waits).
-CREATE OR REPLACE FUNCTION private.diner_limit_reached(p_table public.tables, p_message text) RETURNS jsonb
+CREATE OR REPLACE FUNCTION private.diner_limit_reached(p_table public.tables, p_bound jsonb) RETURNS jsonb
 LANGUAGE plpgsql AS $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.service_requests r
@@ -295,13 +314,13 @@ BEGIN
                     AND r.status = 'PENDING' AND r.deleted_at IS NULL) THEN
     INSERT INTO public.service_requests (merchant_id, table_id, session_id, table_number, request_type_code, note)
     VALUES (p_table.merchant_id, p_table.id, p_table.current_session_id, p_table.table_number, 'ORDER_ASSISTANCE',
-            'Ordering limit reached: ' || p_message);
+            'Ordering limit reached: ' || (p_bound->>'message'));
     UPDATE public.tables SET status = 'SERVICE_NEEDED'
      WHERE id = p_table.id AND status NOT IN ('SERVICE_NEEDED', 'BILL_REQUESTED');
   END IF;
-  RETURN private.failure(p_message);
+  RETURN private.failure(p_bound->>'message', p_bound->>'code', p_bound->'params');
 END $$;
-REVOKE ALL ON FUNCTION private.diner_limit_reached(public.tables, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION private.diner_limit_reached(public.tables, jsonb) FROM PUBLIC;
 
 -- The round's own notes, once checked: the total length they add to the session.
 CREATE OR REPLACE FUNCTION private.diner_round_notes(p_items jsonb, p_notes text) RETURNS integer
@@ -313,7 +332,7 @@ DECLARE
   total integer := length(btrim(coalesce(p_notes, '')));
 BEGIN
   IF private.has_control_characters(p_notes) THEN
-    PERFORM private.reject('The note may not contain control characters or text-direction marks');
+    PERFORM private.reject('The note may not contain control characters or text-direction marks', 'note_control_characters');
   END IF;
   IF jsonb_typeof(p_items) <> 'array' THEN
     RETURN total;
@@ -322,7 +341,8 @@ BEGIN
     note := CASE WHEN jsonb_typeof(entry) = 'object'
                  THEN coalesce(entry->>'special_instructions', entry->>'notes') END;
     IF private.has_control_characters(note) THEN
-      PERFORM private.reject(format('Line %s: the note may not contain control characters or text-direction marks', n));
+      PERFORM private.reject(format('Line %s: the note may not contain control characters or text-direction marks', n),
+                             'note_control_characters', jsonb_build_object('line', n));
     END IF;
     total := total + coalesce(length(btrim(note)), 0);
   END LOOP;
@@ -330,7 +350,7 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION private.diner_round_notes(jsonb, text) FROM PUBLIC;
 
-CREATE OR REPLACE FUNCTION private.diner_round_bounds(p_table public.tables, p_items jsonb, p_notes_length integer) RETURNS text
+CREATE OR REPLACE FUNCTION private.diner_round_bounds(p_table public.tables, p_items jsonb, p_notes_length integer) RETURNS jsonb
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
   lines_limit integer := private.diner_limit('lines_per_round', 50);
@@ -338,34 +358,55 @@ DECLARE
   rounds_limit integer := private.diner_limit('rounds_per_minute', 30);
   notes_limit integer := private.diner_limit('session_notes', 4000);
   v_session uuid := private.open_session_of(p_table);
+  notes_bound jsonb := jsonb_build_object('message', format('The notes of a table are limited to %s characters', notes_limit),
+                                          'code', 'session_notes_limit', 'params', jsonb_build_object('n', notes_limit));
   used integer;
 BEGIN
   IF jsonb_typeof(p_items) = 'array' THEN
     IF jsonb_array_length(p_items) > lines_limit THEN
-      RETURN format('A round is limited to %s lines', lines_limit);
+      RETURN jsonb_build_object('message', format('A round is limited to %s lines', lines_limit),
+                                'code', 'round_lines_limit', 'params', jsonb_build_object('n', lines_limit));
     END IF;
     IF EXISTS (SELECT 1 FROM jsonb_array_elements(p_items) e
                 WHERE jsonb_typeof(e) = 'object' AND jsonb_typeof(e->'quantity') = 'number'
                   AND (e->>'quantity')::numeric > quantity_limit) THEN
-      RETURN format('A round may hold at most %s of one line', quantity_limit);
+      RETURN jsonb_build_object('message', format('A round may hold at most %s of one line', quantity_limit),
+                                'code', 'line_quantity_limit', 'params', jsonb_build_object('n', quantity_limit));
     END IF;
   END IF;
   IF v_session IS NULL THEN
-    RETURN CASE WHEN p_notes_length > notes_limit
-                THEN format('The notes of a table are limited to %s characters', notes_limit) END;
+    RETURN CASE WHEN p_notes_length > notes_limit THEN notes_bound END;
   END IF;
   IF (SELECT count(DISTINCT (i.order_id, i.submission_round)) FROM public.order_items i
         JOIN public.orders o ON o.id = i.order_id
        WHERE o.session_id = v_session AND i.submitted_at > now() - interval '1 minute') >= rounds_limit THEN
-    RETURN format('A table can send %s rounds a minute. Please wait a moment.', rounds_limit);
+    RETURN jsonb_build_object('message', format('A table can send %s rounds a minute. Please wait a moment.', rounds_limit),
+                              'code', 'rounds_per_minute', 'params', jsonb_build_object('n', rounds_limit));
   END IF;
   SELECT coalesce(sum(length(coalesce(o.kitchen_notes, ''))), 0)
          + coalesce((SELECT sum(length(i.special_instructions)) FROM public.order_items i
                        JOIN public.orders s ON s.id = i.order_id WHERE s.session_id = v_session), 0)
     INTO used FROM public.orders o WHERE o.session_id = v_session;
   IF used + p_notes_length > notes_limit THEN
-    RETURN format('The notes of a table are limited to %s characters', notes_limit);
+    RETURN notes_bound;
   END IF;
   RETURN NULL;
 END $$;
 REVOKE ALL ON FUNCTION private.diner_round_bounds(public.tables, jsonb, integer) FROM PUBLIC;
+
+-- The answer for a caught refusal: coded when the refusal's detail names a code.
+CREATE OR REPLACE FUNCTION private.refusal(p_message text, p_detail text) RETURNS jsonb
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE coded jsonb;
+BEGIN
+  BEGIN
+    coded := nullif(p_detail, '')::jsonb;
+  EXCEPTION WHEN invalid_text_representation THEN
+    coded := NULL;
+  END;
+  IF jsonb_typeof(coded) = 'object' AND jsonb_typeof(coded->'code') = 'string' THEN
+    RETURN private.failure(p_message, coded->>'code', coalesce(coded->'params', '{}'));
+  END IF;
+  RETURN private.failure(p_message);
+END $$;
+REVOKE ALL ON FUNCTION private.refusal(text, text) FROM PUBLIC;

@@ -139,11 +139,12 @@ BEGIN
   JOIN public.item_modifier_groups l ON l.modifier_group_id = g.id AND l.item_id = p_item.id
   WHERE o.id = ANY (p_chosen) AND o.is_active AND o.deleted_at IS NULL;
   IF found_count <> cardinality(p_chosen) THEN
-    PERFORM private.reject(format('Line %s: an option is not available for "%s"', p_line, p_item.default_name));
+    PERFORM private.reject(format('Line %s: an option is not available for "%s"', p_line, p_item.default_name),
+                           'option_unavailable', jsonb_build_object('line', p_line, 'item_id', p_item.id, 'item', p_item.default_name));
   END IF;
 
   FOR grp IN
-    SELECT g.name,
+    SELECT g.id, g.name,
            greatest(g.min_selections, CASE WHEN g.is_required THEN 1 ELSE 0 END) AS least_count,
            CASE WHEN lower(g.selection_type) = 'single' THEN 1 ELSE g.max_selections END AS most_count,
            (SELECT count(*) FROM public.modifier_options o WHERE o.group_id = g.id AND o.id = ANY (p_chosen)) AS chosen_count
@@ -153,10 +154,12 @@ BEGIN
     ORDER BY l.sort_order, g.sort_order
   LOOP
     IF grp.chosen_count < grp.least_count THEN
-      PERFORM private.reject(format('Please select at least %s option(s) for "%s".', grp.least_count, grp.name));
+      PERFORM private.reject(format('Please select at least %s option(s) for "%s".', grp.least_count, grp.name),
+                             'options_too_few', jsonb_build_object('n', grp.least_count, 'group_id', grp.id, 'group', grp.name));
     END IF;
     IF grp.most_count IS NOT NULL AND grp.chosen_count > grp.most_count THEN
-      PERFORM private.reject(format('Please select no more than %s option(s) for "%s".', grp.most_count, grp.name));
+      PERFORM private.reject(format('Please select no more than %s option(s) for "%s".', grp.most_count, grp.name),
+                             'options_too_many', jsonb_build_object('n', grp.most_count, 'group_id', grp.id, 'group', grp.name));
     END IF;
   END LOOP;
 
@@ -186,10 +189,10 @@ DECLARE
   lines jsonb := '[]';
 BEGIN
   IF p_items IS NULL OR jsonb_typeof(p_items) <> 'array' OR jsonb_array_length(p_items) = 0 THEN
-    PERFORM private.reject('No items');
+    PERFORM private.reject('No items', 'no_items');
   END IF;
   IF jsonb_array_length(p_items) > 100 THEN
-    PERFORM private.reject('Too many lines in one order (100 at most)');
+    PERFORM private.reject('Too many lines in one order (100 at most)', 'order_lines_limit', jsonb_build_object('n', 100));
   END IF;
   FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_items) WITH ORDINALITY LOOP
     IF jsonb_typeof(entry) <> 'object' OR NOT private.is_uuid(entry->>'item_id') THEN
@@ -206,10 +209,11 @@ BEGIN
      WHERE i.id = (entry->>'item_id')::uuid AND i.merchant_id = p_merchant_id
        AND i.is_active AND i.deleted_at IS NULL;
     IF NOT FOUND THEN
-      PERFORM private.reject(format('Line %s: item not found', n));
+      PERFORM private.reject(format('Line %s: item not found', n), 'item_not_found', jsonb_build_object('line', n));
     END IF;
     IF NOT item.is_available THEN
-      PERFORM private.reject(format('"%s" is sold out', item.default_name));
+      PERFORM private.reject(format('"%s" is sold out', item.default_name),
+                             'sold_out', jsonb_build_object('item_id', item.id, 'item', item.default_name));
     END IF;
     modifiers := private.priced_modifiers(item, private.chosen_options(entry->'modifiers', n), n);
     SELECT item.base_price + coalesce(sum((m->>'price_adjustment')::numeric), 0) INTO unit
@@ -219,7 +223,8 @@ BEGIN
     END IF;
     note := nullif(btrim(coalesce(entry->>'special_instructions', entry->>'notes', '')), '');
     IF length(note) > 500 THEN
-      PERFORM private.reject(format('Line %s: special instructions are limited to 500 characters', n));
+      PERFORM private.reject(format('Line %s: special instructions are limited to 500 characters', n),
+                             'line_note_limit', jsonb_build_object('line', n, 'n', 500));
     END IF;
     lines := lines || jsonb_build_object('item_id', item.id, 'item_name', item.default_name,
       'item_image_url', item.image_large_url, 'quantity', qty::integer, 'unit_price', unit,
@@ -338,6 +343,7 @@ END $$;
 
 CREATE OR REPLACE FUNCTION public.merchant_create_order(p_table_id uuid, p_items jsonb, p_kitchen_notes text DEFAULT '')
 RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE detail text;
 BEGIN
   IF auth.merchant_id() IS NULL THEN
     RETURN private.failure('No store for this account');
@@ -348,7 +354,8 @@ BEGIN
   RETURN private.add_round(p_table_id, auth.merchant_id(), private.staff_lines(auth.merchant_id(), p_items),
                            p_kitchen_notes, false);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.merchant_create_order(uuid, jsonb, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.merchant_create_order(uuid, jsonb, text) TO vorel_authenticated;

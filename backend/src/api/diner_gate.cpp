@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kUnknownTable = "Table not found";
+constexpr const char* kUnknownTable = "table_not_found";  // the procedures' refusal code
 
 std::string text_or_empty(const json& j, const char* key) {
   const auto it = j.find(key);
@@ -83,7 +83,7 @@ http::Response DinerGate::answer(const http::Request& req, const auth::Caller& c
   auto answer = util::parse_json_or_discarded(res.body());
   if (!answer.is_object()) return res;
   if (answer.value("success", true) == false) {
-    if (text_or_empty(answer, "message") == kUnknownTable && misses_.miss(client, TokenMisses::Clock::now())) {
+    if (text_or_empty(answer, "code") == kUnknownTable && misses_.miss(client, TokenMisses::Clock::now())) {
       return http::error_response(req, 429, "over_request_rate_limit",
                                   "Too many unknown table codes. Please wait a minute and try again.");
     }

@@ -5,6 +5,9 @@ import zhCN from "./zh-CN.json";
 export type TextKey = keyof typeof enUS;
 const CATALOGUES: Record<string, Record<TextKey, string>> = { "en-US": enUS, "fr-FR": frFR, "zh-CN": zhCN };
 
+/** The languages this page has texts in: those it speaks before it knows the store's. */
+export const PAGE_LANGUAGES = Object.keys(CATALOGUES);
+
 export const LANGUAGE_NAMES: Record<string, string> = { "en-US": "English", "fr-FR": "Français", "zh-CN": "中文" };
 
 const primary = (tag: string) => tag.toLowerCase().split("-")[0];
@@ -38,8 +41,8 @@ export function textsFor(language: string) {
 export type Texts = ReturnType<typeof textsFor>;
 
 /** The name (or description) in `language`, the catalogue's own text when there is no translation. */
-export function translated(record: { name: string; description?: string | null; translations?: Record<string, { name?: string | null; description?: string | null } | undefined> },
+export function translated(record: { name?: string | null; description?: string | null; translations?: Record<string, { name?: string | null; description?: string | null } | undefined> },
                            language: string): { name: string; description: string | null } {
   const t = record.translations?.[language];
-  return { name: t?.name || record.name, description: t?.description || record.description || null };
+  return { name: t?.name || record.name || "", description: t?.description || record.description || null };
 }

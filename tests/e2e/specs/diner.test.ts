@@ -71,6 +71,11 @@ beforeAll(async () => {
     UPDATE merchants SET supported_languages = '["en-US", "fr-FR"]', currency_code = 'EUR' WHERE id = '${m}';
     INSERT INTO item_translations (item_id, language_code, translated_name, translated_description)
       SELECT id, 'fr-FR', 'Menu burger classique', 'Burger, frites et boisson' FROM items WHERE merchant_id = '${m}' AND default_name = 'Classic Burger Combo';
+    INSERT INTO modifier_group_translations (group_id, language_code, translated_name)
+      SELECT id, 'fr-FR', 'Suppléments burger' FROM modifier_groups WHERE merchant_id = '${m}' AND name = 'Burger Extras';
+    INSERT INTO modifier_option_translations (option_id, language_code, translated_name)
+      SELECT o.id, 'fr-FR', 'Fromage en plus' FROM modifier_options o JOIN modifier_groups g ON g.id = o.group_id
+       WHERE g.merchant_id = '${m}' AND g.name = 'Burger Extras' AND o.name = 'Extra Cheese';
     UPDATE modifier_groups SET is_required = true, min_selections = 1 WHERE merchant_id = '${m}' AND name = 'Burger Extras';
     UPDATE items SET is_available = false WHERE merchant_id = '${m}' AND default_name = 'Double Cheeseburger Combo';`);
   await kitchen.start();
@@ -127,9 +132,9 @@ describe("a table ordering from a phone", () => {
     await phone.locator('[data-item="Classic Burger Combo"]').tap();
     const sheet = phone.getByRole("dialog", { name: "Menu burger classique" });
     await sheet.getByTestId("add-to-cart").tap();
-    await sheet.getByRole("alert").getByText('Please select at least 1 option(s) for "Burger Extras".').waitFor();
+    await sheet.getByRole("alert").getByText("Veuillez choisir au moins 1 option(s) pour « Suppléments burger ».").waitFor();
     await capture(phone, "item-sheet");
-    await sheet.locator("fieldset", { hasText: "Burger Extras" }).locator("input").first().check();
+    await sheet.locator("fieldset", { hasText: "Suppléments burger" }).getByLabel("Fromage en plus").check();
     await sheet.getByRole("button", { name: "Un de plus" }).tap();
     await sheet.getByTestId("add-to-cart").tap();
     await sheet.waitFor({ state: "detached" });
@@ -156,7 +161,10 @@ describe("a table ordering from a phone", () => {
     await shell.click(staff, orderRow(orderId));
     await shell.click(staff, { css: "[data-testid=order-detail-embedded] button", text: "Confirm", exact: true });
     await status(phone).getByText("Confirmée").waitFor({ timeout: 15_000 });
-    expect((await kitchen.waitForJob(1)).toString("latin1")).toContain("Classic Burger Combo");
+    // The kitchen reads the store's own names, whatever language the diner ordered in.
+    const ticket = (await kitchen.waitForJob(1)).toString("latin1");
+    expect(ticket).toContain("Classic Burger Combo");
+    expect(ticket).toContain("+ Extra Cheese");
     expect(kitchen.jobCount()).toBe(1);
     expect(await phone.evaluate(() => document.documentElement.scrollWidth), "the order panel fits the phone").toBeLessThanOrEqual(360);
     await capture(phone, "order-status");

@@ -85,7 +85,7 @@ describe("a diner's writes over a network that loses answers", () => {
   it("stores a round once when the answer of its first send is lost, and ends showing it sent", async () => {
     const phone = await openPhone();
     let dropped = 0;
-    const keys = loseAnswers(phone, "diner_submit_round", () => dropped++ === 0);
+    const keys = loseAnswers(phone, "diner_send_cart", () => dropped++ === 0);
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();
@@ -103,7 +103,7 @@ describe("a diner's writes over a network that loses answers", () => {
     const before = await stored();
     const phone = await openPhone();
     let losing = true;
-    const keys = loseAnswers(phone, "diner_submit_round", () => losing);
+    const keys = loseAnswers(phone, "diner_send_cart", () => losing);
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();
@@ -140,7 +140,7 @@ describe("a diner's writes over a network that loses answers", () => {
 describe("a round left unanswered when staff closed the table", () => {
   it("goes no further, and the next scan starts afresh", async () => {
     const phone = await openPhone();
-    void phone.route("**/db/v1/rpc/diner_submit_round", (route: Route) => route.abort("connectionreset"));
+    void phone.route("**/db/v1/rpc/diner_send_cart", (route: Route) => route.abort("connectionreset"));
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();

@@ -45,6 +45,20 @@ LANGUAGE sql STABLE AS $$
                             'cart', private.diner_cart(p_session_id))
 $$;
 
+-- A session that ends (paid, cancelled, reset or merged away) takes its unsent cart with it: the next
+-- party at the table starts with an empty one.
+CREATE FUNCTION private.session_ended_drop_cart() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  DELETE FROM private.table_carts c USING new_rows n, old_rows o
+   WHERE n.id = o.id AND n.ended_at IS NOT NULL AND o.ended_at IS NULL AND c.session_id = n.id;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER session_ended_drop_cart AFTER UPDATE ON public.table_sessions
+  REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION private.session_ended_drop_cart();
+REVOKE ALL ON FUNCTION private.session_ended_drop_cart() FROM PUBLIC;
+
 -- Adds a line ({item_id, quantity, modifiers: [{option_ids}], special_instructions}) to the table's
 -- cart, opening the table's session when there is none, as a first round would. The same phone adding
 -- the same item with the same choices and note adds to its line.

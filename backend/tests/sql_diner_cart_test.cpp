@@ -204,6 +204,8 @@ TEST_F(SqlDinerCart, AnotherTableOrAnEndedSessionIsRefused) {
   EXPECT_EQ(call(anonymous(), "SELECT public.diner_send_cart($1, $2::bigint, '{}', $3::uuid)",
                  {token_, mine["cart"]["version"].dump(), session})["message"], ended);
   EXPECT_TRUE(call(anonymous(), "SELECT public.diner_get_table($1)", {token_})["cart"].is_null());
+  EXPECT_EQ(admin().text("SELECT count(*) FROM private.cart_lines WHERE session_id = $1", {session}), "0")
+      << "the ended session's cart went with it";
   const Json fresh = add(coffee());
   EXPECT_NE(fresh["session_id"], session);
   EXPECT_EQ(fresh["cart"]["lines"].size(), 1u);

@@ -1,5 +1,6 @@
 import { modifierSummary } from "../../shared/menu/lines";
 import { cartTotals, type ShownLine } from "./cart";
+import { PhoneName } from "./PhoneName";
 import type { Texts } from "./i18n";
 import type { RoundState } from "./useTableSession";
 import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
@@ -10,7 +11,7 @@ import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
  * was. A round whose answer was lost is being checked: it offers no second send, which could reach the
  * kitchen twice.
  */
-export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onSend, onClose }: {
+export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onName, onSend, onClose }: {
   lines: ShownLine[];
   /** This phone's number in the table's cart, once it has added a line. */
   you: number | null;
@@ -20,6 +21,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onS
   t: Texts;
   money: (value: unknown) => string;
   onQuantity: (lineId: string, quantity: number) => void;
+  onName: (name: string) => void;
   onSend: () => Promise<void>;
   onClose: () => void;
 }) {
@@ -67,7 +69,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onS
               <p className="flex items-baseline gap-2 text-sm">
                 <span className="tabular-nums">{money(line.unit_price * line.quantity)}</span>
                 <span data-testid="line-adder" className={`rounded px-1.5 text-xs font-semibold ${line.phone === you ? "bg-orange-100 text-orange-900 dark:bg-orange-950 dark:text-orange-200" : "bg-stone-200 text-stone-700 dark:bg-stone-700 dark:text-stone-200"}`}>
-                  {line.phone === you ? t("you") : t("phone_n", { n: line.phone })}
+                  {line.phone === you ? t("you") : line.phone_name ?? t("phone_n", { n: line.phone })}
                 </span>
               </p>
             </div>
@@ -75,6 +77,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onS
           </li>
         ))}
       </ul>
+      {you !== null && <PhoneName key={you} current={lines.find((l) => l.phone === you)?.phone_name ?? ""} number={you} t={t} onName={onName} />}
     </Sheet>
   );
 }

@@ -68,7 +68,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onN
               {line.note && <p className="text-xs italic text-stone-500 dark:text-stone-400">{line.note}</p>}
               <p className="flex items-baseline gap-2 text-sm">
                 <span className="tabular-nums">{money(line.unit_price * line.quantity)}</span>
-                <span data-testid="line-adder" className={`rounded px-1.5 text-xs font-semibold ${line.phone === you ? "bg-orange-100 text-orange-900 dark:bg-orange-950 dark:text-orange-200" : "bg-stone-200 text-stone-700 dark:bg-stone-700 dark:text-stone-200"}`}>
+                <span data-testid="line-adder" className="rounded bg-stone-200 px-1.5 text-xs font-semibold dark:bg-stone-700">
                   {line.phone === you ? t("you") : line.phone_name ?? t("phone_n", { n: line.phone })}
                 </span>
               </p>

@@ -13,7 +13,6 @@ CREATE TABLE private.cart_phones (
   session_id uuid NOT NULL REFERENCES private.table_carts(session_id) ON DELETE CASCADE,
   phone_id text NOT NULL CHECK (phone_id ~ '^[0-9a-f]{32}$'),
   number integer NOT NULL CHECK (number > 0),
-  name text CHECK (length(name) BETWEEN 1 AND 20),
   PRIMARY KEY (session_id, phone_id),
   UNIQUE (session_id, number)
 );

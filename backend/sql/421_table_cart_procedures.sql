@@ -2,16 +2,15 @@
 -- every page of the session hears each change through the gateway. Each write locks the table row, as
 -- a round does, so cart writes and sends of one table run one after another.
 
--- The cart as every phone sees it; a line names its adder by number, and by the name it was given.
+-- The cart as every phone sees it; a line names its adder by number only.
 CREATE FUNCTION private.diner_cart(p_session_id uuid) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object(
     'version', coalesce((SELECT c.version FROM private.table_carts c WHERE c.session_id = p_session_id), 0),
     'lines', (SELECT coalesce(jsonb_agg(jsonb_build_object('id', l.id, 'item_id', l.item_id, 'name', i.default_name,
                                 'option_ids', to_jsonb(l.option_ids), 'quantity', l.quantity, 'note', l.note,
-                                'phone', l.phone_number, 'phone_name', p.name) ORDER BY l.created_at, l.id), '[]')
+                                'phone', l.phone_number) ORDER BY l.created_at, l.id), '[]')
                 FROM private.cart_lines l JOIN public.items i ON i.id = l.item_id
-                JOIN private.cart_phones p ON p.session_id = l.session_id AND p.number = l.phone_number
                WHERE l.session_id = p_session_id))
 $$;
 
@@ -151,36 +150,6 @@ BEGIN
     PERFORM private.cart_touched(tbl.merchant_id, v_session);
   END IF;
   RETURN private.cart_answer(tbl, v_session);
-EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
-END $$;
-
--- Names this phone at the table (an empty name goes back to its number). Only a phone that added to
--- the session's cart has a number to name.
-CREATE FUNCTION public.diner_cart_name(p_token text, p_phone text, p_name text, p_session_id uuid DEFAULT NULL)
-RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  tbl public.tables%ROWTYPE;
-  v_session uuid;
-  v_name text := nullif(btrim(regexp_replace(coalesce(p_name, ''), '\s+', ' ', 'g')), '');
-BEGIN
-  SELECT * INTO tbl FROM public.tables WHERE id = (private.table_by_token(p_token)).id FOR UPDATE;
-  PERFORM private.check_diner_session(tbl, p_session_id);
-  IF length(v_name) > 20 THEN
-    PERFORM private.reject('A name is limited to 20 characters');
-  END IF;
-  IF private.has_control_characters(v_name) THEN
-    PERFORM private.reject('The name may not contain control characters or text-direction marks');
-  END IF;
-  v_session := private.open_session_of(tbl);
-  UPDATE private.cart_phones p SET name = v_name WHERE p.session_id = v_session AND p.phone_id = p_phone;
-  IF NOT FOUND THEN
-    PERFORM private.reject('Add a dish to the table''s cart first');
-  END IF;
-  PERFORM private.cart_touched(tbl.merchant_id, v_session);
-  RETURN private.cart_answer(tbl, v_session)
-         || jsonb_build_object('you', (SELECT p.number FROM private.cart_phones p
-                                        WHERE p.session_id = v_session AND p.phone_id = p_phone));
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
   RETURN private.failure(SQLERRM);
 END $$;
@@ -336,11 +305,9 @@ END $$;
 REVOKE ALL ON FUNCTION private.diner_cart(uuid), private.cart_touched(uuid, uuid), private.cart_phone(uuid, text),
   private.cart_answer(public.tables, uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION public.diner_cart_add(text, jsonb, text, uuid),
-  public.diner_cart_set_quantity(text, uuid, integer, uuid), public.diner_cart_name(text, text, text, uuid),
-  public.diner_send_cart(text, bigint, uuid[], uuid) FROM PUBLIC;
+  public.diner_cart_set_quantity(text, uuid, integer, uuid), public.diner_send_cart(text, bigint, uuid[], uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_cart_add(text, jsonb, text, uuid),
-  public.diner_cart_set_quantity(text, uuid, integer, uuid), public.diner_cart_name(text, text, text, uuid),
-  public.diner_send_cart(text, bigint, uuid[], uuid) TO vorel_anon;
+  public.diner_cart_set_quantity(text, uuid, integer, uuid), public.diner_send_cart(text, bigint, uuid[], uuid) TO vorel_anon;
 
 -- A cart change reaches the pages of its session only, with the cart as every phone sees it, and no
 -- console.

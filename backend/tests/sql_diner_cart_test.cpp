@@ -185,23 +185,6 @@ TEST_F(SqlDinerCart, ALineNoLongerServedIsNamedAndTheRestCanGo) {
                          {sent["order_id"].get<std::string>()}), "Bottomless Coffee");
 }
 
-TEST_F(SqlDinerCart, APhoneMayNameItselfForTheOthers) {
-  const auto name = [&](const std::string& phone, const std::string& text) {
-    return call(anonymous(), "SELECT public.diner_cart_name($1, $2, $3)", {token_, phone, text});
-  };
-  EXPECT_EQ(name(kPhoneA, "Sam")["message"], "Add a dish to the table's cart first");
-  add(coffee(), kPhoneA);
-  add(coffee(), kPhoneB);
-  const Json named = name(kPhoneB, "  Sam   Lee ");
-  ASSERT_TRUE(named["success"].get<bool>()) << named.dump();
-  EXPECT_EQ(named["you"], 2);
-  EXPECT_TRUE(named["cart"]["lines"][0]["phone_name"].is_null());
-  EXPECT_EQ(named["cart"]["lines"][1]["phone_name"], "Sam Lee");
-  EXPECT_EQ(name(kPhoneB, std::string(21, 'x'))["message"], "A name is limited to 20 characters");
-  EXPECT_EQ(name(kPhoneB, "Sam\u202e")["message"], "The name may not contain control characters or text-direction marks");
-  EXPECT_TRUE(name(kPhoneB, " ")["cart"]["lines"][1]["phone_name"].is_null()) << "an empty name gives the number back";
-}
-
 // A page of one session, or another table's, touches no other cart; after a reset the old page's cart
 // is closed and a fresh scan finds an empty one.
 TEST_F(SqlDinerCart, AnotherTableOrAnEndedSessionIsRefused) {

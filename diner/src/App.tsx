@@ -78,7 +78,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   t: Texts;
   session: ReturnType<typeof useTableSession>;
 }) {
-  const { live, order, requests, checkingCalls, cart, you, cartWrites, addToCart, setLineQuantity, namePhone, round, sendRound, callStaff } = session;
+  const { live, order, requests, checkingCalls, cart, you, cartWrites, addToCart, setLineQuantity, round, sendRound, callStaff } = session;
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   const [item, setItem] = useState<MenuItem | null>(null);
   const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
@@ -199,7 +199,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         />
       )}
       {sheet === "cart" && (
-        <CartSheet lines={lines} you={you} saving={cartWrites.pending > 0} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(id, q) => void setLineQuantity(id, q)} onName={(name) => void namePhone(name)} />
+        <CartSheet lines={lines} you={you} saving={cartWrites.pending > 0} round={round} t={t} money={money} onClose={() => setSheet(null)} onSend={send} onQuantity={(id, q) => void setLineQuantity(id, q)} />
       )}
       {sheet === "staff" && <StaffSheet t={t} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>

@@ -1,6 +1,5 @@
 import { modifierSummary } from "../../shared/menu/lines";
 import { cartTotals, type ShownLine } from "./cart";
-import { PhoneName } from "./PhoneName";
 import type { Texts } from "./i18n";
 import type { RoundState } from "./useTableSession";
 import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
@@ -11,7 +10,7 @@ import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
  * was. A round whose answer was lost is being checked: it offers no second send, which could reach the
  * kitchen twice.
  */
-export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onName, onSend, onClose }: {
+export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onSend, onClose }: {
   lines: ShownLine[];
   /** This phone's number in the table's cart, once it has added a line. */
   you: number | null;
@@ -21,7 +20,6 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onN
   t: Texts;
   money: (value: unknown) => string;
   onQuantity: (lineId: string, quantity: number) => void;
-  onName: (name: string) => void;
   onSend: () => Promise<void>;
   onClose: () => void;
 }) {
@@ -56,7 +54,6 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onN
         </>
       }
     >
-      <p className="mb-1 text-sm text-stone-500 dark:text-stone-400">{t("cart_shared")}</p>
       {lines.length === 0 && <p className="py-6 text-center text-stone-500 dark:text-stone-400">{t("cart_empty")}</p>}
       <ul>
         {lines.map((line) => (
@@ -69,7 +66,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onN
               <p className="flex items-baseline gap-2 text-sm">
                 <span className="tabular-nums">{money(line.unit_price * line.quantity)}</span>
                 <span data-testid="line-adder" className="rounded bg-stone-200 px-1.5 text-xs font-semibold dark:bg-stone-700">
-                  {line.phone === you ? t("you") : line.phone_name ?? t("phone_n", { n: line.phone })}
+                  {line.phone === you ? t("you") : t("phone_n", { n: line.phone })}
                 </span>
               </p>
             </div>
@@ -77,7 +74,6 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onN
           </li>
         ))}
       </ul>
-      {you !== null && <PhoneName key={you} current={lines.find((l) => l.phone === you)?.phone_name ?? ""} number={you} t={t} onName={onName} />}
     </Sheet>
   );
 }

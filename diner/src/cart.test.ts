@@ -49,8 +49,8 @@ describe("the table's cart on this phone", () => {
   const cart: SharedCart = {
     version: 7,
     lines: [
-      { id: "l1", item_id: "burger", name: "Burger", option_ids: ["large"], quantity: 2, note: "no onions", phone: 1, phone_name: null },
-      { id: "l2", item_id: "burger", name: "Burger", option_ids: ["small"], quantity: 1, note: null, phone: 2, phone_name: "Sam" },
+      { id: "l1", item_id: "burger", name: "Burger", option_ids: ["large"], quantity: 2, note: "no onions", phone: 1 },
+      { id: "l2", item_id: "burger", name: "Burger", option_ids: ["small"], quantity: 1, note: null, phone: 2 },
     ],
   };
   const withPrices = (price: string, largeAdjustment: string, available = true): MenuItem => ({
@@ -69,7 +69,7 @@ describe("the table's cart on this phone", () => {
     expect(large).toMatchObject({ key: "l1", name: "Hambourgeois", quantity: 2, note: "no onions", phone: 1, available: true });
     expect(large!.unit_price).toBeCloseTo(12, 9);
     expect(large!.modifiers?.[0]?.option_names).toEqual(["Large"]);
-    expect(small).toMatchObject({ key: "l2", phone: 2, phone_name: "Sam", available: true });
+    expect(small).toMatchObject({ key: "l2", phone: 2, available: true });
     expect(cartTotals(shownCart(cart, [withPrices("10.00", "2.00")], "en-US"))).toEqual({ count: 3, subtotal: 34 });
     expect(shownCart(null, [burger], "en-US")).toEqual([]);
   });

@@ -40,7 +40,6 @@ export function cartTotals(lines: readonly CartLine[]): { count: number; subtota
 /** A line of the table's cart as this phone shows it, with the number of the phone that added it. */
 export interface ShownLine extends CartLine {
   phone: number;
-  phone_name: string | null;
   /** False once the menu no longer serves it as chosen: the item is gone or sold out, or an option is gone. */
   available: boolean;
 }
@@ -67,7 +66,6 @@ export function shownCart(cart: SharedCart | null, items: readonly MenuItem[], l
       modifiers,
       ...(line.note ? { note: line.note } : {}),
       phone: line.phone,
-      phone_name: line.phone_name ?? null,
       available: Boolean(item?.is_available) && line.option_ids.every((id) => offered.has(id)),
     };
   });

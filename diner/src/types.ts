@@ -83,8 +83,6 @@ export interface SharedCartLine {
   note: string | null;
   /** The number of the phone that added it, in the order the table's phones first added a line. */
   phone: number;
-  /** The name that phone's diner gave it, shown to the others instead of its number. */
-  phone_name: string | null;
 }
 
 export interface SharedCart {

@@ -19,7 +19,7 @@ export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { 
 
 const ENDED_MESSAGE = /order has been closed/;
 const ROUND = "diner_send_cart";
-const CART_WRITES = new Set(["diner_cart_add", "diner_cart_set_quantity", "diner_cart_name"]);
+const CART_WRITES = new Set(["diner_cart_add", "diner_cart_set_quantity"]);
 const CALL = "diner_call_staff";
 
 /** Resolves after `ms`, or as soon as the phone is back online. */
@@ -262,9 +262,6 @@ export function useTableSession(token: string) {
 
   const setLineQuantity = (lineId: string, quantity: number) => writeCart("diner_cart_set_quantity", { p_line_id: lineId, p_quantity: quantity });
 
-  /** The name the other phones see on this phone's lines; an empty one gives its number back. */
-  const namePhone = (name: string) => writeCart("diner_cart_name", { p_phone: phoneId(localStorage, token), p_name: name });
-
   /**
    * Sends the table's cart, as this phone shows it, as the session's next round; `leaveOut` are the
    * lines it shows as no longer served, which leave the cart with the round. A round already on its
@@ -283,5 +280,5 @@ export function useTableSession(token: string) {
     return runCall(write);
   };
 
-  return { table, phase, order, requests, checkingCalls, live, cart, you, cartWrites, addToCart, setLineQuantity, namePhone, round, reload: load, sendRound, callStaff };
+  return { table, phase, order, requests, checkingCalls, live, cart, you, cartWrites, addToCart, setLineQuantity, round, reload: load, sendRound, callStaff };
 }

@@ -195,14 +195,9 @@ describe("the table's shared cart", () => {
     await a.getByRole("button", { name: "View cart · 2" }).tap();
     await a.getByRole("dialog").getByText(other).waitFor({ timeout: 5_000 });
     expect(await adders(a)).toEqual(["You", "Phone 2"]);
-    // A diner may name their phone for the others.
-    await b.getByRole("button", { name: "View cart · 2" }).tap();
-    await b.getByLabel("Your name at the table").fill("Sam");
-    await b.getByRole("button", { name: "Save" }).tap();
-    await a.getByRole("dialog").getByTestId("line-adder").getByText("Sam").waitFor({ timeout: 5_000 });
-    expect(await adders(a)).toEqual(["You", "Sam"]);
     await capture(a, "shared-cart");
 
+    await b.getByRole("button", { name: "View cart · 2" }).tap();
     expect(await adders(b)).toEqual(["Phone 1", "You"]);
     await b.getByRole("button", { name: "Send to kitchen" }).tap();
     await b.locator('[data-round="sent"]').waitFor({ timeout: 15_000 });

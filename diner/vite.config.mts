@@ -47,7 +47,8 @@ export default defineConfig({
   root: here,
   base: "/diner/",
   plugins: [react(), tailwindcss(), inlineIntoPage()],
-  build: { outDir: fileURLToPath(new URL("../build/diner", import.meta.url)), emptyOutDir: true },
+  // The script is inlined into the page, so there is nothing to preload and no need for the polyfill.
+  build: { outDir: fileURLToPath(new URL("../build/diner", import.meta.url)), emptyOutDir: true, modulePreload: { polyfill: false } },
   server: { fs: { allow: [repo] } },
   test: {
     root: repo,

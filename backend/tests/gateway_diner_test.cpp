@@ -179,6 +179,34 @@ TEST_F(GatewayDiner, AMenuChangeReachesEveryPageOfTheStore) {
   EXPECT_EQ(console.next(500ms).kind, Received::timeout) << "consoles read the menu from their own copy";
 }
 
+// The table's shared cart: each change reaches every page of that session with the whole cart, and
+// no page of another table, nor the store's consoles.
+TEST_F(GatewayDiner, ACartChangeReachesThePagesOfItsSessionOnly) {
+  const std::string item = new_item(a);
+  const DinerTable one = ordered_table(a, item);
+  const DinerTable two = ordered_table(a, item);
+  Client console(host.port());
+  console.sign_in(token(a.merchant_id));
+  settle(console, two.id);
+  auto phone_a = diner(one.id, one.session);
+  auto phone_b = diner(one.id, one.session);
+  auto other_table = diner(two.id, two.session);
+  for (auto* client : {phone_a.get(), phone_b.get(), other_table.get()})
+    ASSERT_EQ(client->next_json().value("type", ""), "CONNECTED");
+
+  const Json added = sqltest::call(sqltest::anonymous(), "SELECT public.diner_cart_add($1, $2::jsonb, $3, $4::uuid)",
+                                   {one.code, Json{{"item_id", item}, {"quantity", 2}}.dump(),
+                                    std::string(32, 'a'), one.session});
+  ASSERT_TRUE(added.value("success", false)) << added.dump();
+  for (auto* client : {phone_a.get(), phone_b.get()}) {
+    const Json seen = client->next_json();
+    EXPECT_EQ(seen.value("type", ""), "DINER_CART") << seen.dump();
+    EXPECT_EQ(seen["cart"], added["cart"]) << seen.dump();
+  }
+  EXPECT_EQ(other_table->next(1000ms).kind, Received::timeout);
+  EXPECT_EQ(console.next(500ms).kind, Received::timeout) << "the cart is the diners' until it is sent";
+}
+
 TEST_F(GatewayDiner, AResetEndsTheSessionsSocketsAndLeavesOthersOpen) {
   const std::string item = new_item(a);
   const DinerTable one = ordered_table(a, item);

@@ -154,6 +154,47 @@ TEST_F(TwoInstances, DinerRoundReplayedOnTheOtherInstanceStoresOneRound) {
   EXPECT_EQ(rounds.json()["count"], 1) << "the round was stored once";
 }
 
+// Two phones at one table press send on the shared cart at the same moment, through the two instances,
+// and each then sends again with its key as after a lost answer: the kitchen gets one round.
+TEST_F(TwoInstances, TwoPhonesSendingTheSharedCartAtOnceMakeOneRound) {
+  Api on_a(*a), on_b(*b);
+  const Account store = on_a.new_store("cart-diner");
+  const json tables = on_a.query(store.token(), {{"table", "tables"}, {"limit", 1}}).json()["data"];
+  ASSERT_FALSE(tables.empty());
+  const json code = tables[0]["qr_code_token"];
+  const auto added = on_a.rpc("", "diner_cart_add", {{"p_token", code},
+                                                     {"p_line", {{"item_id", on_a.plain_item(store.token())["id"]}, {"quantity", 2}}},
+                                                     {"p_phone", std::string(32, 'a')}});
+  ASSERT_TRUE(added.json().value("success", false)) << added.body;
+  const json args = {{"p_token", code}, {"p_version", added.json()["cart"]["version"]},
+                     {"p_session_id", added.json()["session_id"]}};
+  const auto without_ticket = [](json answer) {
+    answer.erase("live_ticket");
+    return answer;
+  };
+  const std::string key_a = "cart-a-" + unique_email("idem"), key_b = "cart-b-" + unique_email("idem");
+
+  db::Connection holder(stack_env().database_admin_url), watcher(stack_env().database_admin_url);
+  holder.exec("BEGIN");
+  holder.exec("LOCK TABLE public.order_items IN EXCLUSIVE MODE");
+  auto first = std::async(std::launch::async, [&] { return Api(*a).rpc("", "diner_send_cart", args, {{"idempotency-key", key_a}}); });
+  wait_for_waiters(watcher, 1, "%diner_send_cart%");
+  auto second = std::async(std::launch::async, [&] { return Api(*b).rpc("", "diner_send_cart", args, {{"idempotency-key", key_b}}); });
+  wait_for_waiters(watcher, 2, "%diner_send_cart%");
+  holder.exec("COMMIT");
+
+  const auto one = first.get(), two = second.get();
+  ASSERT_TRUE(one.json().value("success", false)) << one.body;
+  EXPECT_EQ(one.json()["cart"]["lines"].size(), 0u) << one.body;
+  EXPECT_EQ(two.json().value("message", ""), "The table's cart changed meanwhile. Check it and send again.") << two.body;
+  EXPECT_EQ(without_ticket(on_b.rpc("", "diner_send_cart", args, {{"idempotency-key", key_a}}).json()), without_ticket(one.json()));
+  EXPECT_EQ(on_a.rpc("", "diner_send_cart", args, {{"idempotency-key", key_b}}).json(), two.json());
+
+  const auto lines = on_b.query(store.token(), {{"op", "count"}, {"table", "order_items"},
+                                                {"where", {{{"col", "order_id"}, {"op", "eq"}, {"value", one.json()["order_id"]}}}}});
+  EXPECT_EQ(lines.json()["count"], 1) << "the cart became one round";
+}
+
 // Windows are whole minutes: start early in one so the attempts share it.
 void wait_for_fresh_minute() {
   const auto second_of_minute = [] {

@@ -8,6 +8,7 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_orders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_table_moves_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_diner_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_diner_cart_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_isolation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_day_report_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_gateway_test.cpp

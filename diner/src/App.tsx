@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { localeMoneyFormat } from "../../shared/money";
-import { addLine, cartTotals, setQuantity } from "./cart";
+import { cartTotals, shownCart } from "./cart";
 import { CartSheet } from "./CartSheet";
 import { chooseLanguage, LANGUAGE_NAMES, PAGE_LANGUAGES, textsFor, translated, type Texts } from "./i18n";
 import { ItemSheet } from "./ItemSheet";
@@ -97,7 +97,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   t: Texts;
   session: ReturnType<typeof useTableSession>;
 }) {
-  const { live, order, requests, checkingCalls, cart, unavailable, updateCart, round, sendRound, callStaff } = session;
+  const { live, order, requests, checkingCalls, cart, you, cartWrites, addToCart, setLineQuantity, round, sendRound, callStaff } = session;
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
   const [item, setItem] = useState<MenuItem | null>(null);
   const [sheet, setSheet] = useState<"cart" | "staff" | null>(null);
@@ -105,13 +105,14 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   const sections = categories
     .map((c) => ({ category: c, text: translated(c, language), items: items.filter((i) => i.category_id === c.id) }))
     .filter((s) => s.items.length > 0);
-  const totals = cartTotals(cart);
+  const lines = useMemo(() => shownCart(cart, items, language), [cart, items, language]);
+  const totals = cartTotals(lines);
   const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
   const describe = (refusal: Refusal) => refusalText(t, refusal, names);
   const tableName = table.table.display_name || table.table.table_number;
 
   const send = async () => {
-    if (await sendRound()) setSheet(null);
+    if (await sendRound(lines.filter((l) => !l.available).map((l) => l.key))) setSheet(null);
   };
   const roundOnItsWay = round.kind === "sending" || round.kind === "checking";
 
@@ -184,7 +185,10 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         </section>
       ))}
 
-      <div className="fixed inset-x-0 bottom-0 z-20 flex gap-2 border-t border-stone-200 bg-white/95 p-3 dark:border-stone-800 dark:bg-stone-900/95">
+      <div className="fixed inset-x-0 bottom-0 z-20 border-t border-stone-200 bg-white/95 p-3 dark:border-stone-800 dark:bg-stone-900/95">
+        {cartWrites.refused ? <p role="alert" data-testid="cart-refused" className="mb-2 text-sm text-red-600 dark:text-red-400">{t("cart_refused", { message: describe(cartWrites.refused) })}</p>
+          : cartWrites.checking && <p role="status" className="mb-2 text-sm text-orange-700 dark:text-orange-400">{t("cart_checking")}</p>}
+        <div className="flex gap-2">
         <button type="button" onClick={() => setSheet("staff")} className="min-h-12 max-w-[40%] shrink-0 rounded-xl border border-stone-300 px-3 py-1 text-sm leading-tight font-medium dark:border-stone-600">
           {t("call_staff")}
         </button>
@@ -199,6 +203,7 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
             : round.kind === "sent" && totals.count === 0 ? t("round_sent")
               : t("view_cart", { count: totals.count })}
         </button>
+        </div>
       </div>
 
       {item && (
@@ -210,13 +215,13 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
           money={money}
           onClose={() => setItem(null)}
           onAdd={(line) => {
-            updateCart((lines) => addLine(lines, line));
+            void addToCart(line);
             setItem(null);
           }}
         />
       )}
       {sheet === "cart" && (
-        <CartSheet lines={cart} unavailable={unavailable} round={round} t={t} money={money} describe={describe} onClose={() => setSheet(null)} onSend={send} onQuantity={(key, q) => updateCart((lines) => setQuantity(lines, key, q))} />
+        <CartSheet lines={lines} you={you} saving={cartWrites.pending > 0} round={round} t={t} money={money} describe={describe} onClose={() => setSheet(null)} onSend={send} onQuantity={(id, q) => void setLineQuantity(id, q)} />
       )}
       {sheet === "staff" && <StaffSheet t={t} describe={describe} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { addLine, cartLine, cartTotals, repriced, setQuantity, unavailableLines } from "./cart";
-import type { MenuItem } from "./types";
+import { cartLine, cartTotals, shownCart } from "./cart";
+import type { MenuItem, SharedCart } from "./types";
 
 const burger: MenuItem = {
   id: "burger",
@@ -35,7 +35,7 @@ describe("diner cart", () => {
     expect(line.modifiers).toEqual([{ group_id: "size", group_name: "Size", option_ids: ["large"], option_names: ["Large"], price_adjustment_total: 1.2 }]);
   });
 
-  it("names a line's group and options in the diner's language, the store's names where untranslated, and keeps them on a new price", () => {
+  it("names a line's group and options in the diner's language, the store's names where untranslated", () => {
     const translatedBurger: MenuItem = {
       ...burger,
       modifier_groups: [{
@@ -47,21 +47,10 @@ describe("diner cart", () => {
         ],
       }],
     };
-    const line = cartLine(translatedBurger, "汉堡", { size: ["large"] }, 1, "", "zh-CN");
-    expect(line.modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
+    expect(cartLine(translatedBurger, "汉堡", { size: ["large"] }, 1, "", "zh-CN").modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
     expect(cartLine(translatedBurger, "Burger", { size: ["small"] }, 1, "", "fr-FR").modifiers).toMatchObject([{ group_name: "Size", option_names: ["Small"] }]);
-    const dearer = { ...translatedBurger, price: "10.10" };
-    const [again] = repriced([line], [dearer]);
-    expect(again!.unit_price).toBeCloseTo(11.3, 9);
-    expect(again!.modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
-  });
-
-  it("adds the same choices and note to one line, and keeps other notes apart", () => {
-    let lines = addLine([], cartLine(burger, "B", { size: ["small"] }, 1, ""));
-    lines = addLine(lines, cartLine(burger, "B", { size: ["small"] }, 2, " "));
-    lines = addLine(lines, cartLine(burger, "B", { size: ["small"] }, 1, "no onions"));
-    expect(lines.map((l) => [l.quantity, l.note])).toEqual([[3, undefined], [1, "no onions"]]);
-    expect(setQuantity(lines, lines[0]!.key, 0)).toHaveLength(1);
+    const shared: SharedCart = { version: 1, lines: [{ id: "l1", item_id: "burger", name: "Burger", option_ids: ["large"], quantity: 1, note: null, phone: 1 }] };
+    expect(shownCart(shared, [translatedBurger], "zh-CN")[0]!.modifiers).toMatchObject([{ group_name: "份量", option_names: ["大份"] }]);
   });
 
   it.each([
@@ -74,31 +63,42 @@ describe("diner cart", () => {
   });
 });
 
-describe("the cart against a menu that changed", () => {
-  const large = cartLine(burger, "B", { size: ["large"] }, 1, "");
-  const small = cartLine(burger, "B", { size: ["small"] }, 1, "");
+describe("the table's cart on this phone", () => {
+  const cart: SharedCart = {
+    version: 7,
+    lines: [
+      { id: "l1", item_id: "burger", name: "Burger", option_ids: ["large"], quantity: 2, note: "no onions", phone: 1 },
+      { id: "l2", item_id: "burger", name: "Burger", option_ids: ["small"], quantity: 1, note: null, phone: 2 },
+    ],
+  };
   const withPrices = (price: string, largeAdjustment: string, available = true): MenuItem => ({
     ...burger,
     price,
     is_available: available,
+    translations: { "fr-FR": { name: "Hambourgeois" } },
     modifier_groups: [{ ...burger.modifier_groups[0]!, options: [
       { id: "small", name: "Small", price_adjustment: 0 },
       { id: "large", name: "Large", price_adjustment: largeAdjustment },
     ] } as MenuItem["modifier_groups"][number]],
   });
 
-  it("takes the store's new prices, of the item and of its options", () => {
-    const [l, s] = repriced([large, small], [withPrices("10.00", "2.00")]);
-    expect(l!.unit_price).toBeCloseTo(12, 9);
-    expect(s!.unit_price).toBeCloseTo(10, 9);
-    expect(repriced([small], [burger])[0]).toBe(small);
+  it("reads each line in the phone's language at the menu's current prices, with its adder", () => {
+    const [large, small] = shownCart(cart, [withPrices("10.00", "2.00")], "fr-FR");
+    expect(large).toMatchObject({ key: "l1", name: "Hambourgeois", quantity: 2, note: "no onions", phone: 1, available: true });
+    expect(large!.unit_price).toBeCloseTo(12, 9);
+    expect(large!.modifiers?.[0]?.option_names).toEqual(["Large"]);
+    expect(small).toMatchObject({ key: "l2", phone: 2, available: true });
+    expect(cartTotals(shownCart(cart, [withPrices("10.00", "2.00")], "en-US"))).toEqual({ count: 3, subtotal: 34 });
+    expect(shownCart(null, [burger], "en-US")).toEqual([]);
   });
 
   it.each([
-    ["sold out", [withPrices("9.10", "1.20", false)], [large.key, small.key]],
-    ["taken off the menu", [], [large.key, small.key]],
-    ["an option gone", [{ ...burger, modifier_groups: [{ ...burger.modifier_groups[0]!, options: [{ id: "small", name: "Small", price_adjustment: 0 }] } as MenuItem["modifier_groups"][number]] }], [large.key]],
+    ["sold out", [withPrices("9.10", "1.20", false)], ["l1", "l2"]],
+    ["taken off the menu", [], ["l1", "l2"]],
+    ["an option gone", [{ ...burger, modifier_groups: [{ ...burger.modifier_groups[0]!, options: [{ id: "small", name: "Small", price_adjustment: 0 }] } as MenuItem["modifier_groups"][number]] }], ["l1"]],
   ])("marks lines the menu no longer serves: %s", (_, items, expected) => {
-    expect([...unavailableLines([large, small], items)]).toEqual(expected);
+    const shown = shownCart(cart, items, "en-US");
+    expect(shown.filter((l) => !l.available).map((l) => l.key)).toEqual(expected);
+    expect(shown.map((l) => l.name)).toEqual(["Burger", "Burger"]);
   });
 });

@@ -1,9 +1,11 @@
 import { deployment } from "./config";
-import type { DinerOrder } from "./types";
+import type { DinerOrder, SharedCart } from "./types";
 
 export interface LiveHandlers {
   connected(): void;
   order(order: DinerOrder | null): void;
+  /** The table's cart changed (a phone added, changed or sent it). */
+  cart(cart: SharedCart): void;
   request(request: { id: string; request_type_code: string; status: string }): void;
   /** A session opened at the table after this page joined with none: the party's order to follow. */
   joined(sessionId: string): void;
@@ -37,7 +39,7 @@ export function startLive(firstTicket: string, freshTicket: () => Promise<string
     };
     ws.onmessage = (event) => {
       if (event.data === "pong") return;
-      let message: { type?: string; order?: DinerOrder | null; session_id?: string | null; request?: { id: string; request_type_code: string; status: string } };
+      let message: { type?: string; order?: DinerOrder | null; cart?: SharedCart; session_id?: string | null; request?: { id: string; request_type_code: string; status: string } };
       try {
         message = JSON.parse(String(event.data));
       } catch {
@@ -47,6 +49,7 @@ export function startLive(firstTicket: string, freshTicket: () => Promise<string
         delay = 1000;
         on.connected();
       } else if (message.type === "DINER_ORDER") on.order(message.order ?? null);
+      else if (message.type === "DINER_CART" && message.cart) on.cart(message.cart);
       else if (message.type === "DINER_REQUEST" && message.request) on.request(message.request);
       else if (message.type === "DINER_TABLE" && message.session_id) on.joined(message.session_id);
       else if (message.type === "DINER_MENU") on.menu();

@@ -76,4 +76,25 @@ export interface DinerTable {
   merchant: Merchant;
   menu: { categories: MenuCategory[]; items: MenuItem[] };
   order: DinerOrder | null;
+  /** The session's cart; null while the table has no open session. */
+  cart: SharedCart | null;
+}
+
+/** A line of the table's shared cart as the server keeps it: ids and counts, and who added it. */
+export interface SharedCartLine {
+  id: string;
+  item_id: string;
+  /** The store's own name of the item, for a line whose item left the menu. */
+  name: string;
+  option_ids: string[];
+  quantity: number;
+  note: string | null;
+  /** The number of the phone that added it, in the order the table's phones first added a line. */
+  phone: number;
+}
+
+export interface SharedCart {
+  /** Moves on with every change; a send names the version the diner saw. */
+  version: number;
+  lines: SharedCartLine[];
 }

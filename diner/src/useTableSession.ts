@@ -2,10 +2,9 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { CartLine } from "../../shared/menu/lines";
 import { orderLines } from "../../shared/menu/lines";
 import { callDiner, firstTableRead, type Refusal } from "./backend";
-import { repriced, unavailableLines, withoutSent } from "./cart";
 import { startLive } from "./live";
-import { saveCart, savedCart } from "./savedCart";
-import type { DinerOrder, DinerTable } from "./types";
+import { phoneId, phoneNumber, savePhoneNumber } from "./phone";
+import type { DinerOrder, DinerTable, SharedCart } from "./types";
 import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } from "./writes";
 
 /** The table a party moved to, as its phone at the old table shows it. */
@@ -13,16 +12,21 @@ export type MovedTable = { table_number: string; display_name: string | null };
 type Phase = { kind: "loading" } | { kind: "failed"; refusal: Refusal } | { kind: "ready" } | { kind: "ended" } | { kind: "moved"; table: MovedTable };
 type Requests = Record<string, string>;
 /**
- * A session's order; `ended` once the session is over, when no live ticket comes with it; `moved_to`
- * once the party moved to another table (`table_id`), whose live ticket comes with it.
+ * A session's order and cart; `ended` once the session is over, when no live ticket comes with it;
+ * `moved_to` once the party moved to another table (`table_id`), whose live ticket comes with it.
  */
-type SessionOrder = { order: DinerOrder | null; ended?: boolean; live_ticket?: string; table_id?: string; moved_to?: MovedTable };
+type SessionOrder = {
+  order: DinerOrder | null; cart?: SharedCart | null; ended?: boolean; live_ticket?: string; table_id?: string; moved_to?: MovedTable;
+};
+/** What a cart write or a send answers: the cart after it, and the session it opened or joined. */
+type CartAnswer = { session_id: string; cart: SharedCart; you?: number; live_ticket?: string };
 
 /** Where the last round stands: on its way, sent but unanswered (being checked), stored, or refused. */
 export type RoundState = { kind: "idle" | "sending" | "checking" | "sent" } | { kind: "refused"; refusal: Refusal };
 
 const ended = (refusal: Refusal) => refusal.code === "session_ended";
-const ROUND = "diner_submit_round";
+const ROUND = "diner_send_cart";
+const CART_WRITES = new Set(["diner_cart_add", "diner_cart_set_quantity"]);
 const CALL = "diner_call_staff";
 
 /** Resolves after `ms`, or as soon as the phone is back online. */
@@ -39,10 +43,10 @@ function pause(ms: number): Promise<void> {
 }
 
 /**
- * The table as this page knows it: the menu, the session it joined (none until a round opens one), its
- * order kept current by the gateway, the cart (kept across a reload of the same session) and the calls
- * for staff it made. Every write keeps its key until its answer arrives, across retries and a reload.
- * Once staff reset the table the page is `ended` and sends nothing more.
+ * The table as this page knows it: the menu, the session it joined (none until a first line opens one),
+ * its order and the table's shared cart, both kept current by the gateway, and the calls for staff it
+ * made. Every write keeps its key until its answer arrives, across retries and a reload. Once staff
+ * reset the table the page is `ended` and sends nothing more.
  */
 export function useTableSession(token: string) {
   const [table, setTable] = useState<DinerTable | null>(null);
@@ -51,14 +55,14 @@ export function useTableSession(token: string) {
   const [requests, setRequests] = useState<Requests>({});
   const [checkingCalls, setCheckingCalls] = useState<Record<string, boolean>>({});
   const [live, setLive] = useState(false);
-  const [cart, setCart] = useState<CartLine[]>([]);
+  const [cart, setCart] = useState<SharedCart | null>(null);
+  const [you, setYou] = useState<number | null>(null);
+  const [cartWrites, setCartWrites] = useState({ pending: 0, checking: false, refused: null as Refusal | null });
   const [round, setRound] = useState<RoundState>({ kind: "idle" });
-  const [sessionId, setSessionId] = useState<string | null>(null);
   const session = useRef<string | null>(null);
   const liveRef = useRef<ReturnType<typeof startLive> | null>(null);
   const stopped = useRef(false);
   const inFlight = useRef(new Set<string>());
-  const cartLoaded = useRef(false);
   const roundBusy = useRef(false);
   const menuReads = useRef<"idle" | "reading" | "again">("idle");
   const listen = useRef<(ticket: string) => void>(() => undefined);
@@ -66,7 +70,12 @@ export function useTableSession(token: string) {
 
   const joinSession = useCallback((id: string | null) => {
     session.current = id;
-    setSessionId(id);
+    setYou(phoneNumber(localStorage, token, id));
+  }, [token]);
+
+  /** Answers and live messages may cross: the cart with the later version wins. */
+  const takeCart = useCallback((next: SharedCart | null | undefined) => {
+    if (next) setCart((known) => (known && known.version > next.version ? known : next));
   }, []);
 
   /** The session is over: the page sends nothing more and keeps the order as it ended (paid, completed
@@ -111,9 +120,10 @@ export function useTableSession(token: string) {
     if (!session.current) return;
     const fresh = await readOrder();
     if (fresh.error !== null) return;
-    if (fresh.data.ended) closeWith(fresh.data.order);
-    else if (!follow(fresh.data)) setOrder(fresh.data.order);
-  }, [readOrder, closeWith, follow]);
+    if (fresh.data.ended) return closeWith(fresh.data.order);
+    takeCart(fresh.data.cart);
+    if (!follow(fresh.data)) setOrder(fresh.data.order);
+  }, [readOrder, closeWith, follow, takeCart]);
 
   /** Reads the menu again after the store changed it; changes meanwhile make one more read. */
   const refreshMenu = useCallback(async () => {
@@ -126,7 +136,6 @@ export function useTableSession(token: string) {
       const fresh = await callDiner<DinerTable>("diner_get_table", { p_token: token });
       if (fresh.error === null) {
         setTable((known) => (known ? { ...known, merchant: fresh.data.merchant, menu: fresh.data.menu } : known));
-        setCart((lines) => repriced(lines, fresh.data.menu.items));
       }
     } while ((menuReads.current as string) === "again");
     menuReads.current = "idle";
@@ -144,8 +153,9 @@ export function useTableSession(token: string) {
     }
     if ("moved_to" in answer.data && answer.data.moved_to) noteMove(answer.data);
     setOrder(answer.data.order);
+    takeCart(answer.data.cart);
     return answer.data.live_ticket ?? null;
-  }, [token, end, readOrder, closeWith, noteMove]);
+  }, [token, end, readOrder, closeWith, noteMove, takeCart]);
 
   const refused = useCallback((refusal: Refusal): Refusal => {
     if (ended(refusal)) void end();
@@ -170,27 +180,47 @@ export function useTableSession(token: string) {
     }
   }, [token]);
 
+  /** A write's answer names the session it opened or joined: the page follows it from then on. */
+  const joinAnswered = useCallback((answer: CartAnswer) => {
+    if (session.current) return;
+    joinSession(answer.session_id);
+    if (answer.live_ticket) liveRef.current?.renew(answer.live_ticket);
+  }, [joinSession]);
+
   const runRound = useCallback(async (write: PendingWrite): Promise<boolean> => {
     if (roundBusy.current) return false;
     roundBusy.current = true;
     setRound({ kind: "sending" });
-    const answer = await send<{ session_id: string; live_ticket?: string }>(write, () => setRound({ kind: "checking" }));
+    const answer = await send<CartAnswer>(write, () => setRound({ kind: "checking" }));
     roundBusy.current = false;
     if (answer === null) return false;
     if (answer.error !== null) {
       setRound({ kind: "refused", refusal: refused(answer) });
       void refreshMenu();
+      void refreshOrder();
       return false;
     }
-    setCart((lines) => withoutSent(lines, (write.lines ?? []) as CartLine[]));
-    if (!session.current) {
-      joinSession(answer.data.session_id);
-      if (answer.data.live_ticket) liveRef.current?.renew(answer.data.live_ticket);
-    }
+    takeCart(answer.data.cart);
+    joinAnswered(answer.data);
     setRound({ kind: "sent" });
     await refreshOrder();
     return true;
-  }, [send, refused, joinSession, refreshOrder, refreshMenu]);
+  }, [send, refused, joinAnswered, takeCart, refreshOrder, refreshMenu]);
+
+  /** A change to the table's cart; a refusal (an item sold out meanwhile, a bound) is shown until the next change. */
+  const runCartWrite = useCallback(async (write: PendingWrite) => {
+    setCartWrites((w) => ({ ...w, pending: w.pending + 1, refused: null }));
+    const answer = await send<CartAnswer>(write, () => setCartWrites((w) => ({ ...w, checking: true })));
+    setCartWrites((w) => ({ pending: w.pending - 1, checking: w.pending > 1 && w.checking, refused: answer?.error ? refused(answer) : w.refused }));
+    if (answer === null) return;
+    if (answer.error !== null) return void refreshMenu();
+    takeCart(answer.data.cart);
+    joinAnswered(answer.data);
+    if (answer.data.you !== undefined) {
+      savePhoneNumber(localStorage, token, answer.data.session_id, answer.data.you);
+      setYou(answer.data.you);
+    }
+  }, [send, refused, refreshMenu, takeCart, joinAnswered, token]);
 
   const runCall = useCallback(async (write: PendingWrite): Promise<Refusal | null> => {
     const type = String(write.args.p_request_type);
@@ -208,12 +238,9 @@ export function useTableSession(token: string) {
     const answer = await firstTableRead<DinerTable>(token);
     if (answer.error !== null) return setPhase({ kind: "failed", refusal: answer });
     joinSession(answer.data.session_id);
-    if (!cartLoaded.current) {
-      cartLoaded.current = true;
-      setCart(savedCart(localStorage, token, answer.data.session_id, Date.now()));
-    }
     setTable(answer.data);
     setOrder(answer.data.order);
+    takeCart(answer.data.cart);
     setPhase({ kind: "ready" });
     listen.current = (ticket) => {
       liveRef.current?.stop();
@@ -225,6 +252,7 @@ export function useTableSession(token: string) {
         },
         disconnected: () => setLive(false),
         order: setOrder,
+        cart: takeCart,
         request: (r) => setRequests((all) => ({ ...all, [r.request_type_code]: r.status })),
         joined: (id) => {
           if (session.current) return;
@@ -240,9 +268,11 @@ export function useTableSession(token: string) {
       // A write of a session staff have since closed is that session's: it goes no further.
       const of = write.args.p_session_id;
       if (of && of !== answer.data.session_id) forget(localStorage, token, write.key);
-      else void (write.name === ROUND ? runRound(write) : runCall(write));
+      else if (write.name === ROUND) void runRound(write);
+      else if (CART_WRITES.has(write.name)) void runCartWrite(write);
+      else void runCall(write);
     }
-  }, [token, freshTicket, end, joinSession, refreshOrder, refreshMenu, runRound, runCall]);
+  }, [token, freshTicket, end, joinSession, takeCart, refreshOrder, refreshMenu, runRound, runCartWrite, runCall]);
 
   useEffect(() => {
     stopped.current = false;
@@ -253,25 +283,26 @@ export function useTableSession(token: string) {
     };
   }, [load]);
 
-  useEffect(() => {
-    if (cartLoaded.current) saveCart(localStorage, token, sessionId, cart, Date.now());
-  }, [token, sessionId, cart]);
-
-  const updateCart = useCallback((change: (lines: CartLine[]) => CartLine[]) => {
-    setCart(change);
+  /** A change by this phone ends what the last round's message said. */
+  const writeCart = (name: string, args: Record<string, unknown>) => {
     setRound((r) => (r.kind === "sent" || r.kind === "refused" ? { kind: "idle" } : r));
-  }, []);
+    const write: PendingWrite = { key: newKey(), name, args: { p_token: token, ...args, p_session_id: session.current } };
+    remember(localStorage, token, write);
+    return runCartWrite(write);
+  };
 
-  const unavailable = unavailableLines(cart, table?.menu.items ?? []);
+  const addToCart = (line: CartLine) => writeCart("diner_cart_add", { p_line: orderLines([line])[0], p_phone: phoneId(localStorage, token) });
+
+  const setLineQuantity = (lineId: string, quantity: number) => writeCart("diner_cart_set_quantity", { p_line_id: lineId, p_quantity: quantity });
 
   /**
-   * Sends the cart as the session's next round, without the lines the menu no longer serves (they
-   * leave the cart with the round); a round already on its way ignores this. True once stored.
+   * Sends the table's cart, as this phone shows it, as the session's next round; `leaveOut` are the
+   * lines it shows as no longer served, which leave the cart with the round. A round already on its
+   * way ignores this. True once stored.
    */
-  const sendRound = async (): Promise<boolean> => {
-    const lines = cart.filter((l) => !unavailable.has(l.key));
-    if (roundBusy.current || lines.length === 0) return false;
-    const write: PendingWrite = { key: newKey(), name: ROUND, args: { p_token: token, p_items: orderLines(lines), p_session_id: session.current }, lines: cart };
+  const sendRound = async (leaveOut: readonly string[]): Promise<boolean> => {
+    if (roundBusy.current || !cart || cart.lines.length === leaveOut.length) return false;
+    const write: PendingWrite = { key: newKey(), name: ROUND, args: { p_token: token, p_version: cart.version, p_leave_out: leaveOut, p_session_id: session.current } };
     remember(localStorage, token, write);
     return runRound(write);
   };
@@ -282,5 +313,5 @@ export function useTableSession(token: string) {
     return runCall(write);
   };
 
-  return { table, phase, order, requests, checkingCalls, live, cart, unavailable, updateCart, round, reload: load, sendRound, callStaff };
+  return { table, phase, order, requests, checkingCalls, live, cart, you, cartWrites, addToCart, setLineQuantity, round, reload: load, sendRound, callStaff };
 }

@@ -2,14 +2,12 @@ import type { Answer } from "./backend";
 
 /**
  * A diner's write as first sent: the same key and the same body on every attempt, so the backend
- * answers a repeat with the first answer instead of storing it again. `lines` are the cart lines a
- * round carries, taken off the cart only once the round is known to be stored.
+ * answers a repeat with the first answer instead of storing it again.
  */
 export interface PendingWrite {
   key: string;
   name: string;
   args: Record<string, unknown>;
-  lines?: unknown[];
 }
 
 /** Where writes wait for their answer, kept across a reload (the page's localStorage). */

@@ -108,11 +108,8 @@ LANGUAGE sql STABLE AS $$
 $$;
 REVOKE ALL ON FUNCTION gateway.wire_columns(regclass, text) FROM PUBLIC;
 
--- The records of a batch of notifications are read in one query rather than one each. Each record's
--- query is built from the tables' columns, so the database parsed and planned it anew for every event,
--- which in a rush cost it more than the rest of the gateway's work together.
--- The gateway's messages carry both the store's own changes (to its consoles) and its menu's changes
--- (to the diners at its tables).
+-- A cart change reaches the pages of its session only, with the cart as every phone sees it, and no
+-- console.
 CREATE OR REPLACE FUNCTION gateway.event_messages(p_events jsonb)
 RETURNS TABLE (merchant_id uuid, message text, table_id uuid, session_id uuid, table_change boolean,
                diner_message text)
@@ -127,7 +124,8 @@ BEGIN
                        WHEN e.k LIKE 'SERVICE_REQUEST_%%' THEN 'request'
                        WHEN e.k = 'TABLE_STATUS_CHANGED' THEN 'table'
                        WHEN e.k = 'MERCHANT_UPDATED' THEN 'merchant'
-                       WHEN e.k = 'MENU_CHANGED' THEN 'menu' END AS kind
+                       WHEN e.k = 'MENU_CHANGED' THEN 'menu'
+                       WHEN e.k = 'CART_CHANGED' THEN 'cart' END AS kind
         FROM e),
     records AS (
       SELECT 'order' AS kind, r.id, r.merchant_id, row_to_json(r) AS record
@@ -155,7 +153,13 @@ BEGIN
       SELECT k.n, k.m, '', t.id, NULL::uuid, false, '{"type":"DINER_MENU"}'
         FROM kinds k
         JOIN public.tables t ON t.merchant_id = k.m AND t.is_active AND t.deleted_at IS NULL
-       WHERE k.kind = 'menu')
+       WHERE k.kind = 'menu'
+      UNION ALL
+      SELECT k.n, k.m, '', s.table_id, s.id, false,
+             json_build_object('type', 'DINER_CART', 'session_id', s.id, 'cart', private.diner_cart(s.id))::text
+        FROM kinds k
+        JOIN public.table_sessions s ON s.id = k.id AND s.merchant_id = k.m
+       WHERE k.kind = 'cart')
     SELECT rows.m, rows.message, rows.table_id, rows.session_id, rows.table_change, rows.diner_message
       FROM rows ORDER BY rows.n
   $query$,

@@ -174,6 +174,7 @@ BEGIN
   RETURN result;
 END $$;
 
+-- A line without a quantity is refused like a wrong one (it used to reach the insert and fail there).
 -- Turns the caller's lines ({item_id, quantity, modifiers: [{option_ids}], special_instructions})
 -- into priced order lines. Only ids and counts are taken from the caller.
 CREATE OR REPLACE FUNCTION private.price_lines(p_merchant_id uuid, p_items jsonb) RETURNS jsonb
@@ -198,7 +199,7 @@ BEGIN
     IF jsonb_typeof(entry) <> 'object' OR NOT private.is_uuid(entry->>'item_id') THEN
       PERFORM private.reject(format('Line %s: missing or invalid item_id', n));
     END IF;
-    IF jsonb_typeof(entry->'quantity') <> 'number' THEN
+    IF coalesce(jsonb_typeof(entry->'quantity'), '') <> 'number' THEN
       PERFORM private.reject(format('Line %s: quantity must be a whole number from 1 to 999', n));
     END IF;
     qty := (entry->>'quantity')::numeric;

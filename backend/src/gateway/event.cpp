@@ -11,9 +11,10 @@
 namespace vorel::gateway {
 namespace {
 
-constexpr std::array<std::string_view, 7> kKinds{"ORDER_NEW",          "ORDER_UPDATED",
+constexpr std::array<std::string_view, 8> kKinds{"ORDER_NEW",          "ORDER_UPDATED",
                                                  "SERVICE_REQUEST_INSERT", "SERVICE_REQUEST_UPDATE",
-                                                 "TABLE_STATUS_CHANGED", "MERCHANT_UPDATED", "MENU_CHANGED"};
+                                                 "TABLE_STATUS_CHANGED", "MERCHANT_UPDATED", "MENU_CHANGED",
+                                                 "CART_CHANGED"};
 
 bool is_uuid(std::string_view s) {
   if (s.size() != 36) return false;

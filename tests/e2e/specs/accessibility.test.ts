@@ -177,6 +177,17 @@ describe("the diners' page", () => {
     await page.locator("[data-item]").first().tap();
     await page.getByRole("dialog").waitFor();
     await audit(page, `diner-item-${scheme}`, found);
+    // The table's cart, with this phone's line and its name field.
+    const { menu } = await call(stackEnv(), "/db/v1/rpc/diner_get_table", { p_token: token.trim() });
+    const plainId = findPlainItem(menu);
+    const plain = menu.items.find((i: { id: string }) => i.id === plainId).name;
+    await page.getByRole("dialog").getByRole("button", { name: /^(Close|Fermer|关闭)$/ }).tap();
+    await page.locator(`[data-item="${plain}"]`).tap();
+    await page.getByTestId("add-to-cart").tap();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: /· 1$/ }).tap();
+    await page.getByRole("dialog").getByTestId("line-adder").waitFor();
+    await audit(page, `diner-cart-${scheme}`, found);
     await context.close();
     expect(found).toEqual([]);
   });

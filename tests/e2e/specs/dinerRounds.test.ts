@@ -1,6 +1,6 @@
 // Diners' writes over a network that loses answers (Chromium phone, 360×740, touch, against the local
-// stack): each round and call reaches the kitchen once, however often the page has to ask again, and
-// a reload keeps the cart and the question of whether the last round got through.
+// stack): each round, cart line and call reaches the server once, however often the page has to ask
+// again, and a reload keeps the cart and the question of whether the last round got through.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Route } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
@@ -85,7 +85,7 @@ describe("a diner's writes over a network that loses answers", () => {
   it("stores a round once when the answer of its first send is lost, and ends showing it sent", async () => {
     const phone = await openPhone();
     let dropped = 0;
-    const keys = loseAnswers(phone, "diner_submit_round", () => dropped++ === 0);
+    const keys = loseAnswers(phone, "diner_send_cart", () => dropped++ === 0);
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();
@@ -103,7 +103,7 @@ describe("a diner's writes over a network that loses answers", () => {
     const before = await stored();
     const phone = await openPhone();
     let losing = true;
-    const keys = loseAnswers(phone, "diner_submit_round", () => losing);
+    const keys = loseAnswers(phone, "diner_send_cart", () => losing);
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();
@@ -119,6 +119,22 @@ describe("a diner's writes over a network that loses answers", () => {
     expect(await phone.getByRole("button", { name: "Sent to the kitchen" }).isDisabled(), "the emptied cart does not open").toBe(true);
     expect(new Set(keys).size).toBe(1);
     expect((await stored()).rounds).toBe(before.rounds + 1);
+    await phone.context().close();
+  });
+
+  it("adds a line to the table's cart once when the answer of its first add is lost", async () => {
+    const phone = await openPhone();
+    let dropped = 0;
+    const keys = loseAnswers(phone, "diner_cart_add", () => dropped++ === 0);
+    await addPlainItem(phone);
+    await expect.poll(() => keys.length, { timeout: 15_000 }).toBeGreaterThanOrEqual(2);
+    await phone.getByRole("button", { name: "View cart · 1" }).tap();
+    expect(new Set(keys).size, "the retry carried the same key").toBe(1);
+    // A second add of the same line by the same phone would have made its quantity 2.
+    expect((await sql(`SELECT string_agg(l.quantity::text, ',') FROM private.cart_lines l
+      JOIN tables t ON t.current_session_id = l.session_id WHERE t.id = '${tableId}';`)).trim()).toBe("1");
+    await phone.getByRole("button", { name: "One less" }).tap();
+    await phone.getByText("Your cart is empty.").waitFor({ timeout: 5_000 });
     await phone.context().close();
   });
 
@@ -140,7 +156,7 @@ describe("a diner's writes over a network that loses answers", () => {
 describe("a round left unanswered when staff closed the table", () => {
   it("goes no further, and the next scan starts afresh", async () => {
     const phone = await openPhone();
-    void phone.route("**/db/v1/rpc/diner_submit_round", (route: Route) => route.abort("connectionreset"));
+    void phone.route("**/db/v1/rpc/diner_send_cart", (route: Route) => route.abort("connectionreset"));
     await addPlainItem(phone);
     await phone.getByRole("button", { name: "View cart · 1" }).tap();
     await phone.getByRole("button", { name: "Send to kitchen" }).tap();

@@ -1,7 +1,7 @@
 // Every phone at a table on one live order (Chromium phones, 360×740, touch, against the local stack):
 // phones that scanned a free table follow the round another phone sends, a phone that scans later
 // sees the order and its total at once, a cancellation by staff shows on every phone, and the menu
-// follows the store's changes while the page is open.
+// follows the store's changes while the page is open. Phones at one table also share one live cart.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
@@ -24,9 +24,9 @@ async function capture(page: Page, name: string) {
   await page.emulateMedia({ colorScheme: "light" });
 }
 
-async function openPhone(): Promise<Page> {
+async function openPhone(link = tableLink): Promise<Page> {
   const page = await (await browser.newPhoneContext("en-US")).newPage();
-  await page.goto(tableLink);
+  await page.goto(link);
   await page.getByRole("heading", { level: 1 }).waitFor({ timeout: 30_000 });
   // Following the table live: the gateway admitted this page.
   await page.waitForFunction(() => !document.body.textContent?.includes("Reconnecting"), undefined, { timeout: 15_000 });
@@ -169,5 +169,49 @@ describe("the phones at one table", () => {
 
     await rpc("update_order_status_safe", { p_order_id: orderId, p_status: "COMPLETED" });
     for (const round of [1, 2]) await stage(second, round, "completed");
+  });
+});
+
+describe("the table's shared cart", () => {
+  it("is one live cart across two phones: each sees the other's lines with their adder, and one send empties both", async () => {
+    const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active
+      ORDER BY table_number OFFSET 1 LIMIT 1;`)).split("\n");
+    const [table, token] = row!.trim().split("|");
+    const link = `${readStack().backendUrl}/diner/t/${token}`;
+    const other = (await sql(`SELECT default_name FROM items i WHERE merchant_id = '${store.merchantId}' AND is_active AND is_available
+      AND default_name <> '${plainItem.replace(/'/g, "''")}' AND NOT EXISTS (SELECT 1 FROM item_modifier_groups l WHERE l.item_id = i.id)
+      ORDER BY default_name LIMIT 1;`)).trim();
+    const a = await openPhone(link);
+    const b = await openPhone(link);
+    const adders = (page: Page) => page.getByRole("dialog").getByTestId("line-adder").allTextContents();
+
+    await addItem(a, plainItem);
+    await b.getByRole("button", { name: "View cart · 1" }).tap();
+    await b.getByRole("dialog").getByText(plainItem).waitFor({ timeout: 5_000 });
+    expect(await adders(b)).toEqual(["Phone 1"]);
+    await b.getByRole("button", { name: "Close" }).tap();
+
+    await addItem(b, other);
+    await a.getByRole("button", { name: "View cart · 2" }).tap();
+    await a.getByRole("dialog").getByText(other).waitFor({ timeout: 5_000 });
+    expect(await adders(a)).toEqual(["You", "Phone 2"]);
+    await capture(a, "shared-cart");
+
+    await b.getByRole("button", { name: "View cart · 2" }).tap();
+    expect(await adders(b)).toEqual(["Phone 1", "You"]);
+    await b.getByRole("button", { name: "Send to kitchen" }).tap();
+    await b.locator('[data-round="sent"]').waitFor({ timeout: 15_000 });
+    await a.getByRole("dialog").getByText("Your cart is empty.").waitFor({ timeout: 5_000 });
+    await a.getByRole("button", { name: "Close" }).tap();
+    await a.getByRole("button", { name: "View cart · 0" }).waitFor({ timeout: 5_000 });
+    expect(await b.getByRole("button", { name: "Sent to the kitchen" }).isDisabled()).toBe(true);
+    for (const phone of [a, b]) {
+      await phone.getByText(`1 × ${other}`).waitFor({ timeout: 5_000 });
+      expect(await phone.getByText(`1 × ${plainItem}`).count()).toBe(1);
+    }
+    const rounds = (await sql(`SELECT count(DISTINCT (i.order_id, i.submission_round)) || '|' || string_agg(i.item_name, ',' ORDER BY i.item_name COLLATE "C")
+      FROM order_items i JOIN orders o ON o.id = i.order_id WHERE o.table_id = '${table}';`)).trim();
+    expect(rounds).toBe(`1|${[plainItem, other].sort().join(",")}`);
+    for (const phone of [a, b]) await phone.context().close();
   });
 });

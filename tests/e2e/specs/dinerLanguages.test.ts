@@ -98,12 +98,14 @@ describe("the diners' page in the reader's language", () => {
     ["zh-CN", { item: "经典汉堡套餐", group: "汉堡加料", option: "加芝士" },
       "未发送：已不再供应：经典汉堡套餐。您可以送出其余菜品。"],
   ])("words a round refused on arrival in %s, naming the dish as the reader's menu does", async (locale, names, refusal) => {
-    await sql(`UPDATE items SET is_available = true WHERE merchant_id = '${merchantId}' AND default_name = '${BURGER}';`);
+    // The table's cart is shared and kept by the store: the case before left its refused line there.
+    await sql(`UPDATE items SET is_available = true WHERE merchant_id = '${merchantId}' AND default_name = '${BURGER}';
+      DELETE FROM private.cart_lines WHERE session_id IN (SELECT session_id FROM private.table_carts WHERE merchant_id = '${merchantId}');`);
     const phone = await openPhone(locale);
     await phone.getByText(names.item).first().waitFor({ timeout: 30_000 });
     await addBurger(phone, names);
     // The kitchen runs out while the round is on its way: the store refuses it as it arrives.
-    await phone.route("**/db/v1/rpc/diner_submit_round", async (route) => {
+    await phone.route("**/db/v1/rpc/diner_send_cart", async (route) => {
       await sql(`UPDATE items SET is_available = false WHERE merchant_id = '${merchantId}' AND default_name = '${BURGER}';`);
       await route.continue();
     });

@@ -9,13 +9,18 @@ const verdict = (ok) => (ok ? "ok" : "MISSED");
 const WRITE_RUNS = 5;
 // The lowest of the runs must reach this share of one raw IndexedDB transaction.
 const WRITE_TARGET = 0.9;
+// VOREL_BENCH_ORDERS sets the store's orders (five lines each), to see how a full down-sync grows.
+const ORDERS = Number(process.env.VOREL_BENCH_ORDERS ?? 5000);
+const FULL_SYNC_TARGET_MS = 4000;
+// The last full down-sync in the page may take at most this multiple of the first.
+const REPEAT_TARGET = 1.2;
 
 async function main() {
   const env = stackEnv();
-  console.log("bench-sync: creating and seeding a store (2,000 items, 300 groups, 3,000 options, 200 tables, 5,000 orders, 25,000 lines)…");
+  console.log(`bench-sync: creating and seeding a store (2,000 items, 300 groups, 3,000 options, 200 tables, ${ORDERS.toLocaleString("en")} orders, ${(5 * ORDERS).toLocaleString("en")} lines)…`);
   const store = await createStore(env, "bench");
   const seedStart = performance.now();
-  await sql(seedSql(store.merchantId));
+  await sql(seedSql(store.merchantId, ORDERS));
   console.log(`bench-sync: seeded in ${fmt(performance.now() - seedStart)}; building the page and starting Chromium…`);
 
   const harness = await openHarness();
@@ -40,10 +45,13 @@ async function main() {
 
     const ratios = pairs.map((pair) => pair.ratio);
     const ratio = Math.min(...ratios);
+    const totals = pairs.map((pair) => pair.full.totalMs);
+    const repeat = totals.at(-1) / totals[0];
     console.log("");
     console.log("bench-sync results (Chromium, local stack)");
     console.log(`  local rows after full sync: ${JSON.stringify(full.counts)}`);
-    console.log(`  full down-sync, empty store → ready: ${fmt(full.totalMs)} (network ${fmt(full.networkMs)}, merge and other ${fmt(full.mergeAndOtherMs)}, write ${fmt(full.writeMs)})  target < 4000 ms: ${verdict(full.totalMs < 4000)}`);
+    console.log(`  full down-sync, empty store → ready: ${fmt(full.totalMs)} (network ${fmt(full.networkMs)}, merge and other ${fmt(full.mergeAndOtherMs)}, write ${fmt(full.writeMs)})  target < ${FULL_SYNC_TARGET_MS} ms: ${verdict(full.totalMs < FULL_SYNC_TARGET_MS)}`);
+    console.log(`  full down-syncs in one page: ${totals.map((ms) => ms.toFixed(0)).join(" / ")} ms, the last ${repeat.toFixed(2)}× the first  target ≤ ${REPEAT_TARGET}×: ${verdict(repeat <= REPEAT_TARGET)}`);
     console.log(`  write rate, first run: ${full.rowsPerSecond.toFixed(0)} rows/s (${full.rowsWritten} rows) vs one raw IndexedDB transaction ${raw.rowsPerSecond.toFixed(0)} rows/s (${raw.rows} rows in ${fmt(raw.ms)})`);
     console.log(`  write rate over ${WRITE_RUNS} runs: ${ratios.map((r) => `${r.toFixed(2)}×`).join(" ")}, lowest ${ratio.toFixed(2)}×  target ≥ ${WRITE_TARGET}×: ${verdict(ratio >= WRITE_TARGET)}`);
     console.log(`BENCH-ROW|sync write rate, lowest of ${WRITE_RUNS} full down-syncs|${ratio.toFixed(2)}x one raw IndexedDB transaction|>= ${WRITE_TARGET}x|${ratio >= WRITE_TARGET ? "PASS" : "MISS"}`);

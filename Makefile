@@ -44,7 +44,7 @@ bench-sync:
 bench-shell: deps
 	@npm run --silent build -w app
 	@[ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	@cmake --build build/release --target vorel-merchant vorel-bench-minimal-webview
+	@cmake --build build/release --target vorel-merchant vorel-bench-minimal-webview vorel-bench-minimal-console
 	@node tools/bench-shell/run.mjs
 
 # Gateway figures: 1,000 sockets over 50 stores, commit-to-socket delays, memory per socket.

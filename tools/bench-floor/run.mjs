@@ -1,5 +1,6 @@
 // Floor view figures in the desktop shell: a floor of 200 tables (VOREL_BENCH_TABLES), 50 of them with a diner's session open;
-// the floor's first render (warm: code and data already local), and the time from a table's status change
+// the floor's first render (warm: code and data already local; until every cell in view shows its tile),
+// and the time from a status change of an idle table in view
 // committed on the server to the floor view drawing it (p99 against 250 ms, once the console has settled
 // after its reload). Needs the local stack (`scripts/stack up`) and a built shell with the console
 // embedded; VOREL_SHELL_BINARY picks the build.
@@ -34,6 +35,36 @@ const DRAWN_AT = `
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   return performance.timeOrigin + performance.now();`;
 
+// The floor of all the tables is laid out and every cell of it in view shows its tile: the floor draws
+// only the rows in and near its view, so the tiles far below are not there to count.
+const FLOOR_IN_VIEW = `() => {
+  const floor = document.querySelector('[data-floor][data-floor-tables="TABLES"]');
+  if (!floor) return false;
+  const view = floor.parentElement.getBoundingClientRect();
+  const shown = [...floor.querySelectorAll("[data-table-tile]")].filter((tile) => {
+    const box = tile.getBoundingClientRect();
+    return box.bottom > view.top && box.top < view.bottom;
+  });
+  const columns = new Set(shown.map((tile) => tile.offsetLeft)).size;
+  return shown.length > 0 && shown.length >= Math.min(TABLES, columns * Math.floor(view.height / 220));
+}`;
+
+/** Scrolls the floor until the tile of `number` tops its view; answers the idle tables then wholly in view. */
+const SCROLL_TO = `
+  const [number] = args;
+  const view = document.querySelector("[data-floor]").parentElement;
+  const tile = () => document.querySelector('[data-table-tile="' + number + '"]');
+  while (!tile()) {
+    view.scrollTop += view.clientHeight;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+  tile().scrollIntoView({ block: "start" });
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const box = view.getBoundingClientRect();
+  return [...document.querySelectorAll('[data-table-tile][data-status="AVAILABLE"]')]
+    .filter((t) => { const r = t.getBoundingClientRect(); return r.top >= box.top && r.bottom <= box.bottom; })
+    .map((t) => t.dataset.tableTile);`;
+
 /** Flips an idle table between AVAILABLE and RESERVED; answers the server's clock at the change. */
 async function flip(merchantId, number, status) {
   const at = await sql(`UPDATE tables SET status = '${status}' WHERE merchant_id = '${merchantId}' AND table_number = '${number}'
@@ -47,7 +78,7 @@ async function main() {
   await fillFloor(env, store.merchantId);
   const { shell, harness, session } = await openShellSignedIn(env, store);
   try {
-    const allDrawn = `() => document.querySelectorAll('[data-table-tile]').length >= ${TABLES}`;
+    const allDrawn = FLOOR_IN_VIEW.replaceAll("TABLES", String(TABLES));
     await shell.goTo(session, "/tables");
     await shell.waitFor("the whole floor", () => session.execute(`return (${allDrawn})() || undefined`), 60_000);
 
@@ -61,10 +92,13 @@ async function main() {
     }
 
     await session.executeAsync(`while (document.documentElement.dataset.gateway !== "connected") await new Promise((r) => setTimeout(r, 50));`);
+    // The idle tables in view after the open ones, each flipped in turn.
+    const idle = await session.executeAsync(SCROLL_TO, `F${ACTIVE + 1}`);
+    if (idle.length === 0) throw new Error("no idle table in view to flip");
     const changes = [];
     for (let i = 0; i < WARMUP + CHANGES; i++) {
-      const number = `F${ACTIVE + 1 + (i % (TABLES - ACTIVE))}`;
-      const status = Math.floor(i / (TABLES - ACTIVE)) % 2 === 0 ? "RESERVED" : "AVAILABLE";
+      const number = idle[i % idle.length];
+      const status = Math.floor(i / idle.length) % 2 === 0 ? "RESERVED" : "AVAILABLE";
       const drawn = session.executeAsync(DRAWN_AT, `[data-table-tile="${number}"][data-status="${status}"]`);
       const committed = await flip(store.merchantId, number, status);
       changes.push((await drawn) - committed);

@@ -1,7 +1,8 @@
-// make bench-shell: cold starts of the desktop shell and of a minimal WebKitGTK program under one
-// Xvfb display, in turn. Prints time to first paint and where it goes, idle PSS of each process
-// tree, and for the shell the times to `set_complete` and to the main window shown, and the
-// stripped size.
+// make bench-shell: cold starts of the desktop shell and of two minimal WebKitGTK programs under one
+// Xvfb display, in turn: one showing a heading, and one showing the shell's own windows and pages from
+// the same embedded assets without the shell's work, which isolates the shell's cost. Prints time to
+// first paint and where it goes, the console's first paint, idle PSS of each process tree, and for the
+// shell the times to `set_complete` and to the main window shown, and the stripped size.
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -13,11 +14,14 @@ const build = process.env.VOREL_BENCH_BUILD ?? join(root, "build/release");
 const programs = {
   shell: join(build, "src/lib/vorel-merchant"),
   minimal: join(build, "tools/bench-shell/vorel-bench-minimal-webview"),
+  console: join(build, "tools/bench-shell/vorel-bench-minimal-console"),
 };
 const RUNS = Number(process.env.VOREL_BENCH_RUNS ?? 5);
 const IDLE_MS = Number(process.env.VOREL_BENCH_IDLE_MS ?? 30_000);
 // Both the first paint and the idle memory must stay within this multiple of the minimal program.
 const TARGET_RATIO = 1.1;
+// Against the program showing the same pages, the shell's own cost may add this much.
+const TARGET_SAME_PAGES = 1.05;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the traces
 
@@ -62,6 +66,7 @@ async function coldStart(name, env, home, run, measureMemory) {
   const child = spawn(programs[name], ["--trace", trace], { env: runEnv, stdio: "ignore" });
   const result = { paint: (await waitForEvent(trace, "first-paint")) - spawnedAt };
   result.phases = paintPhases(readTrace(trace), spawnedAt);
+  if (name !== "minimal") result.consolePaint = (await waitForEvent(trace, "first-paint main")) - spawnedAt;
   if (name === "shell") {
     result.setComplete = (await waitForEvent(trace, "command set_complete")) - spawnedAt;
     result.mainShown = (await waitForEvent(trace, "main-shown")) - spawnedAt;
@@ -89,10 +94,10 @@ async function main() {
   await sleep(1000);
   const wm = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
   await sleep(500);
-  const results = { shell: [], minimal: [] };
+  const results = { shell: [], minimal: [], console: [] };
   try {
     for (let run = 0; run < RUNS; run++) {
-      for (const name of ["minimal", "shell"]) {
+      for (const name of ["minimal", "console", "shell"]) {
         results[name].push(await coldStart(name, env, home, run, run === 0));
         process.stdout.write(".");
       }
@@ -105,18 +110,22 @@ async function main() {
   const stripped = join(home, "vorel-merchant.stripped");
   copyFileSync(programs.shell, stripped);
   execFileSync("strip", [stripped]);
-  const paint = { shell: median(results.shell.map((r) => r.paint)), minimal: median(results.minimal.map((r) => r.paint)) };
-  const pss = { shell: results.shell[0].pssKiB, minimal: results.minimal[0].pssKiB };
+  const medianOf = (field) => Object.fromEntries(Object.entries(results).map(([name, runs]) => [name, median(runs.map((r) => r[field]))]));
+  const paint = medianOf("paint");
+  const consolePaint = medianOf("consolePaint");
+  const pss = Object.fromEntries(Object.entries(results).map(([name, runs]) => [name, runs[0].pssKiB]));
   console.log(`bench-shell: ${RUNS} cold starts each, medians; PSS after ${IDLE_MS / 1000} s idle (process + web processes)`);
   console.log(`  minimal program: first paint ${fmt(paint.minimal)}, PSS ${(pss.minimal / 1024).toFixed(1)} MiB`);
   console.log(`  shell:           first paint ${fmt(paint.shell)}, PSS ${(pss.shell / 1024).toFixed(1)} MiB`);
+  console.log(`  same pages without the shell: first paint ${fmt(paint.console)}, console's first paint ${fmt(consolePaint.console)}, PSS ${(pss.console / 1024).toFixed(1)} MiB`);
+  console.log(`  shell:                        first paint ${fmt(paint.shell)}, console's first paint ${fmt(consolePaint.shell)}, PSS ${(pss.shell / 1024).toFixed(1)} MiB`);
   console.log(`  shell: set_complete ${fmt(median(results.shell.map((r) => r.setComplete)))}, main window shown ${fmt(median(results.shell.map((r) => r.mainShown)))} after start`);
   console.log(`  shell: stripped executable with embedded assets ${(statSync(stripped).size / 1024).toFixed(0)} KiB`);
-  for (const name of ["minimal", "shell"]) {
+  for (const name of ["minimal", "console", "shell"]) {
     const phases = PHASES.map((phase, i) => `${phase} ${fmt(median(results[name].map((r) => r.phases[i])))}`);
     console.log(`  ${name} first paint by phase, medians: ${phases.join(", ")}`);
   }
-  for (const name of ["minimal", "shell"]) {
+  for (const name of ["minimal", "console", "shell"]) {
     const parts = results[name][0].processes.map((p) => `${p.name} ${(p.pss / 1024).toFixed(1)} (anon ${(p.anon / 1024).toFixed(1)})`);
     console.log(`  ${name} PSS by process, MiB: ${parts.join(", ")}`);
   }
@@ -125,6 +134,11 @@ async function main() {
   console.log(`  ratios: first paint ${paintRatio.toFixed(2)}x, PSS ${pssRatio.toFixed(2)}x (targets <= ${TARGET_RATIO.toFixed(2)}x)`);
   console.log(`BENCH-ROW|shell idle PSS, process and web processes|${pssRatio.toFixed(2)}x the minimal program|<= ${TARGET_RATIO.toFixed(2)}x|${pssRatio <= TARGET_RATIO ? "PASS" : "MISS"}`);
   console.log(`BENCH-ROW|shell first paint, median of ${RUNS}|${paintRatio.toFixed(2)}x the minimal program|<= ${TARGET_RATIO.toFixed(2)}x|${paintRatio <= TARGET_RATIO ? "PASS" : "MISS"}`);
+  const samePss = pss.shell / pss.console;
+  const samePaint = consolePaint.shell / consolePaint.console;
+  console.log(`  the shell's own cost, against the same pages: first paint ${(paint.shell / paint.console).toFixed(2)}x, console's first paint ${samePaint.toFixed(2)}x (both after the splash's minimum), PSS ${samePss.toFixed(2)}x (targets <= ${TARGET_SAME_PAGES.toFixed(2)}x)`);
+  console.log(`BENCH-ROW|shell idle PSS against the same pages without the shell|${samePss.toFixed(2)}x|<= ${TARGET_SAME_PAGES.toFixed(2)}x|${samePss <= TARGET_SAME_PAGES ? "PASS" : "MISS"}`);
+  console.log(`BENCH-ROW|shell console's first paint against the same pages, median of ${RUNS}|${samePaint.toFixed(2)}x|<= ${TARGET_SAME_PAGES.toFixed(2)}x|${samePaint <= TARGET_SAME_PAGES ? "PASS" : "MISS"}`);
   rmSync(home, { recursive: true, force: true });
 }
 

@@ -1,7 +1,9 @@
 // Seeds a large store for the sync benchmark. Rows are written with triggers off so their updated_at
 // lies ten minutes and more in the past, as for a store whose data was written before the console starts.
-export function seedSql(merchantId) {
+// The orders spread over the same 41 hours whatever their number, inside the console's two-day window.
+export function seedSql(merchantId, orders = 5000) {
   const m = `'${merchantId}'::uuid`;
+  const spacing = `${Math.floor(150_000_000 / orders)} * interval '1 ms'`;
   return `
 BEGIN;
 SET LOCAL session_replication_role = replica;
@@ -37,9 +39,9 @@ INSERT INTO public.orders (id, merchant_id, table_number, order_number, status, 
                            business_date, created_at, updated_at)
 SELECT gen_random_uuid(), ${m}, 'B' || (1 + g % 200), 'BENCH-' || g,
        (ARRAY['PENDING', 'CONFIRMED', 'COMPLETED', 'CANCELLED'])[1 + g % 4], g % 4 = 2, 22.5, 2.25, 24.75,
-       (now() - interval '10 minutes' - g * interval '30 seconds')::date,
-       now() - interval '10 minutes' - g * interval '30 seconds', now() - interval '10 minutes' - g * interval '30 seconds'
-FROM generate_series(1, 5000) g;
+       (now() - interval '10 minutes' - g * ${spacing})::date,
+       now() - interval '10 minutes' - g * ${spacing}, now() - interval '10 minutes' - g * ${spacing}
+FROM generate_series(1, ${orders}) g;
 
 INSERT INTO public.order_items (order_id, item_name, quantity, unit_price, line_total, submission_round, submitted_at, created_at, updated_at)
 SELECT o.id, 'Bench item ' || l, 1 + l % 2, 4.5, 4.5 * (1 + l % 2), 1, o.created_at, o.created_at, o.updated_at

@@ -2,7 +2,7 @@ import { isOnline, nowIso } from "../util/env";
 import { readBookmark, writeLastRefresh } from "./bookmarks";
 import { PullChanges } from "./changes";
 import { LAST_REFRESH, REFRESH_THROTTLE_MS } from "./constants";
-import { pullBaseData, pullOperationalData, type PullRun } from "./pull";
+import { pullAll, pullBaseData, pullOperationalData, type PullRun } from "./pull";
 
 export interface PullOptions {
   force?: boolean;
@@ -30,8 +30,7 @@ async function pullWith(merchantId: string, fullRefresh: boolean, steps: (run: P
 }
 
 async function completePull(run: PullRun): Promise<void> {
-  await pullBaseData(run);
-  await pullOperationalData(run);
+  await pullAll(run);
   await writeLastRefresh(nowIso());
 }
 
@@ -46,7 +45,7 @@ async function exclusive<T>(work: () => Promise<T>): Promise<T> {
   }
 }
 
-/** The complete down-sync: base data, then operational data; at most once a minute unless forced. */
+/** The complete down-sync: base and operational data; at most once a minute unless forced. */
 export async function fetchRemoteChanges(merchantId: string, options: PullOptions = {}): Promise<void> {
   if (!merchantId || !isOnline() || running) return;
   try {

@@ -37,6 +37,15 @@ const sameCopy = (local: BaseRecord | undefined, row: BaseRecord) =>
 const alreadyStored = (local: BaseRecord | undefined, next: BaseRecord) =>
   sameCopy(local, next) && JSON.stringify(local) === JSON.stringify(next);
 
+/**
+ * The stored copies of the rows with these ids. A table that holds nothing, as on a first fill, is not
+ * asked for each: a thousand lookups that all miss cost the page's thread as much as the writes.
+ */
+async function storedCopies<T>(table: Table<T, string>, ids: string[]): Promise<(T | undefined)[]> {
+  const holdsAny = (await table.limit(1).primaryKeys()).length > 0;
+  return holdsAny ? table.bulkGet(ids) : ids.map(() => undefined);
+}
+
 /** Merges a pulled batch: removed rows are deleted, others stored unless the local copy is newer. */
 export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord[]): Promise<MergeOutcome> {
   const incoming = rows.filter((row) => row && row.id);
@@ -44,7 +53,7 @@ export async function mergeRows(table: LocalTableName, rows: readonly BaseRecord
   const db = getDb();
   const target = localTable(db, table);
   return db.transaction("rw", target, async () => {
-    const locals = await target.bulkGet(incoming.map((row) => row.id));
+    const locals = await storedCopies(target, incoming.map((row) => row.id));
     const puts: BaseRecord[] = [];
     const deletes: string[] = [];
     const outcome: MergeOutcome = { changed: 0, added: [] };
@@ -93,7 +102,7 @@ export async function mergeOrders(rows: readonly Order[]): Promise<OrderMergeOut
   if (incoming.length === 0) return { ...NOTHING, grown: [], readied: [] };
   const db = getDb();
   return db.transaction("rw", db.orders, async () => {
-    const locals = await db.orders.bulkGet(incoming.map((row) => row.id));
+    const locals = await storedCopies(db.orders, incoming.map((row) => row.id));
     const outcome: OrderMergeOutcome = { changed: 0, added: [], grown: [], readied: [] };
     const puts: Order[] = [];
     incoming.forEach((row, i) => {

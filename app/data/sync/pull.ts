@@ -178,3 +178,8 @@ export async function pullOperationalData(run: PullRun): Promise<void> {
     ),
   ]);
 }
+
+/** Base and operational data at once: the orders' pages then arrive while the base rows are stored. */
+export function pullAll(run: PullRun): Promise<void> {
+  return settleAll([pullBaseData(run), pullOperationalData(run)]);
+}

@@ -48,9 +48,10 @@ afterEach(cleanup);
 
 describe("floor view", () => {
   it("redraws only the tile of the table that changed, however large the floor", () => {
-    floor.tables = Array.from({ length: 40 }, (_, i) => table(i));
+    floor.tables = Array.from({ length: 1000 }, (_, i) => table(i));
     render(<MemoryRouter><FloorPage isActive /></MemoryRouter>);
-    expect(document.querySelectorAll("[data-table-tile]")).toHaveLength(40);
+    // Nothing laid out: the view counts on the window's 768 px, so the rows in it and a view's more below.
+    expect(document.querySelectorAll("[data-table-tile]")).toHaveLength(7 * 4);
 
     drawn.outlines = 0;
     reload((_, i) => (i === 7 ? { status: "RESERVED", detailedStatus: "RESERVED" } : {}));
@@ -60,6 +61,20 @@ describe("floor view", () => {
     drawn.outlines = 0;
     reload();
     expect(drawn.outlines).toBe(0);
+  });
+
+  it("draws the rows in and near its view as it scrolls, on a floor as tall as all its tables", () => {
+    floor.tables = Array.from({ length: 1000 }, (_, i) => table(i));
+    render(<MemoryRouter><FloorPage isActive /></MemoryRouter>);
+    const view = document.querySelector<HTMLElement>("[data-floor]")!.parentElement!;
+    Object.defineProperty(view, "clientHeight", { value: 660 });
+    Object.defineProperty(view, "scrollTop", { value: 22_000 });
+    fireEvent.scroll(view);
+    // Row 99 tops the view; one view's height, three rows, more either side: rows 96 to 105.
+    const tiles = [...document.querySelectorAll<HTMLElement>("[data-table-tile]")].map((tile) => tile.dataset.tableTile);
+    expect(tiles).toHaveLength(40);
+    expect([tiles[0], tiles.at(-1)]).toEqual(["T384", "T423"]);
+    expect(document.querySelector<HTMLElement>("[data-floor]")!.style.height).toBe(`${80 + 250 * 220}px`);
   });
 
   it("opens a tile's table after the floor reloaded, and marks it alone as chosen", () => {

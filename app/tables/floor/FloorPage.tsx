@@ -4,7 +4,7 @@ import { Plus, RefreshCw, ScanLine, Table2 } from "lucide-react";
 import { cx, LoadingBlock, toastStore, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useTables, type TableView } from "../../data";
 import { sessionDuration } from "../model/duration";
-import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "../model/floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, rowsInView, sectionsOf } from "../model/floorLayout";
 import { reuseUnchanged } from "../model/rowReuse";
 import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../model/status";
 import { FloorPanel } from "./FloorPanel";
@@ -86,34 +86,53 @@ function SectionSwitch({ sections, chosen, onChoose }: { sections: string[]; cho
   );
 }
 
-/** The width of the element, followed as the window or the side panel changes it. */
-function useWidth(): [React.RefObject<HTMLDivElement | null>, number] {
+interface ViewBox {
+  width: number;
+  height: number;
+  scrollTop: number;
+}
+
+/** The scrolling view's size and scroll, followed as the window, the side panel or a scroll changes them. */
+function useViewBox(): [React.RefObject<HTMLDivElement | null>, ViewBox] {
   const view = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(0);
+  const [box, setBox] = useState<ViewBox>({ width: 0, height: 0, scrollTop: 0 });
   useEffect(() => {
     const element = view.current;
     if (!element) return;
-    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    const measure = () => {
+      const next = { width: element.clientWidth, height: element.clientHeight, scrollTop: element.scrollTop };
+      setBox((box) => (box.width === next.width && box.height === next.height && box.scrollTop === next.scrollTop ? box : next));
+    };
+    const observer = new ResizeObserver(measure);
     observer.observe(element);
-    setWidth(element.clientWidth);
-    return () => observer.disconnect();
+    element.addEventListener("scroll", measure, { passive: true });
+    measure();
+    return () => {
+      observer.disconnect();
+      element.removeEventListener("scroll", measure);
+    };
   }, []);
-  return [view, width];
+  return [view, box];
 }
 
+/** The floor's cells, with only the rows in and near the view drawn. A hidden tab measures no height
+ * and counts on the window's. */
 function Floor({ tables, selectedId, onOpen }: { tables: FloorTable[]; selectedId?: string; onOpen: (t: FloorTable) => void }) {
-  const [view, viewWidth] = useWidth();
-  const columns = floorColumns(viewWidth);
-  const size = floorSize(tables.length, columns, viewWidth);
+  const [view, box] = useViewBox();
+  const columns = floorColumns(box.width);
+  const size = floorSize(tables.length, columns, box.width);
+  const { first, end } = rowsInView(tables.length, box.scrollTop, box.height || window.innerHeight, columns, box.width);
+  const offset = first * columns;
   return (
     <div ref={view} className="min-h-0 flex-1 overflow-auto">
       <div
         data-floor
+        data-floor-tables={tables.length}
         className="relative bg-[radial-gradient(circle,rgb(148_163_184/0.35)_1px,transparent_1px)] [background-size:24px_24px]"
         style={{ width: size.width, height: size.height }}
       >
-        {tables.map((table, i) => (
-          <FloorTile key={table.id} table={table} position={cellPosition(i, columns, viewWidth)} selected={table.id === selectedId} onOpen={onOpen} />
+        {tables.slice(offset, end * columns).map((table, i) => (
+          <FloorTile key={table.id} table={table} position={cellPosition(offset + i, columns, box.width)} selected={table.id === selectedId} onOpen={onOpen} />
         ))}
       </div>
     </div>

@@ -47,7 +47,7 @@ function ReadyMarker() {
 
 /** One table on the floor: its outline in the status colour, chairs, number, chip and seats. No blurred
  * shadows: without a GPU they are redrawn for every tile on each repaint of the floor. Memoised: a
- * change to one table redraws its tile alone, and tiles out of view skip layout and paint. */
+ * change to one table redraws its tile alone, and drawn tiles out of view skip layout and paint. */
 export const FloorTile = memo(function FloorTile({ table, position, selected, onOpen }: {
   table: FloorTable;
   position: Readonly<{ left: number; top: number }>;

@@ -39,6 +39,19 @@ export function floorSize(n: number, columns = FLOOR_COLUMNS, viewWidth = 0): { 
   return { width: viewWidth > 0 ? width : Math.max(800, width), height: Math.max(600, origin * 2 + rows * CELL.height) };
 }
 
+/**
+ * The rows of cells to draw for a view scrolled to `scrollTop` and `viewHeight` high, as [first, end):
+ * those in view and one view's height more above and below, so that a scroll seldom shows an empty
+ * cell. A floor of a thousand tables then draws a few dozen tiles, and mounting it stays cheap.
+ */
+export function rowsInView(n: number, scrollTop: number, viewHeight: number, columns = FLOOR_COLUMNS, viewWidth = 0): { first: number; end: number } {
+  const origin = originFor(columns, viewWidth);
+  const rows = Math.ceil(n / columns);
+  const first = Math.max(0, Math.floor((scrollTop - viewHeight - origin) / CELL.height));
+  const end = Math.min(rows, Math.ceil((scrollTop + 2 * viewHeight - origin) / CELL.height));
+  return { first: Math.min(first, end), end };
+}
+
 /** The distinct named sections, sorted as text. */
 export const sectionsOf = (tables: readonly PosTable[]): string[] =>
   [...new Set(tables.map((t) => String(t.local ?? "")).filter((s) => s !== ""))].sort();

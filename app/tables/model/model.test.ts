@@ -3,7 +3,7 @@ import { phonesMayNotReach } from "./dinerReach";
 import type { TableView } from "../../data";
 import { dinerLink, shownLink } from "./dinerLink";
 import { sessionDuration } from "./duration";
-import { cellPosition, floorColumns, floorSize, legendCounts, sectionsOf } from "./floorLayout";
+import { cellPosition, floorColumns, floorSize, legendCounts, rowsInView, sectionsOf } from "./floorLayout";
 import { reuseUnchanged, sameRow } from "./rowReuse";
 import { chairsFor, tableShape, type TableShape } from "./shapes";
 import { sheetFileName } from "./sheetName";
@@ -99,6 +99,17 @@ describe("floor", () => {
     expect(floorColumns(view)).toBe(columns);
     expect(floorSize(8, columns, view).width).toBe(width);
     expect(cellPosition(columns, columns, view)).toEqual({ left: margin, top: margin + 220 });
+  });
+
+  it.each([
+    // tables, scroll, view height, first row, end row
+    [1000, 0, 660, 0, 6],
+    [1000, 22_000, 660, 96, 106],
+    [1000, 54_420, 660, 244, 250],
+    [3, 0, 660, 0, 1],
+    [0, 0, 660, 0, 0],
+  ])("of %i tables scrolled to %i in a view %i high draws rows %i to %i, a view's height either side", (n, top, height, first, end) => {
+    expect(rowsInView(n, top, height)).toEqual({ first, end });
   });
 
   it("lists named sections and counts the legend over the shown tables", () => {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "page/page_scripts.hpp"
+#include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/bridge_transport.hpp"
 #include "platform/gtk/ui_thread.hpp"
 #include "platform/media_permission.hpp"
@@ -19,8 +20,6 @@ namespace vorel::platform {
 
 namespace {
 
-constexpr const char* kScheme = "vorel";
-constexpr const char* kOrigin = "vorel://app";
 constexpr int kResizeBorder = 6;
 
 struct PointerPress {
@@ -52,34 +51,6 @@ void make_private_dir(const std::filesystem::path& dir) {
   // The web view keeps the signed-in session and the offline database here: user-only access.
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
-}
-
-void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& table = *static_cast<const assets::AssetTable*>(data);
-  gchar* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
-  const std::string request_path = path != nullptr ? path : "/";
-  g_free(path);
-  auto result = assets::serve_asset(table, request_path.empty() ? "/" : request_path);
-  if (auto* message = std::get_if<std::string>(&result)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message->c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  auto& asset = std::get<assets::ServedAsset>(result);
-  const auto size = static_cast<gint64>(asset.bytes.size());
-  auto* bytes = new std::vector<std::uint8_t>(std::move(asset.bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-      bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset.content_type).c_str());
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(body);
 }
 
 // The console's own pages may use the camera (scan page) and list media devices; nothing else.
@@ -159,10 +130,7 @@ class GtkPlatform final : public ShellPlatform {
                                                  "base-cache-directory", settings.cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_register_uri_scheme(context_, kScheme, serve_request, &parts_.assets, nullptr);
-    auto* security = webkit_web_context_get_security_manager(context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    gtk::register_asset_scheme(context_, parts_.assets);
     g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
     if (settings.automation) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -192,7 +160,7 @@ class GtkPlatform final : public ShellPlatform {
     gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
     gtk_widget_show(GTK_WIDGET(w.view));
     connect_window_signals(w);
-    const std::string url = std::string(kOrigin) + (spec.page.starts_with('/') ? "" : "/") + spec.page;
+    const std::string url = gtk::app_url(spec.page);
     parts_.trace.mark("load-started " + w.label);
     webkit_web_view_load_uri(w.view, url.c_str());
     if (spec.visible) {

@@ -51,10 +51,10 @@ describe("upgrading a store in place", () => {
 
     const db = new OfflineDatabase("VorelOfflineDB", { indexedDB, IDBKeyRange });
     await db.open();
-    expect(db.verno).toBe(11);
+    expect(db.verno).toBe(12);
     expect(await db.orders.get("o1")).toMatchObject({ status: "PENDING", order_items: [{ id: "l1" }] });
     expect(await db.syncQueue.count()).toBe(1);
-    expect(await db.orders.where("[merchant_id+status]").equals(["m", "PENDING"]).count()).toBe(1);
+    expect(await db.orders.where("updated_at").equals("2026-03-14T10:00:00Z").count()).toBe(1);
     expect(await db.modifierOptions.get("mo1")).toBeDefined();
     await db.syncMetadata.put({ domain: "orders", last_sync_at: "2026-03-14T10:00:00Z" });
     expect(await db.owedWork.count()).toBe(0);

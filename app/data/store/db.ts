@@ -70,6 +70,8 @@ export class OfflineDatabase extends Dexie {
     // Everything owed in one table, resumed by one loop; what the three tables above held moves into it.
     this.version(10).stores({ owedWork: "id, [merchant_id+created_at]" }).upgrade(moveLegacyOwedWork);
     this.version(11).stores({ owedPrints: null, failedReceipts: null, owedPayments: null });
+    // Orders are read by store and day and pruned by age only; each further index cost every down-sync its writes.
+    this.version(12).stores({ orders: "id, updated_at, [merchant_id+created_at]" });
     this.use({ stack: "dbcore", name: "strictQueueDurability", create: strictQueueDurability });
   }
 }

@@ -222,7 +222,8 @@ BEGIN
     SELECT item.base_price + coalesce(sum((m->>'price_adjustment')::numeric), 0) INTO unit
     FROM jsonb_array_elements(modifiers) m;
     IF unit < 0 THEN
-      PERFORM private.reject(format('Line %s: the chosen options make "%s" cost less than nothing', n, item.default_name));
+      PERFORM private.reject(format('Line %s: the chosen options make "%s" cost less than nothing', n, item.default_name),
+                             'line_price_negative', jsonb_build_object('line', n, 'item', item.default_name));
     END IF;
     note := nullif(btrim(coalesce(entry->>'special_instructions', entry->>'notes', '')), '');
     IF length(note) > 500 THEN
@@ -337,7 +338,8 @@ BEGIN
     IF chosen IS NOT NULL AND NOT EXISTS (
          SELECT 1 FROM public.merchants m, jsonb_array_elements(m.courses) s
           WHERE m.id = p_merchant_id AND s->>'id' = chosen) THEN
-      PERFORM private.reject(format('Line %s: "%s" is not one of this store''s courses', n, left(chosen, 60)));
+      PERFORM private.reject(format('Line %s: "%s" is not one of this store''s courses', n, left(chosen, 60)),
+                             'course_not_found', jsonb_build_object('line', n));
     END IF;
     lines := lines || jsonb_build_array(priced->(n - 1) || jsonb_build_object('course_id', chosen));
   END LOOP;

@@ -11,7 +11,7 @@ describe("message catalogue", () => {
   const englishKeys = Object.keys(enUS);
 
   it("has the full key set, every text non-empty, in all three languages", () => {
-    expect(englishKeys).toHaveLength(1404);
+    expect(englishKeys).toHaveLength(1405);
     for (const [code, table] of Object.entries(TABLES)) {
       expect(Object.keys(table), code).toEqual(englishKeys);
       const empty = englishKeys.filter((key) => !table[key]?.trim());

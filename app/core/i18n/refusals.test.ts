@@ -34,6 +34,7 @@ describe("a refusal in the reader's language", () => {
     ["fr-FR", { message: "Table T2 is not free", code: "table_not_free", params: { table: "Table T2" } }, "La Table T2 n'est pas libre"],
     ["zh-CN", { message: "Table 5 has a payment on its order; settle it before merging", code: "table_has_payment", params: { table: "5" } },
       "5 号桌的订单已有付款，请先结清再合并"],
+    ["zh-CN", { message: "Table B2 has an open session and cannot be reserved", code: "table_in_use", params: { table: "B2" } }, "B2 号桌已有客人就座，无法预订"],
     ["zh-CN", { message: "A pending order has nothing in the kitchen", code: "order_not_in_kitchen", params: { status: "PENDING" } }, "该订单待确认，厨房中没有它的菜品"],
   ] as [string, Refusal, string][])("staff read %s: %j", async (language, refusal, shown) => {
     const i18n = await import("./i18n");

@@ -29,7 +29,8 @@ BEGIN
      AND (NEW.current_session_id IS NOT NULL
           OR EXISTS (SELECT 1 FROM public.table_sessions s WHERE s.table_id = NEW.id AND s.ended_at IS NULL)) THEN
     RAISE EXCEPTION 'Table % has an open session and cannot be reserved', NEW.table_number
-      USING ERRCODE = 'P0001';
+      USING ERRCODE = 'P0001',
+            DETAIL = jsonb_build_object('code', 'table_in_use', 'params', jsonb_build_object('table', NEW.table_number))::text;
   END IF;
   RETURN NEW;
 END $$;

@@ -4,7 +4,7 @@ export { getCurrencySymbol, MERCHANT_CHANGED_EVENT, useCurrencySymbol } from "./
 export { accountRegion, readStoredRegion, regionStoreDefaults, type StoreDefaults } from "./config/regions";
 export { formatStoreTime, storeZone, useStoreZone, validZone, type TimeStyle } from "./config/storeTime";
 export { interpolate, translate, useI18n } from "./i18n/i18n";
-export { refusalOf, refusalText, type Refusal } from "./i18n/refusals";
+export { refusalOf, refusalOfAnswer, refusalText, type Refusal } from "./i18n/refusals";
 export { tableLabel } from "./i18n/tableLabel";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";

@@ -3,6 +3,7 @@
 import { WebSocket as NodeWebSocket } from "undici";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { backendReachability, createBackendClient, memoryStorage, type BackendClient } from "../core/backend";
+import { setLanguage } from "../core/i18n/i18n";
 import { startGateway } from "./live/GatewayClient";
 import { api } from "./service/api";
 import type { OfflineDatabase } from "./store/db";
@@ -224,18 +225,23 @@ describe("up-sync against the stack", SLOW, () => {
     expect(await serverLines()).toBe(before + 1);
   });
 
-  it("a transition the server refuses leaves the queue and restores the server's copy", async () => {
+  it("a transition the server refuses leaves the queue and restores the server's copy, told in the reader's language", async () => {
     const order = await pulledOrder();
     await store.client.rpc("cancel_order", { p_order_id: order.id, p_reason: "diner left" });
     const refused: string[] = [];
     const stop = onChangeRefused((r) => refused.push(r.message));
+    await setLanguage("fr-FR");
 
-    await api.updateOrderStatus(order.id, "CONFIRMED");
-    await queueEmpty();
-    stop();
+    try {
+      await api.updateOrderStatus(order.id, "CONFIRMED");
+      await queueEmpty();
+    } finally {
+      stop();
+      await setLanguage("en-US");
+    }
 
     expect(await db.orders.get(order.id)).toMatchObject({ status: "CANCELLED", sync_status: "SYNCED" });
-    expect(refused).toEqual([expect.stringContaining("CANCELLED")]);
+    expect(refused).toEqual(["Impossible de passer une commande de ANNULÉE à CONFIRMÉE"]);
   });
 });
 

@@ -132,6 +132,22 @@ TEST_F(DataApi, RefusalsAreStructured400s) {
   EXPECT_EQ(api.call("POST", "/db/v1/query", nullptr, store->token(), {{"content-type", "application/json"}}).status, 400);
 }
 
+TEST_F(DataApi, ATriggersCodedRefusalCarriesItsCodeAndParameters) {
+  create_order();
+  const json table = first_table();
+  const std::string number = api.query(store->token(), {{"table", "tables"}, {"columns", {"table_number"}}, {"single", "one"},
+                                                        {"where", {{{"col", "id"}, {"op", "eq"}, {"value", table["id"]}}}}})
+                                 .json()["data"]["table_number"];
+  const auto r = api.query(store->token(), {{"op", "update"}, {"table", "tables"}, {"values", {{"status", "RESERVED"}}},
+                                            {"where", {{{"col", "id"}, {"op", "eq"}, {"value", table["id"]}}}}});
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(r.json()["error"]["message"], "Table " + number + " has an open session and cannot be reserved");
+  EXPECT_EQ(r.json()["error"]["details"], json({{"code", "table_in_use"}, {"params", {{"table", number}}}}));
+  // An error without a code has no details.
+  const auto plain = api.query(store->token(), {{"table", "orders"}, {"columns", {"nope"}}});
+  EXPECT_FALSE(plain.json()["error"].contains("details")) << plain.body;
+}
+
 TEST_F(DataApi, IdempotencyKeyRunsACallOnce) {
   const std::string key = "entry-" + unique_email("idem");
   const json first = create_order({{"idempotency-key", key}});

@@ -17,6 +17,7 @@ vorel_add_gtest(vorel_sql_tests
     ${CMAKE_CURRENT_LIST_DIR}/sql_courses_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_shares_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sql_definitions_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sql_staff_refusals_test.cpp
   LIBS vorel_server PostgreSQL::PostgreSQL nlohmann_json::nlohmann_json)
 target_compile_definitions(vorel_sql_tests PRIVATE VOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 

@@ -383,7 +383,9 @@ TEST_F(Square, TerminalNotificationsPayOnceAndOnlyWhenSigned) {
   EXPECT_EQ(paid_count(), 1);
   EXPECT_EQ(admin.exec("SELECT paid::text || method FROM public.orders o JOIN public.payments p ON p.order_id = o.id WHERE o.id = $1",
                        {order}).get(0, 0), "trueTERMINAL_PAY");
-  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "This order is already paid");
+  const json refused = call(a, "push-order-to-square", {{"order_id", order}});
+  EXPECT_EQ(refused["error"], "This order is already paid");
+  EXPECT_EQ(refused["code"], "order_already_paid");
 }
 
 TEST_F(Square, RetriesACheckoutUnderItsAttemptsKeyOnly) {
@@ -495,7 +497,9 @@ TEST_F(Square, TheCounterWaitsForAPendingTerminalAndALateCardIsAnOverpaymentToRe
   const json checkout = standin("state")["checkouts"][0];
   EXPECT_EQ(checkout["amount_money"]["amount"].get<long long>(), total - 10 + 50);
   EXPECT_EQ(std::llround(std::stod(order_field("terminal_due")) * 100), total + 40);
-  EXPECT_EQ(call(a, "push-order-to-square", {{"order_id", order}})["error"], "A terminal checkout is already waiting for the card on this order");
+  const json again = call(a, "push-order-to-square", {{"order_id", order}});
+  EXPECT_EQ(again["error"], "A terminal checkout is already waiting for the card on this order");
+  EXPECT_EQ(again["code"], "terminal_checkout_pending");
 
   const auto cash = [&] { return api.rpc(a.token(), "process_order_payment", {{"p_order_id", order}, {"p_method", "CASH"}}).json(); };
   const json held = cash();
@@ -505,7 +509,9 @@ TEST_F(Square, TheCounterWaitsForAPendingTerminalAndALateCardIsAnOverpaymentToRe
   const json cancelled = call(a, "cancel-terminal-checkout", {{"order_id", order}});
   ASSERT_EQ(cancelled["success"], true) << cancelled.dump();
   EXPECT_EQ(order_field("terminal_due"), "null");
-  EXPECT_EQ(call(a, "cancel-terminal-checkout", {{"order_id", order}})["error"], "No terminal checkout is waiting on this order");
+  const json none = call(a, "cancel-terminal-checkout", {{"order_id", order}});
+  EXPECT_EQ(none["error"], "No terminal checkout is waiting on this order");
+  EXPECT_EQ(none["code"], "no_terminal_checkout");
   ASSERT_EQ(cash()["success"], true);
 
   // The guest's card went through on the device all the same: staff are shown what to refund, once.

@@ -63,6 +63,9 @@ describe("answers are values, never exceptions", () => {
       { message: "The server cannot be reached. Check the network connection and try again.", code: "NETWORK_ERROR", status: 0 }],
     ["backend error object", () => Response.json({ error: { message: "denied", code: "42501", status: 403 } }, { status: 403 }), { message: "denied", code: "42501", status: 403 }],
     ["non-JSON failure", () => new Response("Bad Gateway", { status: 502 }), { message: "Bad Gateway", status: 502 }],
+    ["refusal coded in its details, worded by its code",
+      () => Response.json({ error: { message: "Table 5 has an open session and cannot be reserved", code: "P0001", status: 400, details: { code: "table_in_use", params: { table: "5" } } } }, { status: 400 }),
+      { message: "Table 5 has diners seated and cannot be reserved", code: "P0001", status: 400 }],
   ])("%s", async (_label, answer, error) => {
     const { client } = clientWith(answer as () => Promise<Response>);
     expect(await client.from("orders").select()).toMatchObject({ data: null, error });

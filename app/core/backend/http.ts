@@ -1,4 +1,5 @@
 import { translate } from "../i18n/i18n";
+import { refusalText } from "../i18n/refusals";
 import type { BackendError, BackendResult } from "./types";
 
 export type FetchLike = typeof fetch;
@@ -33,12 +34,20 @@ function parseJson(text: string): unknown {
   }
 }
 
+/** A refusal the backend coded in the error's details ({code, params}), worded in the reader's language. */
+function worded(error: BackendError): BackendError {
+  const details = error.details as { code?: unknown; params?: unknown } | null | undefined;
+  if (!details || typeof details !== "object" || typeof details.code !== "string") return error;
+  const params = details.params && typeof details.params === "object" ? (details.params as Record<string, unknown>) : {};
+  return { ...error, message: refusalText({ message: error.message, code: details.code, params }) };
+}
+
 /** Turns a non-success answer into the error object the backend sent, or a plain one made from the status. */
 export function errorFromAnswer(answer: HttpAnswer): BackendError {
   const body = answer.body as { error?: unknown; message?: unknown; msg?: unknown } | null | undefined;
   const inner = body && typeof body === "object" ? body.error : undefined;
   if (inner && typeof inner === "object" && typeof (inner as BackendError).message === "string") {
-    return { status: answer.status, ...(inner as BackendError) };
+    return worded({ status: answer.status, ...(inner as BackendError) });
   }
   const message =
     (typeof inner === "string" && inner) ||

@@ -4,14 +4,14 @@ import frFR from "./catalogue/fr-FR.json";
 import zhCN from "./catalogue/zh-CN.json";
 
 const TABLES: Record<string, Record<string, string>> = { "en-US": enUS, "zh-CN": zhCN, "fr-FR": frFR };
-const PLACEHOLDER_NAMES = new Set(["n", "name", "number", "message", "error", "status", "method", "field", "local", "current", "total", "parts", "msg", "version", "h", "m", "type", "label", "change", "orders", "completed", "open", "cancelled", "price", "time", "items", "item", "group"]);
+const PLACEHOLDER_NAMES = new Set(["n", "name", "number", "message", "error", "status", "method", "field", "local", "current", "total", "parts", "msg", "version", "h", "m", "type", "label", "change", "orders", "completed", "open", "cancelled", "price", "time", "items", "item", "group", "line", "amount", "due", "from", "to", "table"]);
 const placeholders = (text: string) => [...text.matchAll(/\{([a-zA-Z]+)\}/g)].map((m) => m[1]!);
 
 describe("message catalogue", () => {
   const englishKeys = Object.keys(enUS);
 
   it("has the full key set, every text non-empty, in all three languages", () => {
-    expect(englishKeys).toHaveLength(1345);
+    expect(englishKeys).toHaveLength(1405);
     for (const [code, table] of Object.entries(TABLES)) {
       expect(Object.keys(table), code).toEqual(englishKeys);
       const empty = englishKeys.filter((key) => !table[key]?.trim());

@@ -1,6 +1,7 @@
 import { standingAlerts } from "../live/alerts";
 import Dexie from "dexie";
 import { backendClient } from "../../core/backend";
+import { refusalOfAnswer } from "../../core/i18n/refusals";
 import { getDb } from "../store/db";
 import type { Order, OwedPayment, TableResetPayload } from "../store/records";
 import { applyRemoteOrder, placingOrder, queueRpcCall, type LocalWrite } from "../sync";
@@ -115,7 +116,7 @@ async function sendPayment(args: Record<string, unknown>, owed: OwedPayment | nu
       await db.owedWork.delete(owed.id);
       releaseOwedWork(owed.id);
     }
-    return missing(error?.message || answer?.message || "Payment processing failed");
+    return missing(error?.message || refusalOfAnswer(answer) || "Payment processing failed");
   }
   await db.transaction("rw", [db.orders, db.owedWork], async () => {
     if (answer.order?.id && (await db.orders.get(answer.order.id))) await db.orders.put({ ...answer.order, sync_status: "SYNCED" });
@@ -250,18 +251,25 @@ export async function merchantCreateOrder(params: {
   return { data: data ?? { success: false, error: "No data" }, error: null };
 }
 
+/** A function's answer; its refusal is the failure, in the reader's language. */
+function functionAnswer(data: unknown, error: { message: string } | null) {
+  if (error) return missing(error.message);
+  const refused = refusalOfAnswer(data);
+  return refused ? missing(refused) : { data, error: null };
+}
+
 /** A terminal checkout for the amount due the page shows: its discount and tip go with it. */
 export async function pushOrderToSquare(orderId: string | null | undefined, figures: { discount: number; tip: number } = { discount: 0, tip: 0 }) {
   if (!orderId) return missing("Missing orderId");
   const { data, error } = await backendClient.functions.invoke("push-order-to-square", { body: { order_id: orderId, ...figures } });
-  return error ? missing(error.message) : { data, error: null };
+  return functionAnswer(data, error);
 }
 
 /** Cancels the order's checkout waiting on the terminal (at Square, through the backend). */
 export async function cancelTerminalCheckout(orderId: string | null | undefined) {
   if (!orderId) return missing("Missing orderId");
   const { data, error } = await backendClient.functions.invoke("cancel-terminal-checkout", { body: { order_id: orderId } });
-  return error ? missing(error.message) : { data, error: null };
+  return functionAnswer(data, error);
 }
 
 /** Card payments the terminal took after the order was settled, to refund. */
@@ -328,7 +336,7 @@ export async function bumpKitchenRound(orderId: string | null | undefined, round
     : await backendClient.rpc("bump_kitchen_round", { p_order_id: orderId, p_round: round });
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success || !answer.order) return missing(answer?.message || "The round could not be marked done");
+  if (!answer?.success || !answer.order) return missing(refusalOfAnswer(answer) || "The round could not be marked done");
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }
@@ -342,7 +350,7 @@ export async function fireCourse(orderId: string | null | undefined, courseId: s
   const { data, error } = await backendClient.rpc("fire_course", { p_order_id: orderId, p_course_id: courseId });
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success || !answer.order) return missing(answer?.message || "The course could not be fired");
+  if (!answer?.success || !answer.order) return missing(refusalOfAnswer(answer) || "The course could not be fired");
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }
@@ -353,7 +361,7 @@ export async function serveReadyLines(orderId: string | null | undefined): Promi
   const { data, error } = await backendClient.rpc("serve_ready_lines", { p_order_id: orderId });
   if (error) return missing(error.message);
   const answer = data as { success?: boolean; order?: Order; message?: string } | null;
-  if (!answer?.success || !answer.order) return missing(answer?.message || "The order could not be marked served");
+  if (!answer?.success || !answer.order) return missing(refusalOfAnswer(answer) || "The order could not be marked served");
   await applyRemoteOrder(answer.order);
   return { data: answer.order, error: null };
 }

@@ -1,4 +1,5 @@
 import { backendClient } from "../../core/backend";
+import { refusalOfAnswer } from "../../core/i18n/refusals";
 import { getDb } from "../store/db";
 import { isRemoved, type Printer } from "../store/records";
 import { applyRemoteRow } from "../sync";
@@ -65,5 +66,5 @@ export async function recordNoSale(printerId: string): Promise<{ error: string |
   const { data, error } = await backendClient.rpc("record_no_sale", { p_printer_id: printerId });
   const answer = data as { success?: boolean; message?: string } | null;
   if (error) return { error: error.message ?? String(error) };
-  return answer?.success ? { error: null } : { error: answer?.message ?? "No sale could not be logged" };
+  return answer?.success ? { error: null } : { error: refusalOfAnswer(answer) ?? "No sale could not be logged" };
 }

@@ -1,4 +1,5 @@
 import { backendClient, decodeJwtPayload, isSessionUnusable, type Session } from "../../core/backend";
+import { refusalOfAnswer } from "../../core/i18n/refusals";
 import type { Merchant } from "../store/records";
 import { fetchRemoteChanges, resetSyncMetadata } from "../sync";
 import { applyRemoteMerchant, clearCachedMerchant, forgetCachedMerchant, readCachedMerchant, readFreshMerchant, writeCachedMerchant } from "./merchantCache";
@@ -152,7 +153,7 @@ export async function applyStoreTemplate(options: {
   });
   if (error) return { data: null, error };
   const answer = data as { success?: boolean; message?: string } | null;
-  if (answer?.success === false) return { data: null, error: { message: answer.message || "Store initialisation refused" } };
+  if (answer?.success === false) return { data: null, error: { message: refusalOfAnswer(answer) || "Store initialisation refused" } };
   return { data, error: null };
 }
 
@@ -168,6 +169,8 @@ export async function resetMyStore(options: {
   });
   if (error) return { success: false, error: error.message };
   if (!data) return { success: false, error: "No data" };
+  const refused = refusalOfAnswer(data);
+  if (refused) return { success: false, error: refused };
   if ((data as { success?: boolean }).success) await resetSyncMetadata();
   return data;
 }

@@ -1,5 +1,6 @@
 import { standingAlerts } from "../live/alerts";
 import { backendClient } from "../../core/backend";
+import { refusalOfAnswer } from "../../core/i18n/refusals";
 import { getDb } from "../store/db";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow } from "../sync";
@@ -86,8 +87,7 @@ export const unreserveTable = (tableId: string, merchantId?: string | null) =>
 async function tableProcedure(name: string, args: Record<string, string>, refused: string) {
   const { data, error } = await backendClient.rpc(name, args);
   if (error) return { data: null, error };
-  const answer = data as { success?: boolean; message?: string } | null;
-  if (answer?.success === false) return { data: null, error: { message: answer.message || refused } };
+  if ((data as { success?: boolean } | null)?.success === false) return { data: null, error: { message: refusalOfAnswer(data) || refused } };
   return { data, error: null };
 }
 

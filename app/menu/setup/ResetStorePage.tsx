@@ -16,7 +16,7 @@ import { BUILT_IN_TEMPLATES, resetRequest } from "./templates";
 
 type Mode = "fresh" | "template";
 
-/** The backend's own words for a refused reset: its message, else its error. */
+/** The words for a refused reset (a coded refusal comes worded in the reader's language): its message, else its error. */
 function refusalText(answer: { message?: unknown; error?: unknown } | null | undefined): string {
   if (typeof answer?.message === "string" && answer.message) return answer.message;
   if (typeof answer?.error === "string") return answer.error;

@@ -8,13 +8,13 @@ RETURNS jsonb LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = publi
 DECLARE printed integer;
 BEGIN
   IF p_round IS NULL OR p_round < 0 THEN
-    RETURN private.failure('Invalid round');
+    RETURN private.failure('Invalid round', 'invalid_round');
   END IF;
   UPDATE public.orders SET last_printed_round = greatest(last_printed_round, p_round)
    WHERE id = p_order_id AND merchant_id = auth.merchant_id()
   RETURNING last_printed_round INTO printed;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   RETURN jsonb_build_object('success', true, 'order_id', p_order_id, 'last_printed_round', printed);
 END $$;
@@ -30,12 +30,12 @@ DECLARE
   won boolean;
 BEGIN
   IF p_round IS NULL OR p_round < 1 OR p_claim_id IS NULL THEN
-    RETURN private.failure('Invalid round');
+    RETURN private.failure('Invalid round', 'invalid_round');
   END IF;
   SELECT last_printed_round INTO printed FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF printed < p_round THEN
     UPDATE public.orders SET last_printed_round = p_round WHERE id = p_order_id;
@@ -203,14 +203,15 @@ BEGIN
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status <> 'CONFIRMED' THEN
-    RETURN private.failure(format('A %s order cannot fire a course', lower(ord.status)));
+    RETURN private.failure(format('A %s order cannot fire a course', lower(ord.status)), 'course_fire_status',
+                           jsonb_build_object('status', ord.status));
   END IF;
   IF NOT EXISTS (SELECT 1 FROM public.order_items
                   WHERE order_id = ord.id AND course_id = p_course_id AND course_held AND preparation_status <> 'CANCELLED') THEN
-    RETURN private.failure('Nothing of this course is held');
+    RETURN private.failure('Nothing of this course is held', 'course_not_held');
   END IF;
   SELECT max(submission_round) + 1 INTO v_round FROM public.order_items WHERE order_id = ord.id;
   SELECT string_agg(DISTINCT ord.round_notes->>(i.submission_round::text), E'\n') INTO notes
@@ -237,16 +238,19 @@ BEGIN
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status NOT IN ('CONFIRMED', 'COMPLETED') THEN
-    RETURN private.failure(format('A %s order has nothing in the kitchen', lower(ord.status)));
+    RETURN private.failure(format('A %s order has nothing in the kitchen', lower(ord.status)), 'order_not_in_kitchen',
+                           jsonb_build_object('status', ord.status));
   END IF;
   IF NOT EXISTS (SELECT 1 FROM public.order_items
                   WHERE order_id = ord.id AND submission_round = p_round
                     AND (p_station_id IS NULL OR coalesce(station_id, '') = p_station_id)) THEN
     RETURN private.failure(CASE WHEN p_station_id IS NULL THEN format('Round %s is not part of this order', p_round)
-                                ELSE format('Round %s has nothing for this station', p_round) END);
+                                ELSE format('Round %s has nothing for this station', p_round) END,
+                           CASE WHEN p_station_id IS NULL THEN 'round_not_in_order' ELSE 'round_not_for_station' END,
+                           jsonb_build_object('n', p_round));
   END IF;
   UPDATE public.order_items SET preparation_status = 'READY'
    WHERE order_id = ord.id AND submission_round = p_round AND NOT course_held
@@ -268,7 +272,7 @@ BEGIN
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   UPDATE public.order_items SET preparation_status = 'SERVED'
    WHERE order_id = ord.id AND preparation_status = 'READY';

@@ -200,11 +200,13 @@ BEGIN
       PERFORM private.reject(format('Line %s: missing or invalid item_id', n));
     END IF;
     IF coalesce(jsonb_typeof(entry->'quantity'), '') <> 'number' THEN
-      PERFORM private.reject(format('Line %s: quantity must be a whole number from 1 to 999', n));
+      PERFORM private.reject(format('Line %s: quantity must be a whole number from 1 to 999', n),
+                             'line_quantity_range', jsonb_build_object('line', n, 'n', 999));
     END IF;
     qty := (entry->>'quantity')::numeric;
     IF qty <> trunc(qty) OR qty < 1 OR qty > 999 THEN
-      PERFORM private.reject(format('Line %s: quantity must be a whole number from 1 to 999', n));
+      PERFORM private.reject(format('Line %s: quantity must be a whole number from 1 to 999', n),
+                             'line_quantity_range', jsonb_build_object('line', n, 'n', 999));
     END IF;
     SELECT * INTO item FROM public.items i
      WHERE i.id = (entry->>'item_id')::uuid AND i.merchant_id = p_merchant_id
@@ -220,7 +222,8 @@ BEGIN
     SELECT item.base_price + coalesce(sum((m->>'price_adjustment')::numeric), 0) INTO unit
     FROM jsonb_array_elements(modifiers) m;
     IF unit < 0 THEN
-      PERFORM private.reject(format('Line %s: the chosen options make "%s" cost less than nothing', n, item.default_name));
+      PERFORM private.reject(format('Line %s: the chosen options make "%s" cost less than nothing', n, item.default_name),
+                             'line_price_negative', jsonb_build_object('line', n, 'item', item.default_name));
     END IF;
     note := nullif(btrim(coalesce(entry->>'special_instructions', entry->>'notes', '')), '');
     IF length(note) > 500 THEN
@@ -271,12 +274,12 @@ DECLARE
   notes text := nullif(btrim(coalesce(p_kitchen_notes, '')), '');
 BEGIN
   IF length(notes) > 1000 THEN
-    PERFORM private.reject('Kitchen notes are limited to 1000 characters');
+    PERFORM private.reject('Kitchen notes are limited to 1000 characters', 'kitchen_notes_limit', jsonb_build_object('n', 1000));
   END IF;
   SELECT * INTO tbl FROM public.tables
    WHERE id = p_table_id AND merchant_id = p_merchant_id AND is_active AND deleted_at IS NULL FOR UPDATE;
   IF NOT FOUND THEN
-    PERFORM private.reject('Table not found');
+    PERFORM private.reject('Table not found', 'table_not_found');
   END IF;
   v_session := private.open_session(tbl);
 
@@ -335,7 +338,8 @@ BEGIN
     IF chosen IS NOT NULL AND NOT EXISTS (
          SELECT 1 FROM public.merchants m, jsonb_array_elements(m.courses) s
           WHERE m.id = p_merchant_id AND s->>'id' = chosen) THEN
-      PERFORM private.reject(format('Line %s: "%s" is not one of this store''s courses', n, left(chosen, 60)));
+      PERFORM private.reject(format('Line %s: "%s" is not one of this store''s courses', n, left(chosen, 60)),
+                             'course_not_found', jsonb_build_object('line', n));
     END IF;
     lines := lines || jsonb_build_array(priced->(n - 1) || jsonb_build_object('course_id', chosen));
   END LOOP;
@@ -368,12 +372,13 @@ LANGUAGE plpgsql AS $$
 DECLARE ord public.orders%ROWTYPE;
 BEGIN
   IF p_target NOT IN ('PENDING', 'CONFIRMED', 'COMPLETED', 'CANCELLED') THEN
-    RETURN private.failure(format('Unknown order status "%s"', p_target));
+    RETURN private.failure(format('Unknown order status "%s"', p_target), 'unknown_order_status',
+                           jsonb_build_object('status', p_target));
   END IF;
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status = p_target THEN
     RETURN jsonb_build_object('success', true, 'order_id', ord.id, 'status', ord.status, 'unchanged', true,
@@ -381,7 +386,8 @@ BEGIN
   END IF;
   IF NOT (ord.status, p_target) IN (('PENDING', 'CONFIRMED'), ('PENDING', 'COMPLETED'), ('CONFIRMED', 'COMPLETED'),
                                     ('PENDING', 'CANCELLED'), ('CONFIRMED', 'CANCELLED')) THEN
-    RETURN private.failure(format('Cannot change an order from %s to %s', ord.status, p_target));
+    RETURN private.failure(format('Cannot change an order from %s to %s', ord.status, p_target), 'status_change_refused',
+                           jsonb_build_object('from', ord.status, 'to', p_target));
   END IF;
   UPDATE public.orders
      SET status = p_target,
@@ -423,31 +429,35 @@ BEGIN
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status IN ('COMPLETED', 'CANCELLED') THEN
-    RETURN private.failure('Order completed or canceled, cannot edit.');
+    RETURN private.failure('Order completed or canceled, cannot edit.', 'order_closed');
   END IF;
   IF ord.paid OR ord.paid_base > 0 THEN
-    RETURN private.failure('A paid order cannot be changed');
+    RETURN private.failure('A paid order cannot be changed', 'order_paid_locked');
   END IF;
   IF p_quantities IS NULL OR jsonb_typeof(p_quantities) <> 'array' OR jsonb_array_length(p_quantities) = 0 THEN
-    RETURN private.failure('No quantities');
+    RETURN private.failure('No quantities', 'no_quantities');
   END IF;
   FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_quantities) WITH ORDINALITY LOOP
     IF jsonb_typeof(entry) <> 'object' OR NOT private.is_uuid(entry->>'id') OR (entry->>'id')::uuid = ANY (seen) THEN
-      RETURN private.failure(format('Line %s: missing, invalid or repeated line id', n));
+      RETURN private.failure(format('Line %s: missing, invalid or repeated line id', n), 'line_id_invalid',
+                             jsonb_build_object('line', n));
     END IF;
     qty := CASE WHEN jsonb_typeof(entry->'quantity') = 'number' THEN (entry->>'quantity')::numeric END;
     IF qty IS NULL OR qty <> trunc(qty) OR qty < 1 OR qty > 999 THEN
-      RETURN private.failure(format('Line %s: quantity must be a whole number from 1 to 999', n));
+      RETURN private.failure(format('Line %s: quantity must be a whole number from 1 to 999', n), 'line_quantity_range',
+                             jsonb_build_object('line', n, 'n', 999));
     END IF;
     SELECT * INTO line FROM public.order_items WHERE id = (entry->>'id')::uuid AND order_id = ord.id;
     IF NOT FOUND THEN
-      RETURN private.failure(format('Line %s: not a line of this order', n));
+      RETURN private.failure(format('Line %s: not a line of this order', n), 'line_not_in_order',
+                             jsonb_build_object('line', n));
     END IF;
     IF line.preparation_status = 'CANCELLED' THEN
-      RETURN private.failure(format('"%s" is cancelled and cannot be changed', line.item_name));
+      RETURN private.failure(format('"%s" is cancelled and cannot be changed', line.item_name), 'line_cancelled',
+                             jsonb_build_object('item', line.item_name));
     END IF;
     seen := seen || line.id;
   END LOOP;

@@ -11,7 +11,8 @@ BEGIN
     RETURN 0;
   END IF;
   IF p_value < 0 OR p_value <> round(p_value, 2) THEN
-    PERFORM private.reject(format('The %s must be an amount of at least 0 with at most two decimals', p_name));
+    PERFORM private.reject(format('The %s must be an amount of at least 0 with at most two decimals', p_name),
+                           p_name || '_invalid');
   END IF;
   RETURN p_value;
 END $$;
@@ -29,7 +30,7 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.printers
                   WHERE id = p_printer_id AND merchant_id = auth.merchant_id()
                     AND opens_cash_drawer AND is_active AND deleted_at IS NULL) THEN
-    RETURN private.failure('Printer does not open a cash drawer');
+    RETURN private.failure('Printer does not open a cash drawer', 'printer_no_drawer');
   END IF;
   INSERT INTO public.no_sale_openings (merchant_id, printer_id, opened_by)
     VALUES (auth.merchant_id(), p_printer_id, auth.uid()) RETURNING id INTO opening;
@@ -88,28 +89,34 @@ DECLARE
   cost numeric(12,2) := 0;
 BEGIN
   IF jsonb_typeof(p_lines) <> 'array' OR jsonb_array_length(p_lines) = 0 THEN
-    PERFORM private.reject('A share by lines names at least one line');
+    PERFORM private.reject('A share by lines names at least one line', 'share_lines_empty');
   END IF;
   FOR entry, n IN SELECT value, ordinality::integer FROM jsonb_array_elements(p_lines) WITH ORDINALITY LOOP
     IF jsonb_typeof(entry) <> 'object' OR NOT private.is_uuid(entry->>'id') OR (entry->>'id')::uuid = ANY (seen) THEN
-      PERFORM private.reject(format('Line %s: missing, invalid or repeated line id', n));
+      PERFORM private.reject(format('Line %s: missing, invalid or repeated line id', n), 'line_id_invalid',
+                             jsonb_build_object('line', n));
     END IF;
     SELECT * INTO line FROM public.order_items WHERE id = (entry->>'id')::uuid AND order_id = p_order FOR UPDATE;
     IF NOT FOUND THEN
-      PERFORM private.reject(format('Line %s: not a line of this order', n));
+      PERFORM private.reject(format('Line %s: not a line of this order', n), 'line_not_in_order',
+                             jsonb_build_object('line', n));
     END IF;
     IF line.preparation_status = 'CANCELLED' THEN
-      PERFORM private.reject(format('"%s" is cancelled and cannot be paid', line.item_name));
+      PERFORM private.reject(format('"%s" is cancelled and cannot be paid', line.item_name), 'line_cancelled_unpaid',
+                             jsonb_build_object('item', line.item_name));
     END IF;
     qty := CASE WHEN jsonb_typeof(entry->'quantity') = 'number' THEN (entry->>'quantity')::numeric END;
     IF qty IS NULL OR qty <> trunc(qty) OR qty < 1 THEN
-      PERFORM private.reject(format('Line %s: quantity must be a whole number of at least 1', n));
+      PERFORM private.reject(format('Line %s: quantity must be a whole number of at least 1', n), 'line_quantity_invalid',
+                             jsonb_build_object('line', n));
     END IF;
     IF line.paid_quantity >= line.quantity THEN
-      PERFORM private.reject(format('"%s" is already paid', line.item_name));
+      PERFORM private.reject(format('"%s" is already paid', line.item_name), 'line_already_paid',
+                             jsonb_build_object('item', line.item_name));
     END IF;
     IF qty > line.quantity - line.paid_quantity THEN
-      PERFORM private.reject(format('Only %s of "%s" are left to pay', line.quantity - line.paid_quantity, line.item_name));
+      PERFORM private.reject(format('Only %s of "%s" are left to pay', line.quantity - line.paid_quantity, line.item_name),
+                             'line_quantity_left', jsonb_build_object('n', line.quantity - line.paid_quantity, 'item', line.item_name));
     END IF;
     seen := seen || line.id;
     cost := cost + CASE WHEN qty = line.quantity THEN line.line_total ELSE line.unit_price * qty END;
@@ -139,25 +146,28 @@ DECLARE
   settled numeric(12,2);
   covered boolean;
   lines_cost numeric(12,2);
+  detail text;
 BEGIN
   IF v_method NOT IN ('CREDIT_CARD', 'CASH', 'QR_PAY', 'OTHER', 'SPLIT_BILL', 'TERMINAL_PAY') THEN
-    RETURN private.failure(format('Unknown payment method "%s"', p_method));
+    RETURN private.failure(format('Unknown payment method "%s"', p_method), 'unknown_payment_method',
+                           jsonb_build_object('method', p_method));
   END IF;
   SELECT * INTO ord FROM public.orders
    WHERE id = p_order_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status = 'CANCELLED' THEN
-    RETURN private.failure('A cancelled order cannot be paid');
+    RETURN private.failure('A cancelled order cannot be paid', 'order_cancelled_unpaid');
   END IF;
   IF ord.paid THEN
-    RETURN private.failure('This order is already paid');
+    RETURN private.failure('This order is already paid', 'order_already_paid');
   END IF;
   IF EXISTS (SELECT 1 FROM private.pos_terminal_checkouts c
               WHERE c.order_id = ord.id AND c.status = 'PENDING'
                 AND c.checkout_id IS DISTINCT FROM nullif(current_setting('vorel.completing_checkout', true), '')) THEN
-    RETURN private.failure('A terminal checkout is waiting for the card: cancel it before taking payment another way');
+    RETURN private.failure('A terminal checkout is waiting for the card: cancel it before taking payment another way',
+                           'terminal_checkout_waiting');
   END IF;
 
   discount := private.money_arg(p_discount, 'discount');
@@ -167,20 +177,24 @@ BEGIN
   IF p_lines IS NOT NULL AND jsonb_typeof(p_lines) <> 'null' THEN
     lines_cost := private.cover_lines(ord.id, p_lines);
     IF p_share IS NOT NULL AND share <> lines_cost THEN
-      PERFORM private.reject(format('The share %s is not the %s its lines cost', share, lines_cost));
+      PERFORM private.reject(format('The share %s is not the %s its lines cost', share, lines_cost), 'share_lines_mismatch',
+                             jsonb_build_object('amount', share::text, 'due', lines_cost::text));
     END IF;
     share := lines_cost;
   END IF;
   IF (p_share IS NOT NULL OR lines_cost IS NOT NULL) AND (share <= 0 OR share > remaining) THEN
-    PERFORM private.reject(format('A share must be more than 0 and at most the %s that remains', remaining));
+    PERFORM private.reject(format('A share must be more than 0 and at most the %s that remains', remaining),
+                           'share_out_of_range', jsonb_build_object('due', remaining::text));
   END IF;
   tax := private.share_tax(ord.merchant_id, ord.subtotal, ord.paid_base, share);
   IF discount > share + tax THEN
-    PERFORM private.reject(format('The discount is more than the %s due', share + tax));
+    PERFORM private.reject(format('The discount is more than the %s due', share + tax), 'discount_over_due',
+                           jsonb_build_object('due', (share + tax)::text));
   END IF;
   settled := share + tax - discount;
   IF p_amount IS NOT NULL AND p_amount <> settled THEN
-    PERFORM private.reject(format('The amount %s does not match the %s due', p_amount, settled));
+    PERFORM private.reject(format('The amount %s does not match the %s due', p_amount, settled), 'amount_mismatch',
+                           jsonb_build_object('amount', p_amount::text, 'due', settled::text));
   END IF;
 
   INSERT INTO public.payments (merchant_id, order_id, method, amount, share_base, tax_amount, discount, tip, lines)
@@ -207,7 +221,8 @@ BEGIN
                                                           'amount', settled, 'tip', tip),
                             'order', private.order_json(ord.id));
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.process_order_payment(uuid, text, numeric, numeric, numeric, numeric, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.process_order_payment(uuid, text, numeric, numeric, numeric, numeric, jsonb) TO vorel_authenticated;

@@ -266,13 +266,13 @@ DECLARE
 BEGIN
   SELECT * INTO ord FROM public.orders WHERE id = p_order AND merchant_id = p_merchant;
   IF NOT FOUND THEN
-    RETURN private.failure('Order not found');
+    RETURN private.failure('Order not found', 'order_not_found');
   END IF;
   IF ord.status = 'CANCELLED' THEN
-    RETURN private.failure('A cancelled order cannot be paid');
+    RETURN private.failure('A cancelled order cannot be paid', 'order_cancelled_unpaid');
   END IF;
   IF ord.paid THEN
-    RETURN private.failure('This order is already paid');
+    RETURN private.failure('This order is already paid', 'order_already_paid');
   END IF;
   remaining := greatest(ord.subtotal - ord.paid_base, 0);
   SELECT m.currency_code INTO v_currency FROM public.merchants m WHERE m.id = p_merchant;
@@ -357,6 +357,7 @@ DECLARE
   tip numeric(12,2);
   owed numeric(12,2);
   asked numeric(12,2);
+  detail text;
 BEGIN
   IF NOT (due->>'success')::boolean THEN
     RETURN due;
@@ -365,16 +366,18 @@ BEGIN
   tip := private.money_arg(p_tip, 'tip');
   owed := (due->>'amount')::numeric;
   IF discount > owed THEN
-    RETURN private.failure(format('The discount is more than the %s due', owed));
+    RETURN private.failure(format('The discount is more than the %s due', owed), 'discount_over_due',
+                           jsonb_build_object('due', owed::text));
   END IF;
   asked := owed - discount + tip;
   IF EXISTS (SELECT 1 FROM private.pos_terminal_checkouts c
               WHERE c.order_id = p_order AND c.status = 'PENDING' AND c.amount <> asked) THEN
-    RETURN private.failure('A terminal checkout is already waiting for the card on this order');
+    RETURN private.failure('A terminal checkout is already waiting for the card on this order', 'terminal_checkout_pending');
   END IF;
   RETURN due || jsonb_build_object('amount', asked, 'discount', discount, 'tip', tip);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION private.square_amount_due(uuid, uuid, numeric, numeric) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION private.square_amount_due(uuid, uuid, numeric, numeric) TO vorel_app;

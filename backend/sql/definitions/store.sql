@@ -78,7 +78,7 @@ BEGIN
   END IF;
   IF EXISTS (SELECT 1 FROM jsonb_array_elements(p_languages) l
              WHERE jsonb_typeof(l) <> 'string' OR l #>> '{}' !~ '^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$') THEN
-    PERFORM private.reject('Supported languages must be a list of language codes');
+    PERFORM private.reject('Supported languages must be a list of language codes', 'languages_invalid');
   END IF;
   RETURN p_languages;
 END $$;
@@ -148,7 +148,7 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE doc jsonb;
 BEGIN
   IF p_template_id IS NULL THEN
-    PERFORM private.reject('Missing templateId');
+    PERFORM private.reject('Missing templateId', 'template_missing');
   END IF;
   IF p_template_id = 'e1b10000-0000-4000-a000-000000000000' THEN
     RETURN '{}'::jsonb;
@@ -157,7 +157,7 @@ BEGIN
   FROM public.merchant_templates t JOIN private.merchant_template_content c ON c.template_id = t.id
   WHERE t.id = p_template_id AND t.is_active;
   IF doc IS NULL THEN
-    PERFORM private.reject('Template not found');
+    PERFORM private.reject('Template not found', 'template_not_found');
   END IF;
   RETURN doc;
 END $$;
@@ -208,14 +208,16 @@ DECLARE
   store public.merchants%ROWTYPE;
   v_content jsonb;
   v_language text := coalesce(nullif(btrim(p_language_code), ''), 'en-US');
+  detail text;
 BEGIN
   SELECT m.* INTO store FROM public.merchants m JOIN auth.users u ON u.merchant_id = m.id
    WHERE u.id = auth.uid() FOR UPDATE OF m;
   IF NOT FOUND THEN
-    RETURN private.failure('No store to reset');
+    RETURN private.failure('No store to reset', 'no_store_to_reset');
   END IF;
   IF store.created_at < now() - interval '7 days' THEN
-    RETURN private.failure('This store was created more than 7 days ago and can no longer be reset. Please contact dantro support.');
+    RETURN private.failure('This store was created more than 7 days ago and can no longer be reset. Please contact dantro support.',
+                           'store_reset_expired', jsonb_build_object('n', 7));
   END IF;
   v_content := private.template_content(p_template_id);
 
@@ -229,7 +231,8 @@ BEGIN
 
   RETURN jsonb_build_object('success', true, 'merchant_id', store.id, 'merchant', private.merchant_json(store.id));
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.reset_my_store(uuid, text, text, jsonb) TO vorel_authenticated;
@@ -260,22 +263,23 @@ DECLARE
   v_currency text := upper(coalesce(nullif(btrim(p_currency_code), ''), 'USD'));
   v_zone text := coalesce(nullif(btrim(p_timezone), ''), 'UTC');
   store_name text;
+  detail text;
 BEGIN
   IF auth.uid() IS NULL THEN
-    RETURN private.failure('Sign in to create a store');
+    RETURN private.failure('Sign in to create a store', 'sign_in_required');
   END IF;
   IF v_currency !~ '^[A-Z]{3}$' THEN
-    RETURN private.failure('Unknown currency');
+    RETURN private.failure('Unknown currency', 'unknown_currency');
   END IF;
   IF NOT private.is_valid_timezone(v_zone) THEN
-    RETURN private.failure('Unknown time zone');
+    RETURN private.failure('Unknown time zone', 'unknown_time_zone');
   END IF;
   SELECT * INTO account FROM auth.users WHERE id = auth.uid() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Account not found');
+    RETURN private.failure('Account not found', 'account_not_found');
   END IF;
   IF account.merchant_id IS NOT NULL THEN
-    RETURN private.failure('This account already has a store');
+    RETURN private.failure('This account already has a store', 'account_has_store');
   END IF;
   v_content := private.template_content(p_template_id);
   store_name := coalesce(nullif(btrim(account.raw_user_meta_data->>'restaurant_name'), ''), 'My Restaurant');
@@ -291,7 +295,8 @@ BEGIN
 
   RETURN jsonb_build_object('success', true, 'merchant_id', store, 'merchant', private.merchant_json(store));
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.apply_merchant_template(uuid, text, text, jsonb, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.apply_merchant_template(uuid, text, text, jsonb, text, text) TO vorel_authenticated;

@@ -9,7 +9,7 @@ BEGIN
   SELECT * INTO tbl FROM public.tables
    WHERE id = p_table_id AND merchant_id = auth.merchant_id() FOR UPDATE;
   IF NOT FOUND THEN
-    RETURN private.failure('Table not found');
+    RETURN private.failure('Table not found', 'table_not_found');
   END IF;
   UPDATE public.table_sessions SET ended_at = now() WHERE table_id = tbl.id AND ended_at IS NULL;
   UPDATE public.tables
@@ -29,7 +29,8 @@ BEGIN
      AND (NEW.current_session_id IS NOT NULL
           OR EXISTS (SELECT 1 FROM public.table_sessions s WHERE s.table_id = NEW.id AND s.ended_at IS NULL)) THEN
     RAISE EXCEPTION 'Table % has an open session and cannot be reserved', NEW.table_number
-      USING ERRCODE = 'P0001';
+      USING ERRCODE = 'P0001',
+            DETAIL = jsonb_build_object('code', 'table_in_use', 'params', jsonb_build_object('table', NEW.table_number))::text;
   END IF;
   RETURN NEW;
 END $$;
@@ -45,7 +46,7 @@ BEGIN
   SELECT * INTO tbl FROM public.tables
    WHERE id = p_table_id AND merchant_id = auth.merchant_id() AND is_active AND deleted_at IS NULL FOR UPDATE;
   IF NOT FOUND THEN
-    PERFORM private.reject('Table not found');
+    PERFORM private.reject('Table not found', 'table_not_found');
   END IF;
   RETURN tbl;
 END $$;
@@ -78,19 +79,22 @@ DECLARE
   src public.tables%ROWTYPE;
   dst public.tables%ROWTYPE;
   v_session uuid;
+  detail text;
 BEGIN
   IF p_from_table_id = p_to_table_id THEN
-    RETURN private.failure('Choose another table');
+    RETURN private.failure('Choose another table', 'choose_another_table');
   END IF;
   PERFORM private.lock_table_pair(p_from_table_id, p_to_table_id);
   src := private.store_table_for_update(p_from_table_id);
   dst := private.store_table_for_update(p_to_table_id);
   v_session := private.open_session_of(src);
   IF v_session IS NULL THEN
-    RETURN private.failure(format('%s has no open order to move', private.table_label(src)));
+    RETURN private.failure(format('%s has no open order to move', private.table_label(src)), 'table_nothing_to_move',
+                           jsonb_build_object('table', src.table_number));
   END IF;
   IF dst.status <> 'AVAILABLE' OR private.open_session_of(dst) IS NOT NULL THEN
-    RETURN private.failure(format('%s is not free', private.table_label(dst)));
+    RETURN private.failure(format('%s is not free', private.table_label(dst)), 'table_not_free',
+                           jsonb_build_object('table', dst.table_number));
   END IF;
 
   UPDATE public.table_sessions SET table_id = dst.id WHERE id = v_session;
@@ -105,7 +109,8 @@ BEGIN
   RETURN jsonb_build_object('success', true, 'session_id', v_session, 'from_table_id', src.id,
                             'table_id', dst.id, 'table_number', dst.table_number);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.move_table_order(uuid, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.move_table_order(uuid, uuid) TO vorel_authenticated;
@@ -120,12 +125,14 @@ BEGIN
   SELECT array_agg(o.id ORDER BY o.created_at, o.id) INTO ids FROM public.orders o
    WHERE o.session_id = v_session AND o.status IN ('PENDING', 'CONFIRMED') AND NOT o.paid;
   IF ids IS NULL THEN
-    PERFORM private.reject(format('%s has no open order', private.table_label(p_table)));
+    PERFORM private.reject(format('%s has no open order', private.table_label(p_table)), 'table_no_open_order',
+                           jsonb_build_object('table', p_table.table_number));
   END IF;
   PERFORM 1 FROM public.orders WHERE id = ANY (ids) FOR UPDATE;
   IF EXISTS (SELECT 1 FROM public.orders WHERE id = ANY (ids) AND (amount_paid > 0 OR terminal_due IS NOT NULL)) THEN
     PERFORM private.reject(format('%s has a payment on its order; settle it before merging',
-                                  private.table_label(p_table)));
+                                  private.table_label(p_table)), 'table_has_payment',
+                           jsonb_build_object('table', p_table.table_number));
   END IF;
   RETURN ids;
 END $$;
@@ -158,9 +165,10 @@ DECLARE
   v_other_session uuid;
   notes jsonb;
   printed_rounds integer;
+  detail text;
 BEGIN
   IF p_table_id = p_other_table_id THEN
-    RETURN private.failure('Choose another table');
+    RETURN private.failure('Choose another table', 'choose_another_table');
   END IF;
   PERFORM private.lock_table_pair(p_table_id, p_other_table_id);
   keep := private.store_table_for_update(p_table_id);
@@ -204,7 +212,8 @@ BEGIN
   RETURN jsonb_build_object('success', true, 'order', private.order_json(target.id), 'table_id', keep.id,
                             'freed_table_id', other.id);
 EXCEPTION WHEN SQLSTATE 'VR001' THEN
-  RETURN private.failure(SQLERRM);
+  GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+  RETURN private.refusal(SQLERRM, detail);
 END $$;
 REVOKE ALL ON FUNCTION public.merge_table_orders(uuid, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.merge_table_orders(uuid, uuid) TO vorel_authenticated;

@@ -87,7 +87,7 @@ http::Response respond(Context& ctx, const http::Request& req, const auth::Calle
     return http::error_response(req, 422, "idempotency_key_reused", e.what());
   } catch (const db::DbError& e) {
     const auto err = to_http_error(e);
-    return http::error_response(req, err.status, err.code, err.what());
+    return http::error_response(req, err.status, err.code, err.what(), refusal_details(e));
   }
 }
 

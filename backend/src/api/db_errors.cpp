@@ -19,4 +19,11 @@ http::HttpError to_http_error(const db::DbError& e) {
   return {500, s, "database error"};
 }
 
+nlohmann::json refusal_details(const db::DbError& e) {
+  if (e.sqlstate != "P0001" || e.detail.empty()) return nullptr;
+  nlohmann::json detail = nlohmann::json::parse(e.detail, nullptr, false);
+  if (!detail.is_object() || !detail.contains("code") || !detail["code"].is_string()) return nullptr;
+  return {{"code", detail["code"]}, {"params", detail.value("params", nlohmann::json::object())}};
+}
+
 }  // namespace vorel::api

@@ -14,7 +14,13 @@ Response json_response(const Request& req, int status, std::string body) {
 }
 
 Response error_response(const Request& req, int status, const std::string& code, const std::string& message) {
+  return error_response(req, status, code, message, nullptr);
+}
+
+Response error_response(const Request& req, int status, const std::string& code, const std::string& message,
+                        const nlohmann::json& details) {
   nlohmann::json body = {{"error", {{"message", message}, {"code", code}, {"status", status}}}};
+  if (!details.is_null()) body["error"]["details"] = details;
   return json_response(req, status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

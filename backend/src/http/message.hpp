@@ -4,6 +4,7 @@
 #include <string>
 
 #include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
 
 namespace vorel::http {
 
@@ -21,6 +22,9 @@ struct HttpError : std::runtime_error {
 
 Response json_response(const Request& req, int status, std::string body);
 Response error_response(const Request& req, int status, const std::string& code, const std::string& message);
+// The same, with `details` in the error object when they are not null.
+Response error_response(const Request& req, int status, const std::string& code, const std::string& message,
+                        const nlohmann::json& details);
 
 // The request target (path and query) as text.
 inline std::string_view target(const Request& req) { return {req.target().data(), req.target().size()}; }

@@ -122,7 +122,7 @@ describe("tables in the shell", () => {
     const refused = await session.executeAsync<{ error: { message: string } | null }>(
       "const id = args[0]; return window.api.reserveTable(id);", (await tableRow("42")).id,
     );
-    expect(refused.error?.message).toContain("open session");
+    expect(refused.error?.message).toBe("Table 42 has diners seated and cannot be reserved");
     expect((await tableRow("42")).status).toBe("ACTIVE");
   });
 

@@ -16,13 +16,14 @@ const std::regex kUuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F
 json cancel(const Call& call, const Settings& s, const std::string& order_id) {
   auto lease = call.ctx.pool.acquire();
   const db::Result pending = lease->exec("SELECT private.square_pending_checkout($1::uuid, $2::uuid)", {call.merchant_id, order_id});
-  if (pending.is_null(0, 0)) return failure("No terminal checkout is waiting on this order");
+  if (pending.is_null(0, 0)) return failure("No terminal checkout is waiting on this order", "no_terminal_checkout");
   const std::string checkout_id = pending.get(0, 0);
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
   const Checkout checkout = cancel_terminal_checkout(s, sender_of(call), link.access, checkout_id);
   // A card already taken is recorded by Square's notification; the checkout stays held until then.
   if (checkout.status != "CANCELED" && checkout.status != "CANCEL_REQUESTED")
-    return failure("The terminal checkout could not be cancelled: it is " + checkout.status);
+    return failure("The terminal checkout could not be cancelled: it is " + checkout.status, "terminal_cancel_refused",
+                   {{"status", checkout.status}});
   lease->exec("SELECT private.square_checkout_canceled($1)", {checkout_id});
   return {{"success", true}, {"checkout_id", checkout_id}, {"status", checkout.status}};
 }

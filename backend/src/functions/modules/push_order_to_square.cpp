@@ -25,19 +25,20 @@ std::optional<std::string> amount_of(const json& body, const char* name) {
 json push(const Call& call, const Settings& s, const std::string& order_id) {
   auto lease = call.ctx.pool.acquire();
   const Link link = current_link(*lease, s, sender_of(call), call.merchant_id);
-  if (link.device.empty()) return failure("No Square Terminal device is saved for this store");
+  if (link.device.empty()) return failure("No Square Terminal device is saved for this store", "terminal_no_device");
   // Earlier versions saved the device list's own id, which Terminal checkouts refuse.
   if (link.device.rfind("device:", 0) == 0)
-    return failure("The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.");
+    return failure("The saved Terminal id is not one Square accepts for payments. Pair the Terminal again from the Square page.",
+                   "terminal_device_outdated");
   // The terminal asks for the amount due the console shows: its discount and tip included.
   const db::Result due = lease->exec(
       "SELECT d::text, ((d->>'amount')::numeric * 100)::bigint "
       "FROM private.square_amount_due($1::uuid, $2::uuid, $3::numeric, $4::numeric) d",
       {call.merchant_id, order_id, amount_of(call.body, "discount"), amount_of(call.body, "tip")});
   const json answer = json::parse(due.get(0, 0));
-  if (!answer.value("success", false)) return failure(answer.value("message", "The order cannot be paid"));
+  if (!answer.value("success", false)) return failure_of(answer, "The order cannot be paid");
   const long long cents = std::stoll(due.get(0, 1));
-  if (cents <= 0) return failure("Nothing is due on this order");
+  if (cents <= 0) return failure("Nothing is due on this order", "nothing_due");
   // A retried attempt may learn only now that its checkout ended; then the staff's retry is a new attempt.
   Checkout checkout;
   for (int attempt = 0; attempt < 2 && (attempt == 0 || checkout.status == "CANCELED"); ++attempt) {

@@ -288,6 +288,7 @@ int main() {
                            {"where", {{{"col", "merchant_id"}, {"op", "eq"}, {"value", merchant}},
                                       {{"col", "business_date"}, {"op", "eq"}, {"value", today}},
                                       {{"col", "status"}, {"op", "in"}, {"value", {"PENDING", "CONFIRMED"}}}}}};
+  const std::string newest_text = newest.dump(), open_today_text = open_today.dump();
   const auto pending = pending_orders(merchant);
   std::atomic<std::size_t> next_http{0}, next_sql{0};
 
@@ -349,14 +350,14 @@ int main() {
   if (runs_case('a')) {
     const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http, token));
     const auto a_sql = measure(pid, direct([&](std::size_t) {
-      return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
+      return query::plan(query::parse_query(newest_text), catalog, query::Role::authenticated, limits); }, next_sql));
     print("(a) newest 30 orders with lines", a_http, a_sql);
     rows("(a) newest 30 orders with lines", a_http, a_sql, true);
   }
   if (runs_case('b')) {
     const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http, token));
     const auto b_sql = measure(pid, direct([&](std::size_t) {
-      return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
+      return query::plan(query::parse_query(open_today_text), catalog, query::Role::authenticated, limits); }, next_sql));
     print("(b) exact count of today's open", b_http, b_sql);
     rows("(b) exact count of today's open", b_http, b_sql, false);
   }
@@ -387,7 +388,7 @@ int main() {
     const auto c_http = measure(pid, over_http([&](std::size_t i) {
       return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
     const auto c_sql = measure(pid, direct([&](std::size_t i) {
-      return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
+      return rpc::plan_call("update_order_status_safe", rpc::read_arguments(status_args(i).dump()), catalog, query::Role::authenticated); }, next_sql));
     print("(c) update_order_status_safe", c_http, c_sql);
     rows("(c) update_order_status_safe", c_http, c_sql, false);
   }

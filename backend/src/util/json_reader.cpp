@@ -1,0 +1,49 @@
+#include "util/json_reader.hpp"
+
+namespace vorel::util {
+
+bool read_object(std::string_view text, const std::function<void(sj::object)>& read) {
+  if (nests_too_deeply(text)) throw JsonTooDeep();
+  // Per thread: the parser keeps its tape and buffers, and the text is copied once, with the
+  // padding the parser may read past its end.
+  thread_local sj::parser parser;
+  thread_local std::string padded;
+  padded.assign(text);
+  padded.append(simdjson::SIMDJSON_PADDING, '\0');
+  sj::element doc;
+  if (const auto error = parser.parse(padded.data(), text.size(), false).get(doc)) {
+    // JSON itself sets numbers no bound; this parser keeps them to 64 bits.
+    const bool number = error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE;
+    if (number && nlohmann::json::accept(text)) throw InvalidJson("body holds a number out of range");
+    throw InvalidJson();
+  }
+  if (!doc.is_object()) return false;
+  read(sj::object(doc));
+  return true;
+}
+
+nlohmann::json value_of(sj::element v) {
+  switch (v.type()) {
+    case sj::element_type::OBJECT: {
+      nlohmann::json out = nlohmann::json::object();
+      for (const auto field : sj::object(v)) out[std::string(field.key)] = value_of(field.value);
+      return out;
+    }
+    case sj::element_type::ARRAY: {
+      nlohmann::json out = nlohmann::json::array();
+      for (const auto item : sj::array(v)) out.push_back(value_of(item));
+      return out;
+    }
+    case sj::element_type::STRING: return std::string(std::string_view(v));
+    case sj::element_type::INT64: return std::int64_t(v);
+    case sj::element_type::UINT64: return std::uint64_t(v);
+    case sj::element_type::DOUBLE: return double(v);
+    case sj::element_type::BOOL: return bool(v);
+    case sj::element_type::NULL_VALUE: return nullptr;
+  }
+  return nullptr;
+}
+
+std::string text_of(sj::element v) { return simdjson::minify(v); }
+
+}  // namespace vorel::util

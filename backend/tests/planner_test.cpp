@@ -184,6 +184,9 @@ TEST(RpcCall, ReadsEachArgumentAsSentAndRefusesMalformedBodies) {
     EXPECT_THROW(rpc::read_arguments(body), vorel::util::InvalidJson) << body;
   }
   EXPECT_THROW(rpc::read_arguments(R"({"p_a":1e400})"), vorel::util::InvalidJson);
+  const auto nested = [](int depth) { return "{\"p_a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}"; };
+  EXPECT_NO_THROW(rpc::read_arguments(nested(vorel::util::kMaxJsonDepth)));
+  EXPECT_THROW(rpc::read_arguments(nested(vorel::util::kMaxJsonDepth + 1)), vorel::util::JsonTooDeep);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const vorel::util::InvalidJson& e) {
       read = false;
       number = std::string_view(e.what()).find("out of range") != std::string_view::npos;
+    } catch (const vorel::util::JsonTooDeep&) {
+      std::abort();  // deeper than the limit, which the condition above rules out
     }
     if (read == doc.is_discarded() && !number) std::abort();
   }

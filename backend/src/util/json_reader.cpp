@@ -3,15 +3,19 @@
 namespace vorel::util {
 
 bool read_object(std::string_view text, const std::function<void(sj::object)>& read) {
-  if (nests_too_deeply(text)) throw JsonTooDeep();
-  // Per thread: the parser keeps its tape and buffers, and the text is copied once, with the
-  // padding the parser may read past its end.
-  thread_local sj::parser parser;
+  // Per thread: the parser keeps its tape and buffers, and bounds the depth itself, while it checks
+  // the text; the text is copied once, with the padding the parser may read past its end.
+  thread_local sj::parser parser = [] {
+    sj::parser p;
+    if (p.allocate(4096, kMaxJsonDepth)) throw std::bad_alloc();
+    return p;
+  }();
   thread_local std::string padded;
   padded.assign(text);
   padded.append(simdjson::SIMDJSON_PADDING, '\0');
   sj::element doc;
   if (const auto error = parser.parse(padded.data(), text.size(), false).get(doc)) {
+    if (error == simdjson::DEPTH_ERROR) throw JsonTooDeep();
     // JSON itself sets numbers no bound; this parser keeps them to 64 bits.
     const bool number = error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE;
     if (number && nlohmann::json::accept(text)) throw InvalidJson("body holds a number out of range");

@@ -182,12 +182,33 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->body_limit(state_->options.body_limit);
     parser_->header_limit(kHeaderLimit);
+    beast::error_code ec;
+    if (parse_arrived(ec) || ec) return on_read(ec);
+    if (parser_->is_header_done()) {
+      stream_.expires_after(kIdleTimeout);
+      return bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->on_read(ec);
+      });
+    }
     bhttp::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->on_read(ec);
       self->stream_.expires_after(kIdleTimeout);
       bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
                         [self](beast::error_code ec, std::size_t) { self->on_read(ec); });
     });
+  }
+
+  // Parses what has already arrived; true once the request is whole, as a small one usually is
+  // with its first read. Reading it asynchronously instead would pass it through the pool twice more.
+  bool parse_arrived(beast::error_code& ec) {
+    parser_->eager(true);
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      const auto used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == bhttp::error::need_more) ec = {};
+      if (ec || used == 0) break;
+    }
+    return !ec && parser_->is_done();
   }
 
   void refuse_now(int status, const char* code, const std::string& message) {

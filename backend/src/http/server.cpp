@@ -241,13 +241,27 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
+  // The answer goes out at once, head and body in one gather write, when the socket takes it all, as
+  // it does a small answer; only what it cannot take yet waits for the socket.
   void write(Response res) {
     response_ = std::move(res);
+    serializer_.emplace(response_);
+    beast::error_code ec;
+    if (!stream_.socket().non_blocking()) stream_.socket().non_blocking(true, ec);
+    while (!ec && !serializer_->is_done()) bhttp::write_some(stream_.socket(), *serializer_, ec);
+    if (ec != asio::error::would_block) return written(ec);
     stream_.expires_after(kIdleTimeout);
-    bhttp::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec || !self->response_.keep_alive()) return self->close();
-      self->read();
+    bhttp::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->written(ec);
     });
+  }
+
+  // A next request already buffered is read from a fresh handler: reading it here could nest one
+  // call per request a client sent at once.
+  void written(beast::error_code ec) {
+    if (ec || !response_.keep_alive()) return close();
+    if (buffer_.size() == 0) return read();
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
   }
 
   // Reads on until the client closes too: closing with its input unread would reset the
@@ -287,6 +301,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request request_;
   Response response_;
+  std::optional<bhttp::response_serializer<bhttp::string_body>> serializer_;
 };
 
 // Starts the pressure period and ends idle keep-alive connections, which free descriptors and

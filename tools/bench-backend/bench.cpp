@@ -332,8 +332,12 @@ int main() {
     };
   };
   const query::Limits limits{10000};
+  // Each side confirms its own half of the pending orders. Only the first call on an order changes it
+  // (the row, its notification and the gateway's load of it); later calls find it confirmed. Cycling
+  // over all of them, the side measured first made every change and the other side none.
+  const std::size_t half = pending.size() / 2;
   auto status_args = [&](std::size_t i) {
-    return json{{"p_order_id", pending[i % pending.size()]}, {"p_status", "CONFIRMED"}};
+    return json{{"p_order_id", pending[i]}, {"p_status", "CONFIRMED"}};
   };
 
   const auto answer = [&](const json& q) {
@@ -384,11 +388,11 @@ int main() {
 
   if (runs_case('c')) {
     next_http = 0;
-    next_sql = pending.size() / 2;
+    next_sql = 0;
     const auto c_http = measure(pid, over_http([&](std::size_t i) {
-      return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
+      return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i % half)}; }, next_http, token));
     const auto c_sql = measure(pid, direct([&](std::size_t i) {
-      return rpc::plan_call("update_order_status_safe", rpc::read_arguments(status_args(i).dump()), catalog, query::Role::authenticated); }, next_sql));
+      return rpc::plan_call("update_order_status_safe", rpc::read_arguments(status_args(half + i % half).dump()), catalog, query::Role::authenticated); }, next_sql));
     print("(c) update_order_status_safe", c_http, c_sql);
     rows("(c) update_order_status_safe", c_http, c_sql, false);
   }

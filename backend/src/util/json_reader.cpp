@@ -2,19 +2,43 @@
 
 namespace vorel::util {
 
+namespace {
+
+sj::parser bounded_parser() {
+  sj::parser p;
+  if (p.allocate(4096, kMaxJsonDepth)) throw std::bad_alloc();
+  return p;
+}
+
+// The parser's buffers grow to the largest text it has read, about fourteen bytes a byte of text, and a
+// worker thread keeps them: after a large text (a menu import) they are given back.
+constexpr std::size_t kKeptText = 64 * 1024;
+
+struct Scratch {
+  sj::parser parser = bounded_parser();
+  std::string padded;
+};
+
+struct GiveBackLarge {
+  Scratch& scratch;
+  ~GiveBackLarge() {
+    if (scratch.padded.size() <= kKeptText) return;
+    scratch.parser = bounded_parser();
+    std::string().swap(scratch.padded);
+  }
+};
+
+}  // namespace
+
 bool read_object(std::string_view text, const std::function<void(sj::object)>& read) {
   // Per thread: the parser keeps its tape and buffers, and bounds the depth itself, while it checks
   // the text; the text is copied once, with the padding the parser may read past its end.
-  thread_local sj::parser parser = [] {
-    sj::parser p;
-    if (p.allocate(4096, kMaxJsonDepth)) throw std::bad_alloc();
-    return p;
-  }();
-  thread_local std::string padded;
-  padded.assign(text);
-  padded.append(simdjson::SIMDJSON_PADDING, '\0');
+  thread_local Scratch scratch;
+  const GiveBackLarge give_back{scratch};
+  scratch.padded.assign(text);
+  scratch.padded.append(simdjson::SIMDJSON_PADDING, '\0');
   sj::element doc;
-  if (const auto error = parser.parse(padded.data(), text.size(), false).get(doc)) {
+  if (const auto error = scratch.parser.parse(scratch.padded.data(), text.size(), false).get(doc)) {
     if (error == simdjson::DEPTH_ERROR) throw JsonTooDeep();
     // JSON itself sets numbers no bound; this parser keeps them to 64 bits.
     const bool number = error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE;

@@ -4,6 +4,7 @@
 #include "query/planner.hpp"
 #include "rpc/call.hpp"
 #include "support/fixture_catalog.hpp"
+#include "util/json_text.hpp"
 
 namespace vorel::query {
 namespace {
@@ -108,6 +109,22 @@ TEST(Planner, RefusesHostileAndMalformedQueries) {
       {R"({"table":"orders","embed":[{"table":"order_items","embed":[{"table":"orders","embed":[{"table":"order_items","embed":[{"table":"orders","embed":[{"table":"order_items"}]}]}]}]}]})", "too deeply"},
       {R"([1,2,3])", "JSON object"},
       {R"({"table":)", "not valid JSON"},
+      {"", "not valid JSON"},
+      {R"({"table":"orders"} {})", "not valid JSON"},
+      {R"({"table":"orders",})", "not valid JSON"},
+      {R"({"table" "orders"})", "not valid JSON"},
+      {R"({"table":"orders","where":[{"col":"status","op":"eq","value":tru}]})", "not valid JSON"},
+      {R"({"table":"orders","where":[{"col":"status","op":"in","value":["A",]}]})", "not valid JSON"},
+      {R"({"op":"insert","table":"orders","values":{"status":"X",}})", "not valid JSON"},
+      {R"({"op":"upsert","table":"orders","values":{"status":"X"},"on_conflict":[id]})", "not valid JSON"},
+      {R"({"table":"\x"})", "not valid JSON"},
+      {R"({"table":"\ud800"})", "not valid JSON"},
+      {"{\"table\":\"\xff\"}", "not valid JSON"},
+      {R"({"table":"orders","limit":1.5})", "non-negative"},
+      {R"({"table":"orders","limit":123456789012345678901234})", "number out of range"},
+      {R"({"table":"orders","where":[{"col":"status","value":"X"}]})", "op must be a string"},
+      {R"({"table":"orders","order":[{"dir":"asc"}]})", "order column must be a string"},
+      {R"({"columns":["id"]})", "table must be a string"},
   };
   for (const auto& [query, message] : cases) {
     SCOPED_TRACE(query);
@@ -120,13 +137,18 @@ TEST(Planner, RefusesHostileAndMalformedQueries) {
   }
 }
 
+TEST(Planner, ReadsKeysAsJsonSpellsThemAndTheLastOfARepeatedKey) {
+  EXPECT_EQ(plan_of(R"({"t\u0061ble":"order_items","columns":["id"],"limit":5})").sql,
+            plan_of(R"({"table":"nope","table":"order_items","columns":["id"],"limit":1,"limit":5})").sql);
+}
+
 TEST(Planner, AnonymousCallersSeeOnlyTablesExposedToThem) {
   EXPECT_THROW(plan_of(R"({"table":"orders"})", Role::anon), QueryError);
 }
 
 TEST(RpcCall, BindsNamedArgumentsWithTheirTypes) {
   const auto st = rpc::plan_call("apply_merchant_template",
-                                 nlohmann::json::parse(R"({"p_template_id":"t","p_supported_languages":["en-US","fr-FR"]})"),
+                                 rpc::read_arguments(R"({"p_template_id":"t","p_supported_languages":["en-US","fr-FR"]})"),
                                  fixture_catalog(), Role::authenticated);
   EXPECT_EQ(st.sql,
             "SELECT coalesce(public.\"apply_merchant_template\"(\"p_template_id\" => $1::text, "
@@ -137,7 +159,7 @@ TEST(RpcCall, BindsNamedArgumentsWithTheirTypes) {
 TEST(RpcCall, RefusesUnknownFunctionsArgumentsAndShapes) {
   const auto cat = fixture_catalog();
   auto refuse = [&](const std::string& name, const std::string& args, Role role = Role::authenticated) {
-    EXPECT_THROW(rpc::plan_call(name, nlohmann::json::parse(args), cat, role), QueryError) << name << " " << args;
+    EXPECT_THROW(rpc::plan_call(name, rpc::read_arguments(args), cat, role), QueryError) << name << " " << args;
   };
   refuse("pg_sleep", R"({})");
   refuse("update_order_status_safe\"; --", R"({})");
@@ -147,6 +169,24 @@ TEST(RpcCall, RefusesUnknownFunctionsArgumentsAndShapes) {
   refuse("apply_merchant_template", R"({"p_template_id":"t","p_supported_languages":"en-US"})");
   refuse("update_order_status_safe", R"({"p_order_id":"o","p_status":"X"})", Role::anon);
   refuse("update_order_status_safe", R"([])");
+}
+
+TEST(RpcCall, ReadsEachArgumentAsSentAndRefusesMalformedBodies) {
+  const auto args = rpc::read_arguments(R"({"p_a":"x\"y","p_b":[1, {"c":null}],"p_a":null,"p_c":-2.50})");
+  EXPECT_EQ(rpc::read_arguments(R"({"p_a":"x\"y"})").values[0].second.text, "x\"y");
+  using Kind = rpc::Value::Kind;
+  EXPECT_EQ(args.values, (std::vector<std::pair<std::string, rpc::Value>>{
+                             {"p_a", {Kind::null, ""}}, {"p_b", {Kind::list, R"([1,{"c":null}])"}}, {"p_c", {Kind::plain, "-2.5"}}}));
+  EXPECT_TRUE(rpc::read_arguments("").values.empty());
+  for (const std::string body : {R"({"p_order_id":"o",})", R"({"p_order_id":tru})", R"({"p_order_id":"o"} x)",
+                                 R"({"p_items":[1,]})", R"({"p_items":{"a" 1}})", R"({"p_order_id":"\q"})", "{",
+                                 "[1,"}) {
+    EXPECT_THROW(rpc::read_arguments(body), vorel::util::InvalidJson) << body;
+  }
+  EXPECT_THROW(rpc::read_arguments(R"({"p_a":1e400})"), vorel::util::InvalidJson);
+  const auto nested = [](int depth) { return "{\"p_a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}"; };
+  EXPECT_NO_THROW(rpc::read_arguments(nested(vorel::util::kMaxJsonDepth)));
+  EXPECT_THROW(rpc::read_arguments(nested(vorel::util::kMaxJsonDepth + 1)), vorel::util::JsonTooDeep);
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kConnections = 16;
 constexpr int kRecentOrders = 10000;
 
+// VOREL_BENCH_CASES=bc runs only those cases, e.g. to profile the server under one of them.
+bool runs_case(char name) {
+  const char* setting = std::getenv("VOREL_BENCH_CASES");
+  return std::string_view(setting ? setting : "abc").find(name) != std::string_view::npos;
+}
+
 int grown_store_orders() {
   const char* setting = std::getenv("VOREL_BENCH_ORDERS");
   return setting ? std::max(0, std::atoi(setting)) : 0;
@@ -282,6 +288,7 @@ int main() {
                            {"where", {{{"col", "merchant_id"}, {"op", "eq"}, {"value", merchant}},
                                       {{"col", "business_date"}, {"op", "eq"}, {"value", today}},
                                       {{"col", "status"}, {"op", "in"}, {"value", {"PENDING", "CONFIRMED"}}}}}};
+  const std::string newest_text = newest.dump(), open_today_text = open_today.dump();
   const auto pending = pending_orders(merchant);
   std::atomic<std::size_t> next_http{0}, next_sql{0};
 
@@ -325,8 +332,12 @@ int main() {
     };
   };
   const query::Limits limits{10000};
+  // Each side confirms its own half of the pending orders. Only the first call on an order changes it
+  // (the row, its notification and the gateway's load of it); later calls find it confirmed. Cycling
+  // over all of them, the side measured first made every change and the other side none.
+  const std::size_t half = pending.size() / 2;
   auto status_args = [&](std::size_t i) {
-    return json{{"p_order_id", pending[i % pending.size()]}, {"p_status", "CONFIRMED"}};
+    return json{{"p_order_id", pending[i]}, {"p_status", "CONFIRMED"}};
   };
 
   const auto answer = [&](const json& q) {
@@ -340,17 +351,21 @@ int main() {
 
   std::printf("\n%-34s %9s %9s %9s %7s | %9s %9s %9s | %6s\n", "16 connections, 8 s each", "http r/s", "p50 ms",
               "p99 ms", "errors", "libpq r/s", "p50 ms", "p99 ms", "ratio");
-  const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http, token));
-  const auto a_sql = measure(pid, direct([&](std::size_t) {
-    return query::plan(query::parse_query(newest), catalog, query::Role::authenticated, limits); }, next_sql));
-  print("(a) newest 30 orders with lines", a_http, a_sql);
-  rows("(a) newest 30 orders with lines", a_http, a_sql, true);
-  const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http, token));
-  const auto b_sql = measure(pid, direct([&](std::size_t) {
-    return query::plan(query::parse_query(open_today), catalog, query::Role::authenticated, limits); }, next_sql));
-  print("(b) exact count of today's open", b_http, b_sql);
-  rows("(b) exact count of today's open", b_http, b_sql, false);
-  if (grown) {
+  if (runs_case('a')) {
+    const auto a_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), newest}; }, next_http, token));
+    const auto a_sql = measure(pid, direct([&](std::size_t) {
+      return query::plan(query::parse_query(newest_text), catalog, query::Role::authenticated, limits); }, next_sql));
+    print("(a) newest 30 orders with lines", a_http, a_sql);
+    rows("(a) newest 30 orders with lines", a_http, a_sql, true);
+  }
+  if (runs_case('b')) {
+    const auto b_http = measure(pid, over_http([&](std::size_t) { return std::pair{std::string("/db/v1/query"), open_today}; }, next_http, token));
+    const auto b_sql = measure(pid, direct([&](std::size_t) {
+      return query::plan(query::parse_query(open_today_text), catalog, query::Role::authenticated, limits); }, next_sql));
+    print("(b) exact count of today's open", b_http, b_sql);
+    rows("(b) exact count of today's open", b_http, b_sql, false);
+  }
+  if (grown && runs_case('b')) {
     // Short rounds in turn, so the machine's other load falls on both stores alike; before (c)
     // confirms orders of the first store, which would leave it dead rows the grown one lacks.
     json grown_today = open_today;
@@ -371,14 +386,16 @@ int main() {
         cost <= 1.2);
   }
 
-  next_http = 0;
-  next_sql = pending.size() / 2;
-  const auto c_http = measure(pid, over_http([&](std::size_t i) {
-    return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i)}; }, next_http, token));
-  const auto c_sql = measure(pid, direct([&](std::size_t i) {
-    return rpc::plan_call("update_order_status_safe", status_args(i), catalog, query::Role::authenticated); }, next_sql));
-  print("(c) update_order_status_safe", c_http, c_sql);
-  rows("(c) update_order_status_safe", c_http, c_sql, false);
+  if (runs_case('c')) {
+    next_http = 0;
+    next_sql = 0;
+    const auto c_http = measure(pid, over_http([&](std::size_t i) {
+      return std::pair{std::string("/db/v1/rpc/update_order_status_safe"), status_args(i % half)}; }, next_http, token));
+    const auto c_sql = measure(pid, direct([&](std::size_t i) {
+      return rpc::plan_call("update_order_status_safe", rpc::read_arguments(status_args(half + i % half).dump()), catalog, query::Role::authenticated); }, next_sql));
+    print("(c) update_order_status_safe", c_http, c_sql);
+    rows("(c) update_order_status_safe", c_http, c_sql, false);
+  }
 
   std::printf("\nserver resident memory: %.1f MiB idle before the run, %.1f MiB after it (pid %s)\n",
               idle_rss / 1024.0, rss_kib(pid) / 1024.0, pid.c_str());

@@ -1,6 +1,7 @@
-// libFuzzer target: any bytes through the query parser and planner. Refusals must be QueryError or
-// JsonTooDeep (which the server answers as structured 400s); anything else — a crash, a sanitizer
-// report or another exception — is a finding.
+// libFuzzer target: any bytes through the query parser and planner and the call's argument reader.
+// Refusals must be QueryError, InvalidJson or JsonTooDeep (which the server answers as structured
+// 400s); anything else — a crash, a sanitizer report, another exception, or the argument reader
+// disagreeing with nlohmann's parser on what is JSON — is a finding.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -32,9 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fn = args.value("fn", nlohmann::json("update_order_status_safe"));
     args.erase("fn");
     try {
-      vorel::rpc::plan_call(fn.is_string() ? fn.get<std::string>() : "", args, catalog, Role::authenticated);
+      vorel::rpc::plan_call(fn.is_string() ? fn.get<std::string>() : "", vorel::rpc::read_arguments(args.dump()),
+                            catalog, Role::authenticated);
     } catch (const QueryError&) {
     }
+  }
+  // The body readers take as JSON what nlohmann's parser takes, numbers past 64 bits aside, and
+  // text after a zero byte, where nlohmann's parser stops reading.
+  if (!text.empty() && text.find('\0') == std::string_view::npos && !vorel::util::nests_too_deeply(text)) {
+    bool read = true, number = false;
+    try {
+      vorel::rpc::read_arguments(text);
+    } catch (const vorel::util::InvalidJson& e) {
+      read = false;
+      number = std::string_view(e.what()).find("out of range") != std::string_view::npos;
+    } catch (const vorel::util::JsonTooDeep&) {
+      std::abort();  // deeper than the limit, which the condition above rules out
+    }
+    if (read == doc.is_discarded() && !number) std::abort();
   }
   return 0;
 }

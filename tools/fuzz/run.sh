@@ -6,10 +6,11 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/findings"
-src=(backend/src/query/parser.cpp backend/src/query/planner.cpp backend/src/rpc/call.cpp tools/fuzz/query_fuzz.cpp)
+src=(backend/src/query/parser.cpp backend/src/query/planner.cpp backend/src/rpc/call.cpp backend/src/util/json_reader.cpp
+     tools/fuzz/query_fuzz.cpp)
 if [[ ! -x $out/query_fuzz ]] || [[ -n $(find "${src[@]}" backend/src/query backend/src/rpc backend/src/util -newer "$out/query_fuzz" | head -1) ]]; then
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I backend/src -I backend/tests -isystem /usr/include/postgresql "${src[@]}" -o "$out/query_fuzz"
+    -I backend/src -I backend/tests -isystem /usr/include/postgresql "${src[@]}" -lsimdjson -o "$out/query_fuzz"
 fi
 cp -n tools/fuzz/corpus/* "$out/corpus/" 2>/dev/null || true
 exec "$out/query_fuzz" -max_total_time="$seconds" -max_len=40000 -timeout=10 -rss_limit_mb=1024 \

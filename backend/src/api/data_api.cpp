@@ -2,7 +2,6 @@
 
 #include <functional>
 
-
 #include "api/db_errors.hpp"
 #include "auth/secrets.hpp"
 #include "db/scope.hpp"
@@ -14,7 +13,6 @@
 namespace vorel::api {
 namespace {
 
-using nlohmann::json;
 using Planner = std::function<query::Statement(const query::Catalog&)>;
 
 std::string fingerprint(const http::Request& req) {
@@ -91,14 +89,6 @@ http::Response respond(Context& ctx, const http::Request& req, const auth::Calle
   }
 }
 
-json body_json(const http::Request& req) {
-  if (req.body().empty()) return json::object();
-  // Bounded depth: the arguments are dumped again, recursively, to bind them.
-  auto doc = util::parse_json(req.body());
-  if (doc.is_discarded()) throw http::HttpError(400, "invalid_json", "body is not valid JSON");
-  return doc;
-}
-
 }  // namespace
 
 http::Response handle_query(Context& ctx, const http::Request& req, const auth::Caller& caller) {
@@ -114,7 +104,12 @@ http::Response handle_query(Context& ctx, const http::Request& req, const auth::
 }
 
 http::Response handle_rpc(Context& ctx, const http::Request& req, const auth::Caller& caller, const std::string& name) {
-  const json args = body_json(req);
+  rpc::Arguments args;
+  try {
+    args = rpc::read_arguments(req.body());
+  } catch (const util::InvalidJson&) {
+    return http::error_response(req, 400, "invalid_json", "body is not valid JSON");
+  }
   return respond(ctx, req, caller,
                  [&](const query::Catalog& cat) { return rpc::plan_call(name, args, cat, caller.role); }, true);
 }

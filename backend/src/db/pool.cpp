@@ -203,7 +203,9 @@ Lease Pool::acquire() {
     const bool ask = conn->losses_seen_ != losses_ || std::chrono::steady_clock::now() - conn->returned_at_ > kIdleCheckAfter;
     conn->losses_seen_ = losses_;
     lock.unlock();
-    if (!conn->healthy() || !conn->alive(ask)) {
+    // Any other goes out unchecked: reading the socket first would cost every request a system call,
+    // and a lease's first statement is sent again on a reopened connection if the server has gone.
+    if (!conn->healthy() || (ask && !conn->alive(true))) {
       conn->reset();
       lock.lock();
       ++losses_;

@@ -182,12 +182,33 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->body_limit(state_->options.body_limit);
     parser_->header_limit(kHeaderLimit);
+    beast::error_code ec;
+    if (parse_arrived(ec) || ec) return on_read(ec);
+    if (parser_->is_header_done()) {
+      stream_.expires_after(kIdleTimeout);
+      return bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->on_read(ec);
+      });
+    }
     bhttp::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->on_read(ec);
       self->stream_.expires_after(kIdleTimeout);
       bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
                         [self](beast::error_code ec, std::size_t) { self->on_read(ec); });
     });
+  }
+
+  // Parses what has already arrived; true once the request is whole, as a small one usually is
+  // with its first read. Reading it asynchronously instead would pass it through the pool twice more.
+  bool parse_arrived(beast::error_code& ec) {
+    parser_->eager(true);
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      const auto used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == bhttp::error::need_more) ec = {};
+      if (ec || used == 0) break;
+    }
+    return !ec && parser_->is_done();
   }
 
   void refuse_now(int status, const char* code, const std::string& message) {
@@ -220,13 +241,27 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
+  // The answer goes out at once, head and body in one gather write, when the socket takes it all, as
+  // it does a small answer; only what it cannot take yet waits for the socket.
   void write(Response res) {
     response_ = std::move(res);
+    serializer_.emplace(response_);
+    beast::error_code ec;
+    if (!stream_.socket().non_blocking()) stream_.socket().non_blocking(true, ec);
+    while (!ec && !serializer_->is_done()) bhttp::write_some(stream_.socket(), *serializer_, ec);
+    if (ec != asio::error::would_block) return written(ec);
     stream_.expires_after(kIdleTimeout);
-    bhttp::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec || !self->response_.keep_alive()) return self->close();
-      self->read();
+    bhttp::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->written(ec);
     });
+  }
+
+  // A next request already buffered is read from a fresh handler: reading it here could nest one
+  // call per request a client sent at once.
+  void written(beast::error_code ec) {
+    if (ec || !response_.keep_alive()) return close();
+    if (buffer_.size() == 0) return read();
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
   }
 
   // Reads on until the client closes too: closing with its input unread would reset the
@@ -266,6 +301,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request request_;
   Response response_;
+  std::optional<bhttp::response_serializer<bhttp::string_body>> serializer_;
 };
 
 // Starts the pressure period and ends idle keep-alive connections, which free descriptors and

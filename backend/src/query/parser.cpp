@@ -2,86 +2,135 @@
 
 #include <set>
 
+#include "util/json_reader.hpp"
 #include "util/json_text.hpp"
 
 namespace vorel::query {
 namespace {
 
 using nlohmann::json;
+namespace sj = util::sj;
 
-const std::set<std::string> kQueryKeys = {"op",     "table", "columns", "embed",       "where",    "order", "limit",
-                                          "offset", "single", "count",  "on_conflict", "returning", "values"};
-const std::set<std::string> kEmbedKeys = {"table", "columns", "embed", "order", "via"};
-const std::set<std::string> kFilterOps = {"eq", "neq", "gt", "gte", "lt", "lte", "in", "is"};
+const std::set<std::string, std::less<>> kFilterOps = {"eq", "neq", "gt", "gte", "lt", "lte", "in", "is"};
 
 [[noreturn]] void fail(const std::string& message) { throw QueryError(message); }
 
-void check_keys(const json& obj, const std::set<std::string>& allowed, const std::string& where) {
-  for (const auto& [key, _] : obj.items()) {
-    if (!allowed.contains(key)) fail("unknown key '" + key + "' in " + where);
+// Calls `on(key, value)` for each member, in the order the text gives them.
+template <typename OnField>
+void each_field(sj::object obj, OnField on) {
+  for (const auto field : obj) on(field.key, field.value);
+}
+
+sj::object object_of(sj::element v, const char* message) {
+  if (!v.is_object()) fail(message);
+  return sj::object(v);
+}
+
+sj::array list_of(sj::element v, const std::string& message) {
+  if (!v.is_array()) fail(message);
+  return sj::array(v);
+}
+
+[[noreturn]] void unknown_key(std::string_view key, const char* where) {
+  fail("unknown key '" + std::string(key) + "' in " + where);
+}
+
+std::optional<std::string_view> string_of(sj::element v) {
+  if (!v.is_string()) return std::nullopt;
+  return std::string_view(v);
+}
+
+void check_name(std::string_view s, const std::string& what) {
+  if (s.empty() || s.size() > 63) fail(what + " must be 1 to 63 characters");
+  for (char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      fail(what + " '" + std::string(s) + "' is not a valid name");
   }
 }
 
 // Identifiers are matched against the schema later; refusing odd text here keeps messages plain.
+std::string name_of(sj::element v, const std::string& what) {
+  const auto s = string_of(v);
+  if (!s) fail(what + " must be a string");
+  check_name(*s, what);
+  return std::string(*s);
+}
+
 std::string name_of(const json& v, const std::string& what) {
   if (!v.is_string()) fail(what + " must be a string");
-  const auto s = v.get<std::string>();
-  if (s.empty() || s.size() > 63) fail(what + " must be 1 to 63 characters");
-  for (char c : s) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) fail(what + " '" + s + "' is not a valid name");
-  }
+  const auto& s = v.get_ref<const std::string&>();
+  check_name(s, what);
   return s;
 }
 
-std::vector<std::string> columns_of(const json& obj, const std::string& where) {
+[[noreturn]] void missing_name(const std::string& what) { fail(what + " must be a string"); }
+
+std::vector<std::string> columns_of(sj::element v, const std::string& where) {
   std::vector<std::string> out;
-  const auto it = obj.find("columns");
-  if (it == obj.end()) return out;
-  if (!it->is_array()) fail(where + ".columns must be a list");
-  for (const auto& c : *it) {
-    if (c.is_string() && c.get<std::string>() == "*") return {};
-    out.push_back(name_of(c, "column"));
+  bool all = false;
+  for (sj::element c : list_of(v, where + ".columns must be a list")) {
+    if (all) continue;
+    if (string_of(c) == "*") {
+      all = true;
+      out.clear();
+    } else {
+      out.push_back(name_of(c, "column"));
+    }
   }
   return out;
 }
 
-std::vector<OrderBy> order_of(const json& obj) {
+std::vector<OrderBy> order_of(sj::element v) {
   std::vector<OrderBy> out;
-  const auto it = obj.find("order");
-  if (it == obj.end()) return out;
-  if (!it->is_array()) fail("order must be a list");
-  for (const auto& o : *it) {
-    if (!o.is_object()) fail("each order entry must be an object");
-    check_keys(o, {"col", "dir", "nulls"}, "order");
-    OrderBy ob{name_of(o.value("col", json()), "order column"), false, std::nullopt};
-    if (auto d = o.find("dir"); d != o.end()) {
-      if (*d != "asc" && *d != "desc") fail("order dir must be 'asc' or 'desc'");
-      ob.desc = *d == "desc";
-    }
-    if (auto n = o.find("nulls"); n != o.end()) {
-      if (*n != "first" && *n != "last") fail("order nulls must be 'first' or 'last'");
-      ob.nulls_first = *n == "first";
-    }
+  for (sj::element o : list_of(v, "order must be a list")) {
+    OrderBy ob{{}, false, std::nullopt};
+    bool named = false;
+    each_field(object_of(o, "each order entry must be an object"), [&](std::string_view key, sj::element f) {
+      if (key == "col") {
+        ob.col = name_of(f, "order column");
+        named = true;
+      } else if (key == "dir") {
+        const auto d = string_of(f);
+        if (d != "asc" && d != "desc") fail("order dir must be 'asc' or 'desc'");
+        ob.desc = d == "desc";
+      } else if (key == "nulls") {
+        const auto n = string_of(f);
+        if (n != "first" && n != "last") fail("order nulls must be 'first' or 'last'");
+        ob.nulls_first = n == "first";
+      } else {
+        unknown_key(key, "order");
+      }
+    });
+    if (!named) missing_name("order column");
     out.push_back(std::move(ob));
   }
   return out;
 }
 
-std::vector<Embed> embeds_of(const json& obj, std::size_t depth) {
+std::vector<Embed> embeds_of(sj::element v, std::size_t depth) {
   std::vector<Embed> out;
-  const auto it = obj.find("embed");
-  if (it == obj.end()) return out;
-  if (!it->is_array()) fail("embed must be a list");
+  sj::array list = list_of(v, "embed must be a list");
   if (depth >= kMaxEmbedDepth) fail("embed is nested too deeply");
-  for (const auto& e : *it) {
-    if (!e.is_object()) fail("each embed entry must be an object");
-    check_keys(e, kEmbedKeys, "embed");
+  for (sj::element e : list) {
     Embed em;
-    em.table = name_of(e.value("table", json()), "embed table");
-    em.columns = columns_of(e, "embed");
-    if (auto v = e.find("via"); v != e.end()) em.via = name_of(*v, "embed via");
-    em.embed = embeds_of(e, depth + 1);
-    em.order = order_of(e);
+    bool named = false;
+    each_field(object_of(e, "each embed entry must be an object"), [&](std::string_view key, sj::element f) {
+      if (key == "table") {
+        em.table = name_of(f, "embed table");
+        named = true;
+      } else if (key == "columns") {
+        em.columns = columns_of(f, "embed");
+      } else if (key == "via") {
+        em.via = name_of(f, "embed via");
+      } else if (key == "embed") {
+        em.embed = embeds_of(f, depth + 1);
+      } else if (key == "order") {
+        em.order = order_of(f);
+      } else {
+        unknown_key(key, "embed");
+      }
+    });
+    if (!named) missing_name("embed table");
     out.push_back(std::move(em));
   }
   return out;
@@ -91,107 +140,144 @@ void check_scalar(const json& v, const std::string& col) {
   if (!(v.is_string() || v.is_number() || v.is_boolean())) fail("value for '" + col + "' must be a string, number or boolean");
 }
 
-std::vector<Filter> filters_of(const json& obj) {
+void check_filter(const Filter& flt) {
+  if (!kFilterOps.contains(flt.op)) fail("unknown filter op '" + flt.op + "'");
+  if (flt.op == "is") {
+    if (!(flt.value.is_null() || flt.value.is_boolean())) fail("'is' takes null, true or false");
+  } else if (flt.op == "in") {
+    if (!flt.value.is_array()) fail("'in' takes a list of values");
+    if (flt.value.size() > 1000) fail("'in' list is too long");
+    for (const auto& v : flt.value) check_scalar(v, flt.col);
+  } else {
+    check_scalar(flt.value, flt.col);
+  }
+}
+
+std::vector<Filter> filters_of(sj::element v) {
   std::vector<Filter> out;
-  const auto it = obj.find("where");
-  if (it == obj.end()) return out;
-  if (!it->is_array()) fail("where must be a list");
-  for (const auto& f : *it) {
-    if (!f.is_object()) fail("each where entry must be an object");
-    check_keys(f, {"col", "op", "value"}, "where");
-    const json op = f.value("op", json());
-    if (!op.is_string()) fail("where op must be a string");
-    Filter flt{name_of(f.value("col", json()), "where column"), op.get<std::string>(), f.value("value", json())};
-    if (!kFilterOps.contains(flt.op)) fail("unknown filter op '" + flt.op + "'");
-    if (flt.op == "is") {
-      if (!(flt.value.is_null() || flt.value.is_boolean())) fail("'is' takes null, true or false");
-    } else if (flt.op == "in") {
-      if (!flt.value.is_array()) fail("'in' takes a list of values");
-      if (flt.value.size() > 1000) fail("'in' list is too long");
-      for (const auto& v : flt.value) check_scalar(v, flt.col);
-    } else {
-      check_scalar(flt.value, flt.col);
-    }
+  for (sj::element f : list_of(v, "where must be a list")) {
+    Filter flt;
+    std::optional<std::string> op;
+    bool named = false;
+    each_field(object_of(f, "each where entry must be an object"), [&](std::string_view key, sj::element x) {
+      if (key == "col") {
+        flt.col = name_of(x, "where column");
+        named = true;
+      } else if (key == "op") {
+        const auto s = string_of(x);
+        op = s ? std::optional<std::string>(*s) : std::nullopt;
+      } else if (key == "value") {
+        flt.value = util::value_of(x);
+      } else {
+        unknown_key(key, "where");
+      }
+    });
+    if (!op) fail("where op must be a string");
+    if (!named) missing_name("where column");
+    flt.op = std::move(*op);
+    check_filter(flt);
     out.push_back(std::move(flt));
   }
   return out;
 }
 
-std::optional<long long> count_of(const json& obj, const char* key) {
-  const auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer() || it->get<long long>() < 0) fail(std::string(key) + " must be a non-negative whole number");
-  return it->get<long long>();
+std::optional<long long> count_of(sj::element v, std::string_view key) {
+  if (v.is_null()) return std::nullopt;
+  const json n = util::value_of(v);
+  if (!n.is_number_integer() || n.get<long long>() < 0) fail(std::string(key) + " must be a non-negative whole number");
+  return n.get<long long>();
 }
 
-Op op_of(const json& doc) {
-  const auto it = doc.find("op");
-  if (it != doc.end() && !it->is_null() && !it->is_string()) fail("op must be a string");
-  const std::string op = it == doc.end() || it->is_null() ? "select" : it->get<std::string>();
+Op op_of(sj::element v) {
+  if (v.is_null()) return Op::select;
+  const auto op = string_of(v);
+  if (!op) fail("op must be a string");
   if (op == "select") return Op::select;
   if (op == "count") return Op::count;
   if (op == "insert") return Op::insert;
   if (op == "update") return Op::update;
   if (op == "upsert") return Op::upsert;
   if (op == "delete") return Op::remove;
-  fail("unknown op '" + op + "'");
+  fail("unknown op '" + std::string(*op) + "'");
 }
 
-void parse_write(const json& doc, Query& q) {
-  const auto v = doc.find("values");
+Single single_of(sj::element v) {
+  if (v.is_null()) return Single::none;
+  const auto s = string_of(v);
+  if (s != "one" && s != "maybe") fail("single must be 'one' or 'maybe'");
+  return s == "one" ? Single::one : Single::maybe;
+}
+
+bool count_wanted(sj::element v) {
+  if (v.is_null()) return false;
+  if (string_of(v) == "exact") return true;
+  if (!v.is_bool()) fail("count must be 'exact' or a boolean");
+  return bool(v);
+}
+
+// The values of a write, and its conflict columns, are checked once the op is known.
+void parse_write(std::optional<sj::element> values, std::optional<sj::element> on_conflict, Query& q) {
   if (q.op == Op::select || q.op == Op::count || q.op == Op::remove) {
-    if (v != doc.end()) fail("values are only allowed for insert, update and upsert");
+    if (values) fail("values are only allowed for insert, update and upsert");
     return;
   }
-  if (v == doc.end()) fail("values are required for this op");
-  const bool many = v->is_array();
-  if (!(v->is_object() || (many && q.op != Op::update))) fail("values must be an object (or a list of objects to insert)");
-  if (many && v->empty()) fail("values list is empty");
-  for (const auto& row : many ? *v : json::array({*v})) {
+  if (!values) fail("values are required for this op");
+  const json v = util::value_of(*values);
+  const bool many = v.is_array();
+  if (!(v.is_object() || (many && q.op != Op::update))) fail("values must be an object (or a list of objects to insert)");
+  if (many && v.empty()) fail("values list is empty");
+  for (const auto& row : many ? v : json::array({v})) {
     if (!row.is_object() || row.empty()) fail("each values entry must be a non-empty object");
-    for (const auto& [key, _] : row.items()) name_of(key, "values column");
+    for (const auto& [key, _] : row.items()) check_name(key, "values column");
   }
-  q.values = *v;
-  if (auto oc = doc.find("on_conflict"); oc != doc.end()) {
-    if (q.op != Op::upsert || !oc->is_array()) fail("on_conflict is a list, for upsert only");
-    for (const auto& c : *oc) q.on_conflict.push_back(name_of(c, "on_conflict column"));
+  q.values = v;
+  if (on_conflict) {
+    const json oc = util::value_of(*on_conflict);
+    if (q.op != Op::upsert || !oc.is_array()) fail("on_conflict is a list, for upsert only");
+    for (const auto& c : oc) q.on_conflict.push_back(name_of(c, "on_conflict column"));
   }
+}
+
+Query query_of(sj::object body) {
+  Query q;
+  bool named = false;
+  std::optional<sj::element> values, on_conflict;
+  each_field(body, [&](std::string_view key, sj::element v) {
+    if (key == "op") q.op = op_of(v);
+    else if (key == "table") {
+      q.table = name_of(v, "table");
+      named = true;
+    }
+    else if (key == "columns") q.columns = columns_of(v, "query");
+    else if (key == "embed") q.embed = embeds_of(v, 0);
+    else if (key == "where") q.where = filters_of(v);
+    else if (key == "order") q.order = order_of(v);
+    else if (key == "limit") q.limit = count_of(v, key);
+    else if (key == "offset") q.offset = count_of(v, key);
+    else if (key == "single") q.single = single_of(v);
+    else if (key == "count") q.count = count_wanted(v);
+    else if (key == "returning") {
+      if (!v.is_bool()) fail("returning must be a boolean");
+      q.returning = bool(v);
+    } else if (key == "values") values = v;
+    else if (key == "on_conflict") on_conflict = v;
+    else unknown_key(key, "query");
+  });
+  if (!named) missing_name("table");
+  parse_write(values, on_conflict, q);
+  return q;
 }
 
 }  // namespace
 
-Query parse_query(const json& doc) {
-  if (!doc.is_object()) fail("query must be a JSON object");
-  check_keys(doc, kQueryKeys, "query");
-  Query q;
-  q.op = op_of(doc);
-  q.table = name_of(doc.value("table", json()), "table");
-  q.columns = columns_of(doc, "query");
-  q.embed = embeds_of(doc, 0);
-  q.where = filters_of(doc);
-  q.order = order_of(doc);
-  q.limit = count_of(doc, "limit");
-  q.offset = count_of(doc, "offset");
-  if (auto s = doc.find("single"); s != doc.end() && !s->is_null()) {
-    if (*s != "one" && *s != "maybe") fail("single must be 'one' or 'maybe'");
-    q.single = *s == "one" ? Single::one : Single::maybe;
-  }
-  if (auto c = doc.find("count"); c != doc.end() && !c->is_null()) {
-    if (*c != "exact" && !c->is_boolean()) fail("count must be 'exact' or a boolean");
-    q.count = *c == "exact" || *c == true;
-  }
-  if (auto r = doc.find("returning"); r != doc.end()) {
-    if (!r->is_boolean()) fail("returning must be a boolean");
-    q.returning = r->get<bool>();
-  }
-  parse_write(doc, q);
-  return q;
-}
-
 Query parse_query(std::string_view body) {
-  auto doc = util::parse_json(body);
-  if (doc.is_discarded()) fail("body is not valid JSON");
-  return parse_query(doc);
+  Query q;
+  try {
+    if (!util::read_object(body, [&](sj::object obj) { q = query_of(obj); })) fail("query must be a JSON object");
+  } catch (const util::InvalidJson& e) {
+    fail(e.what());
+  }
+  return q;
 }
 
 }  // namespace vorel::query

@@ -56,8 +56,8 @@ struct Query {
 
 inline constexpr std::size_t kMaxEmbedDepth = 4;
 
-// Throws QueryError with a message naming what is wrong.
+// Reads the body without building a JSON document of it. Throws QueryError with a message naming
+// what is wrong (the first fault in the body's order), JsonTooDeep past that depth.
 Query parse_query(std::string_view body);
-Query parse_query(const nlohmann::json& doc);
 
 }  // namespace vorel::query

@@ -18,6 +18,10 @@ struct JsonTooDeep : std::runtime_error {
       : std::runtime_error("JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep") {}
 };
 
+struct InvalidJson : std::runtime_error {
+  explicit InvalidJson(const std::string& message = "body is not valid JSON") : std::runtime_error(message) {}
+};
+
 // Whether `text` opens more than kMaxJsonDepth objects and arrays inside one another, brackets in
 // strings aside. A scan of the text before parsing it: a parser callback would cost a call, and a
 // copy of each key, for every value of every request.

@@ -5,6 +5,7 @@ export { accountRegion, readStoredRegion, regionStoreDefaults, type StoreDefault
 export { formatStoreTime, storeZone, useStoreZone, validZone, type TimeStyle } from "./config/storeTime";
 export { interpolate, translate, useI18n } from "./i18n/i18n";
 export { tableLabel } from "./i18n/tableLabel";
+export { collator, dateFormat } from "./i18n/intlFormats";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";

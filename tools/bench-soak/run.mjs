@@ -200,7 +200,15 @@ function report(all, ctx) {
   console.log(`\nslopes (least squares over ${samples.length} samples, ± one standard error); a figure GROWS when its slope would add its mean again`);
   console.log(`within ${DAY_HOURS} hours (double it over a day) and is at least twice its standard error`);
   const growing = [];
+  const unread = [];
   for (const [label, unit, value] of series) {
+    // A process that ended or restarted mid-run (read as NaN) leaves its figure unjudged, not flat.
+    const missing = samples.filter((s) => !Number.isFinite(value(s))).length;
+    if (missing) {
+      unread.push(label.trim());
+      console.log(`  ${label.padEnd(32)} not read in ${missing} of ${samples.length} samples: its process ended or was restarted`);
+      continue;
+    }
     const fit = fitLine(samples.map((s) => [s.hours, value(s)]));
     const verdict = grows(fit) ? "GROWS" : "flat";
     if (verdict === "GROWS") growing.push(label.trim());
@@ -217,7 +225,8 @@ function report(all, ctx) {
   console.log(`\nrounds: ${ctx.sent} sent, ${ctx.sent - unseen} seen drawn, ${ctx.failures} parties failed`);
   if (unseen) console.log(`  ${unseen} rounds not seen drawn: with more open orders than the list's first page shows, an older order's round changes no row drawn`);
   console.log(`round → drawn p50: first ${window} min ${startP50.toFixed(0)} ms, last ${window} min ${endP50.toFixed(0)} ms, ${ratio.toFixed(2)}x`);
-  console.log(`target no figure grows: ${growing.length ? `NOT met (${growing.join(", ")})` : "met"}`);
+  const faults = [...growing.map((label) => `${label} grows`), ...unread.map((label) => `${label} not read`)];
+  console.log(`target no figure grows: ${faults.length ? `NOT met (${faults.join(", ")})` : "met"}`);
   console.log(`target round → drawn at the end <= ${TARGET_LATENCY_RATIO}x the start: ${ratio <= TARGET_LATENCY_RATIO ? "met" : "NOT met"}`);
 }
 

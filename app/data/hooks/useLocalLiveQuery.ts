@@ -1,6 +1,6 @@
+import { liveQuery } from "dexie";
 import { useEffect, useRef, useState } from "react";
 import { isOnline } from "../util/env";
-import { subscribeRenewing } from "./renewingLiveQuery";
 import { useOfflineReady } from "./useOfflineReady";
 
 export interface LiveQueryOptions<T> {
@@ -42,7 +42,7 @@ export function useLocalLiveQuery<T>(query: () => Promise<T>, deps: readonly unk
     }
     setPhase(hasValue.current ? "refreshing" : "initial");
     let recovered = false;
-    const unsubscribe = subscribeRenewing(query, {
+    const subscription = liveQuery(query).subscribe({
       next: (value) => {
         hasValue.current = true;
         setHasFirstValue(true);
@@ -61,7 +61,7 @@ export function useLocalLiveQuery<T>(query: () => Promise<T>, deps: readonly unk
         setPhase("idle");
       },
     });
-    return unsubscribe;
+    return () => subscription.unsubscribe();
     // The query closes over `deps`; re-subscribing on them is the point.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [enabled, blocked, staleData, ...deps]);

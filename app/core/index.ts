@@ -6,6 +6,7 @@ export { formatStoreTime, storeZone, useStoreZone, validZone, type TimeStyle } f
 export { interpolate, translate, useI18n } from "./i18n/i18n";
 export { refusalOf, refusalOfAnswer, refusalText, type Refusal } from "./i18n/refusals";
 export { tableLabel } from "./i18n/tableLabel";
+export { collator, dateFormat } from "./i18n/intlFormats";
 export { useHeader, useMerchantHeaderActions, MerchantHeaderActionsContext, type HeaderState } from "./layout/header";
 export { toastStore, type ToastType } from "./layout/toastStore";
 export { isSignedInRoute, landingPath, type EmbeddedPageProps, type TabPageProps } from "./router/routeTable";

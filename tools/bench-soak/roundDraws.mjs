@@ -3,12 +3,15 @@
 // first draw of its order's row, at or after the round was sent, whose total differs from what the row
 // showed before.
 
-// Draws of an order with no round waiting are forgotten this long after its last draw.
+// Draws of an order with no round waiting are forgotten this long after its last draw, and a round not
+// drawn this long after it was sent is given up on: the list shows only its newest orders, so with more
+// open orders than its first page holds, an older order's round is never drawn.
 const KEEP_MS = 5 * 60_000;
 
 export class RoundDraws {
   #draws = new Map(); // order id → [{ total, at }] in the order drawn
   #waiting = []; // { orderId, at } of rounds not yet seen drawn
+  #givenUp = 0;
 
   sent(orderId, at) {
     this.#waiting.push({ orderId, at });
@@ -16,6 +19,11 @@ export class RoundDraws {
 
   get waiting() {
     return this.#waiting.length;
+  }
+
+  /** Rounds not drawn within KEEP_MS of being sent. */
+  get givenUp() {
+    return this.#givenUp;
   }
 
   /** Takes the page's draws ([order id, total text, wall-clock ms]); answers the delays of the rounds they show. */
@@ -37,6 +45,9 @@ export class RoundDraws {
   }
 
   #forgetOld(cutoff) {
+    const waiting = this.#waiting.length;
+    this.#waiting = this.#waiting.filter((round) => round.at >= cutoff);
+    this.#givenUp += waiting - this.#waiting.length;
     const waited = new Set(this.#waiting.map((r) => r.orderId));
     for (const [id, list] of this.#draws) if (!waited.has(id) && list.at(-1).at < cutoff) this.#draws.delete(id);
   }

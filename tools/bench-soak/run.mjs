@@ -156,7 +156,11 @@ async function takeDraws(session) {
 async function sample(ctx, minute) {
   const processes = pssByProcess(descendants(ctx.shellPid));
   const byName = {};
-  for (const part of processes) byName[part.name] = (byName[part.name] ?? 0) + part.pss / 1024;
+  const anonByName = {};
+  for (const part of processes) {
+    byName[part.name] = (byName[part.name] ?? 0) + part.pss / 1024;
+    anonByName[part.name] = (anonByName[part.name] ?? 0) + part.anon / 1024;
+  }
   const delays = ctx.draws.seen(await takeDraws(ctx.session));
   return {
     minute,
@@ -164,6 +168,7 @@ async function sample(ctx, minute) {
     pss: processes.reduce((sum, part) => sum + part.pss, 0) / 1024,
     anon: processes.reduce((sum, part) => sum + part.anon, 0) / 1024,
     byName,
+    anonByName,
     elements: await ctx.session.execute("return document.getElementsByTagName('*').length"),
     backendRss: rssKiB(ctx.backendPid) / 1024,
     backendFds: openDescriptors(ctx.backendPid),
@@ -173,7 +178,7 @@ async function sample(ctx, minute) {
 }
 
 function printSample(s) {
-  const parts = Object.entries(s.byName).map(([name, mib]) => `${name} ${mib.toFixed(1)}`).join(", ");
+  const parts = Object.entries(s.byName).map(([name, mib]) => `${name} ${mib.toFixed(1)} (anonymous ${s.anonByName[name].toFixed(1)})`).join(", ");
   const drawn = s.delays.length ? `${median(s.delays).toFixed(0)} ms (n=${s.delays.length})` : "-";
   const when = s.minute < WARMUP_MINUTES ? "(warm-up)" : `${s.minute - WARMUP_MINUTES} min`.padStart(9);
   console.log(`  ${when}  PSS ${s.pss.toFixed(1)} MiB (${parts}; anonymous ${s.anon.toFixed(1)})  page elements ${s.elements}  backend RSS ${s.backendRss.toFixed(1)} MiB, ${s.backendFds} fds  PostgreSQL ${s.connections} connections  round → drawn p50 ${drawn}`);
@@ -186,6 +191,7 @@ function report(all, ctx) {
     ["shell and web processes PSS", "MiB", (s) => s.pss],
     ...names.map((name) => [`  ${name} PSS`, "MiB", (s) => s.byName[name]]),
     ["  anonymous PSS of them all", "MiB", (s) => s.anon],
+    ...names.map((name) => [`    ${name} anonymous`, "MiB", (s) => s.anonByName[name]]),
     ["the console page's elements", "", (s) => s.elements],
     ["backend RSS", "MiB", (s) => s.backendRss],
     ["backend open descriptors", "", (s) => s.backendFds],
@@ -194,7 +200,15 @@ function report(all, ctx) {
   console.log(`\nslopes (least squares over ${samples.length} samples, ± one standard error); a figure GROWS when its slope would add its mean again`);
   console.log(`within ${DAY_HOURS} hours (double it over a day) and is at least twice its standard error`);
   const growing = [];
+  const unread = [];
   for (const [label, unit, value] of series) {
+    // A process that ended or restarted mid-run (read as NaN) leaves its figure unjudged, not flat.
+    const missing = samples.filter((s) => !Number.isFinite(value(s))).length;
+    if (missing) {
+      unread.push(label.trim());
+      console.log(`  ${label.padEnd(32)} not read in ${missing} of ${samples.length} samples: its process ended or was restarted`);
+      continue;
+    }
     const fit = fitLine(samples.map((s) => [s.hours, value(s)]));
     const verdict = grows(fit) ? "GROWS" : "flat";
     if (verdict === "GROWS") growing.push(label.trim());
@@ -207,9 +221,12 @@ function report(all, ctx) {
   const endP50 = median(measured.slice(-window).flatMap((s) => s.delays));
   const ratio = endP50 / startP50;
   if (latency.length) console.log(`  ${"round → drawn p50".padEnd(32)} slope ${fitLine(latency).slope.toFixed(1)} ms/h (for reading)`);
-  console.log(`\nrounds: ${ctx.sent} sent, ${ctx.sent - ctx.draws.waiting} seen drawn, ${ctx.failures} parties failed`);
+  const unseen = ctx.draws.waiting + ctx.draws.givenUp;
+  console.log(`\nrounds: ${ctx.sent} sent, ${ctx.sent - unseen} seen drawn, ${ctx.failures} parties failed`);
+  if (unseen) console.log(`  ${unseen} rounds not seen drawn: with more open orders than the list's first page shows, an older order's round changes no row drawn`);
   console.log(`round → drawn p50: first ${window} min ${startP50.toFixed(0)} ms, last ${window} min ${endP50.toFixed(0)} ms, ${ratio.toFixed(2)}x`);
-  console.log(`target no figure grows: ${growing.length ? `NOT met (${growing.join(", ")})` : "met"}`);
+  const faults = [...growing.map((label) => `${label} grows`), ...unread.map((label) => `${label} not read`)];
+  console.log(`target no figure grows: ${faults.length ? `NOT met (${faults.join(", ")})` : "met"}`);
   console.log(`target round → drawn at the end <= ${TARGET_LATENCY_RATIO}x the start: ${ratio <= TARGET_LATENCY_RATIO ? "met" : "NOT met"}`);
 }
 

@@ -1,5 +1,6 @@
 import { useSyncExternalStore } from "react";
 import { getLanguage } from "../i18n/i18n";
+import { dateFormat } from "../i18n/intlFormats";
 import { MERCHANT_CHANGED_EVENT } from "./currency";
 
 const MERCHANT_CACHE_KEY = "m_vorel_merchant";
@@ -8,7 +9,7 @@ const MERCHANT_CACHE_KEY = "m_vorel_merchant";
 export function validZone(zone: unknown): string {
   if (typeof zone !== "string" || !zone.trim()) return "UTC";
   try {
-    new Intl.DateTimeFormat("en-US", { timeZone: zone.trim() });
+    dateFormat("en-US", { timeZone: zone.trim() });
     return zone.trim();
   } catch {
     return "UTC";
@@ -38,7 +39,7 @@ const STYLES: Readonly<Record<TimeStyle, Intl.DateTimeFormatOptions>> = {
 export function formatStoreTime(at: Date | string | number, style: TimeStyle = "datetime", lang: string = getLanguage(), zone = storeZone()): string {
   const date = at instanceof Date ? at : new Date(at);
   if (!Number.isFinite(date.getTime())) return "";
-  return new Intl.DateTimeFormat(lang, { ...STYLES[style], timeZone: validZone(zone) }).format(date);
+  return dateFormat(lang, { ...STYLES[style], timeZone: validZone(zone) }).format(date);
 }
 
 function onStoreChanged(listener: () => void): () => void {

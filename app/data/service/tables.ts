@@ -1,6 +1,7 @@
 import { standingAlerts } from "../live/alerts";
 import { backendClient } from "../../core/backend";
 import { refusalOfAnswer } from "../../core/i18n/refusals";
+import { collator } from "../../core/i18n/intlFormats";
 import { getDb } from "../store/db";
 import type { Order, PosTable, ServiceRequest } from "../store/records";
 import { applyRemoteRow } from "../sync";
@@ -26,7 +27,7 @@ async function sessionStarts(sessionIds: string[]): Promise<ReadonlyMap<string, 
 
 /** Table numbers as people count them: 2 before 10, "B2" before "B10". */
 export const compareTableNumbers = (a: unknown, b: unknown): number =>
-  String(a ?? "").localeCompare(String(b ?? ""), undefined, { numeric: true, sensitivity: "base" });
+  collator(undefined, { numeric: true, sensitivity: "base" }).compare(String(a ?? ""), String(b ?? ""));
 const byTableNumber = (a: PosTable, b: PosTable) => compareTableNumbers(a.table_number, b.table_number);
 
 export async function getTables(merchantId: string | null | undefined, includeInactive = false): Promise<TableView[]> {

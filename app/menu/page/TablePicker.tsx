@@ -1,4 +1,4 @@
-import { cx, Dialog, DialogBody, DialogContent, DialogHeader, DialogTitle, useI18n } from "../../core";
+import { collator, cx, Dialog, DialogBody, DialogContent, DialogHeader, DialogTitle, useI18n } from "../../core";
 import type { TableView } from "../../data";
 import { shownStatus, tableStatusStyle, TONE_CLASSES } from "../../tables";
 
@@ -12,7 +12,7 @@ const statusOf = (table: TableView) => {
 };
 
 const byNumber = (a: TableView, b: TableView) =>
-  String(a.table_number ?? "").localeCompare(String(b.table_number ?? ""), undefined, { numeric: true });
+  collator(undefined, { numeric: true }).compare(String(a.table_number ?? ""), String(b.table_number ?? ""));
 
 export function TablePicker({ open, tables, selectedId, onClose, onChoose }: {
   open: boolean; tables: TableView[]; selectedId: string; onClose: () => void; onChoose: (id: string) => void;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Link2, RefreshCw } from "lucide-react";
-import { Button, Input, SelectBox, Spinner, Switch, interpolate, toastStore, useI18n } from "../../core";
+import { Button, dateFormat, Input, SelectBox, Spinner, Switch, interpolate, toastStore, useI18n } from "../../core";
 import { api } from "../../data";
 import { errorText } from "./squareModel";
 import { usePairing, type PairingCode, type PairingPhase } from "./usePairing";
@@ -42,7 +42,7 @@ function PairingPanel({ phase, code, onRestart, onCancel }: { phase: PairingPhas
   // The code is what the seller needs next; bring it into view.
   useEffect(() => panel.current?.scrollIntoView?.({ block: "center" }), [phase]);
   if (phase === "starting") return <Spinner />;
-  const until = code?.pairBy ? new Date(code.pairBy).toLocaleTimeString(lang, { hour: "2-digit", minute: "2-digit" }) : "";
+  const until = code?.pairBy ? dateFormat(lang, { hour: "2-digit", minute: "2-digit" }).format(new Date(code.pairBy)) : "";
   return (
     <div ref={panel} data-pairing={phase} className="space-y-3 rounded-xl border border-dashed border-slate-300 bg-slate-50 p-4 text-center dark:border-slate-700 dark:bg-slate-800/60">
       {phase === "expired" ? (

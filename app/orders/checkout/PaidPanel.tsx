@@ -1,7 +1,7 @@
 import { CheckCircle2, Printer } from "lucide-react";
 import { useEffect, useState } from "react";
 import { formatMoneyCompact, toAmount } from "../../../shared/money";
-import { toastStore, useI18n } from "../../core";
+import { dateFormat, toastStore, useI18n } from "../../core";
 import { api, type PaymentRecord } from "../../data";
 import { reprintReceipt } from "../../printing";
 import { methodLabel, type PaymentMethod } from "./methods";
@@ -67,7 +67,7 @@ export function PaidPanel({ state }: { state: CheckoutState }) {
             <div>
               <p className="font-semibold">{methodLabel(payment.method as PaymentMethod, t)}</p>
               <p className="text-sm text-slate-500 dark:text-slate-400">
-                {payment.paid_at ? new Date(payment.paid_at).toLocaleString(lang, { dateStyle: "short", timeStyle: "short", hour12: false }) : ""}
+                {payment.paid_at ? dateFormat(lang, { dateStyle: "short", timeStyle: "short", hour12: false }).format(new Date(payment.paid_at)) : ""}
                 {toAmount(payment.tip) > 0 ? ` · ${t("checkout.tip_amount")}: ${symbol}${formatMoneyCompact(toAmount(payment.tip))}` : ""}
               </p>
             </div>

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState, type UIEvent } from "react";
 import { Columns3, Receipt } from "lucide-react";
 import { useLocation } from "react-router";
 import { formatMoney } from "../../../shared/money";
-import { cx, useCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
+import { cx, dateFormat, useCurrencySymbol, LoadingBlock, Spinner, useHeader, useI18n, type TabPageProps } from "../../core";
 import { useFirstLoadGate, useMerchant, useOrders, type Order } from "../../data";
 import { OrderDetailEmbeddedPage } from "../detail/OrderDetailEmbeddedPage";
 import { clockTime, groupByBusinessDay, normalizeOrderStatus, shortNumber, searchOrders, statusLabel, storeTimeZone, type DayGroup } from "../model";
@@ -65,7 +65,7 @@ function GroupHeading({ group, zone }: { group: DayGroup; zone: string }) {
   const text =
     group.relative === "today" ? t("orders.today")
     : group.relative === "yesterday" ? t("orders.yesterday")
-    : first ? new Date(first).toLocaleDateString(lang, { weekday: "long", month: "short", day: "numeric", timeZone: zone }) : group.day;
+    : first ? dateFormat(lang, { weekday: "long", month: "short", day: "numeric", timeZone: zone }).format(new Date(first)) : group.day;
   return (
     <h3 className="sticky top-0 z-10 bg-slate-50/95 px-4 py-1.5 text-xs font-bold tracking-wide text-slate-500 uppercase backdrop-blur dark:bg-slate-950/90 dark:text-slate-400">
       {text}

@@ -1,4 +1,4 @@
-import { formatStoreTime } from "../../core";
+import { dateFormat, formatStoreTime, validZone } from "../../core";
 
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
@@ -55,19 +55,11 @@ export const dashboardAge = (iso: unknown, now = Date.now()): string =>
   }, now);
 
 /** Falls back to UTC for an empty or unknown zone name rather than throwing while drawing. */
-export function storeTimeZone(zone: unknown): string {
-  if (typeof zone !== "string" || !zone) return "UTC";
-  try {
-    new Intl.DateTimeFormat("en-US", { timeZone: zone });
-    return zone;
-  } catch {
-    return "UTC";
-  }
-}
+export const storeTimeZone = (zone: unknown): string => validZone(zone);
 
 /** YYYY-MM-DD of an instant in a time zone. */
 export function dateInZone(at: Date, zone: string): string {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: storeTimeZone(zone), year: "numeric", month: "2-digit", day: "2-digit" }).formatToParts(at);
+  const parts = dateFormat("en-CA", { timeZone: storeTimeZone(zone), year: "numeric", month: "2-digit", day: "2-digit" }).formatToParts(at);
   const part = (type: string) => parts.find((p) => p.type === type)?.value ?? "";
   return `${part("year")}-${part("month")}-${part("day")}`;
 }

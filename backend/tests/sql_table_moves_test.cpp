@@ -168,6 +168,66 @@ TEST_F(SqlTableMoves, AMergeJoinsTheLinesKeepsPrintedRoundsAndFreesTheOtherTable
   EXPECT_EQ(table_state(one).substr(0, 6), "ACTIVE");
 }
 
+// The merged-away table's phones follow the bill they joined, live at the kept table, and find their
+// unsent picks in its cart; the old code adds nothing to that bill.
+TEST_F(SqlTableMoves, APhoneAtAMergedAwayTableFollowsTheMergedBillAndAddsNothingToIt) {
+  const std::string one = table("1"), two = table("2"), three = table("3");
+  auto token = [&](const std::string& id) { return text("SELECT qr_code_token FROM public.tables WHERE id = $1", {id}); };
+  auto line = [&](const std::string& name, int quantity) {
+    return Json{{"item_id", admin().text("SELECT id FROM public.items WHERE merchant_id = $1 AND default_name = $2",
+                                         {store_.merchant_id, name})}, {"quantity", quantity}};
+  };
+  const char* submit = "SELECT public.diner_submit_round($1, $2::jsonb, '', $3::uuid)";
+  const char* add = "SELECT public.diner_cart_add($1, $2::jsonb, $3, $4::uuid)";
+  const char* read = "SELECT public.diner_get_order($1, $2::uuid)";
+  const std::string phone_a(32, 'a'), phone_b(32, 'b');
+  const Json kept = call(anonymous(), submit, {token(one), Json::array({line("Classic Burger", 1)}).dump(), std::nullopt});
+  const Json gone = call(anonymous(), submit, {token(two), Json::array({line("French Fries", 1)}).dump(), std::nullopt});
+  ASSERT_TRUE(kept.value("success", false) && gone.value("success", false)) << kept.dump() << gone.dump();
+  const std::string kept_session = kept["session_id"], session = gone["session_id"];
+  // Phone A picked a salad at both tables; phone B, first at table 2, picked cheese fries there.
+  ASSERT_TRUE(call(anonymous(), add, {token(one), line("Side Salad", 1).dump(), phone_a, kept_session}).value("success", false));
+  ASSERT_TRUE(call(anonymous(), add, {token(two), line("Cheese Fries", 1).dump(), phone_b, session}).value("success", false));
+  ASSERT_TRUE(call(anonymous(), add, {token(two), line("Side Salad", 2).dump(), phone_a, session}).value("success", false));
+
+  ASSERT_TRUE(merge(one, two).value("success", false));
+  Json seen = call(anonymous(), read, {token(two), session});
+  ASSERT_TRUE(seen.value("success", false)) << seen.dump();
+  EXPECT_EQ(seen.value("table_id", ""), one);
+  EXPECT_EQ(seen.value("session_id", ""), kept_session) << "the live ticket follows the kept visit";
+  EXPECT_EQ(seen["moved_to"], (Json{{"table_number", "1"}, {"display_name", nullptr}, {"merged", true}}));
+  EXPECT_EQ(seen["order"]["id"], kept["order_id"]);
+  EXPECT_EQ(seen["order"]["lines"].size(), 2u);
+  EXPECT_FALSE(seen.contains("cart"));
+  EXPECT_EQ(admin().rows("SELECT i.default_name, l.quantity::text, l.phone_number::text FROM private.cart_lines l "
+                         "JOIN public.items i ON i.id = l.item_id WHERE l.session_id = $1 ORDER BY i.default_name",
+                         {kept_session}),
+            (std::vector<Row>{{"Cheese Fries", "1", "2"}, {"Side Salad", "3", "1"}}));
+
+  // The old code's session is over: no round, no cart line reaches the merged bill.
+  const std::string salad = Json::array({line("Side Salad", 1)}).dump();
+  const Json stale = call(anonymous(), submit, {token(two), salad, session});
+  EXPECT_EQ(stale.value("code", ""), "session_ended") << stale.dump();
+  EXPECT_EQ(call(anonymous(), add, {token(two), line("Side Salad", 1).dump(), phone_a, session}).value("code", ""),
+            "session_ended");
+  // A fresh scan there is a new party at table 2; the old phone still follows its bill.
+  const Json fresh = call(anonymous(), submit, {token(two), salad, std::nullopt});
+  ASSERT_TRUE(fresh.value("success", false)) << fresh.dump();
+  EXPECT_NE(fresh.value("order_id", ""), kept.value("order_id", ""));
+  EXPECT_EQ(text("SELECT count(*)::text FROM public.order_items WHERE order_id = $1", {kept.value("order_id", "")}), "2");
+  EXPECT_EQ(call(anonymous(), read, {token(two), session}).value("table_id", ""), one);
+
+  // It follows the kept visit when that one moves, and reads how the bill ended once it is over.
+  ASSERT_TRUE(move(one, three).value("success", false));
+  EXPECT_EQ(call(anonymous(), read, {token(two), session})["moved_to"]["table_number"], "3");
+  EXPECT_FALSE(call(anonymous(), read, {token(three), session}).value("success", true))
+      << "only a phone of a table the merged party sat at follows it";
+  ASSERT_TRUE(call(store_.caller, "SELECT public.reset_table_full($1::uuid)", {three}).value("success", false));
+  seen = call(anonymous(), read, {token(two), session});
+  EXPECT_TRUE(seen.value("ended", false)) << seen.dump();
+  EXPECT_EQ(seen["order"]["id"], kept["order_id"]);
+}
+
 TEST_F(SqlTableMoves, AMergeIsRefusedWhenMoneyWasTakenOrThereIsNothingToJoin) {
   const std::string one = table("1"), two = table("2"), three = table("3"), four = table("4");
   order(one, "Classic Burger");

@@ -7,13 +7,14 @@ import { phoneId, phoneNumber, savePhoneNumber } from "./phone";
 import type { DinerOrder, DinerTable, SharedCart } from "./types";
 import { deliver, forget, newKey, pendingWrites, remember, type PendingWrite } from "./writes";
 
-/** The table a party moved to, as its phone at the old table shows it. */
-export type MovedTable = { table_number: string; display_name: string | null };
+/** The table a party moved to, or whose bill its own was merged into, as its phone at the old table shows it. */
+export type MovedTable = { table_number: string; display_name: string | null; merged?: boolean };
 type Phase = { kind: "loading" } | { kind: "failed"; refusal: Refusal } | { kind: "ready" } | { kind: "ended" } | { kind: "moved"; table: MovedTable };
 type Requests = Record<string, string>;
 /**
  * A session's order and cart; `ended` once the session is over, when no live ticket comes with it;
- * `moved_to` once the party moved to another table (`table_id`), whose live ticket comes with it.
+ * `moved_to` once the party moved to another table (`table_id`) or its bill was merged into that
+ * table's, whose live ticket comes with it.
  */
 type SessionOrder = {
   order: DinerOrder | null; cart?: SharedCart | null; ended?: boolean; live_ticket?: string; table_id?: string; moved_to?: MovedTable;

@@ -195,31 +195,47 @@ END $$;
 REVOKE ALL ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.diner_submit_round(text, jsonb, text, uuid) TO vorel_anon;
 
--- The session's order as the diner sees it. A phone at a table its party has moved away from follows
--- the order at the table it moved to (`moved_to`); its answer names that table, so the live ticket
--- it gets is the new table's. It never orders there: a round from the old code still finds the old
--- table, where this session is over.
+-- The visit a session's bill belongs to now: the session itself, or the one its table was merged into
+-- (and that one's, should it be merged in turn).
+CREATE OR REPLACE FUNCTION private.session_now(p_session_id uuid) RETURNS uuid
+LANGUAGE sql STABLE AS $$
+  WITH RECURSIVE chain(id, merged_into, depth) AS (
+    SELECT s.id, s.merged_into, 0 FROM public.table_sessions s WHERE s.id = p_session_id
+    UNION ALL
+    SELECT s.id, s.merged_into, c.depth + 1 FROM chain c JOIN public.table_sessions s ON s.id = c.merged_into
+     WHERE c.depth < 100)
+  SELECT id FROM chain ORDER BY depth DESC LIMIT 1
+$$;
+REVOKE ALL ON FUNCTION private.session_now(uuid) FROM PUBLIC;
+
+-- The session's order as the diner sees it. A phone at a table its party has moved away from, or
+-- whose bill was merged into another table's, follows that order at the table it is kept at now
+-- (`moved_to`, `merged` for a merge); its answer names that table and that session, so the live ticket
+-- it gets is theirs. It never orders there: a round from the old code still finds the old table, where
+-- this session is over.
 CREATE OR REPLACE FUNCTION public.diner_get_order(p_token text, p_session_id uuid)
 RETURNS jsonb LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
   tbl public.tables%ROWTYPE;
   now_at public.tables%ROWTYPE;
+  v_now uuid;
   detail text;
 BEGIN
   tbl := private.table_by_token(p_token);
-  IF p_session_id IS NOT NULL AND private.open_session_of(tbl) IS DISTINCT FROM p_session_id THEN
+  IF p_session_id IS NOT NULL AND private.open_session_of(tbl) IS DISTINCT FROM p_session_id
+     AND EXISTS (SELECT 1 FROM public.table_sessions s
+                  WHERE s.id = p_session_id AND s.merchant_id = tbl.merchant_id
+                    AND (s.table_id = tbl.id OR tbl.id = ANY (s.moved_from))) THEN
+    v_now := private.session_now(p_session_id);
     SELECT t.* INTO now_at FROM public.table_sessions s JOIN public.tables t ON t.id = s.table_id
-     WHERE s.id = p_session_id AND tbl.id = ANY (s.moved_from) AND s.merchant_id = tbl.merchant_id
-       AND t.is_active AND t.deleted_at IS NULL AND private.open_session_of(t) = s.id;
-    IF FOUND THEN
-      RETURN jsonb_build_object('success', true, 'table_id', now_at.id, 'session_id', p_session_id,
-        'moved_to', jsonb_build_object('table_number', now_at.table_number, 'display_name', now_at.display_name),
-        'order', private.diner_order(p_session_id));
+     WHERE s.id = v_now AND t.is_active AND t.deleted_at IS NULL AND private.open_session_of(t) = s.id;
+    IF NOT FOUND THEN
+      RETURN jsonb_build_object('success', true, 'ended', true, 'order', private.diner_order(v_now));
     END IF;
-    IF EXISTS (SELECT 1 FROM public.table_sessions s
-                WHERE s.id = p_session_id AND (s.table_id = tbl.id OR tbl.id = ANY (s.moved_from))) THEN
-      RETURN jsonb_build_object('success', true, 'ended', true, 'order', private.diner_order(p_session_id));
-    END IF;
+    RETURN jsonb_build_object('success', true, 'table_id', now_at.id, 'session_id', v_now,
+      'moved_to', jsonb_build_object('table_number', now_at.table_number, 'display_name', now_at.display_name,
+                                     'merged', v_now <> p_session_id),
+      'order', private.diner_order(v_now));
   END IF;
   PERFORM private.check_diner_session(tbl, p_session_id);
   RETURN jsonb_build_object('success', true, 'table_id', tbl.id, 'session_id', p_session_id,
@@ -461,8 +477,8 @@ $$;
 REVOKE ALL ON FUNCTION private.diner_cart(uuid), private.cart_touched(uuid, uuid), private.cart_phone(uuid, text),
   private.cart_answer(public.tables, uuid) FROM PUBLIC;
 
--- A session that ends (paid, cancelled, reset or merged away) takes its unsent cart with it: the next
--- party at the table starts with an empty one.
+-- A session that ends (paid, cancelled or reset) takes its unsent cart with it: the next party at the
+-- table starts with an empty one. One merged away has poured its cart into the kept visit's first.
 CREATE OR REPLACE FUNCTION private.session_ended_drop_cart() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
@@ -474,6 +490,38 @@ CREATE OR REPLACE TRIGGER session_ended_drop_cart AFTER UPDATE ON public.table_s
   REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
   FOR EACH STATEMENT EXECUTE FUNCTION private.session_ended_drop_cart();
 REVOKE ALL ON FUNCTION private.session_ended_drop_cart() FROM PUBLIC;
+
+-- A table merged into another pours its unsent cart into the kept visit's, before its session ends and
+-- drops it: its phones now order from the kept table's code, where they find what they picked. Each
+-- phone keeps (or is given) its number in the kept cart; a line it already has there takes the quantity.
+CREATE OR REPLACE FUNCTION private.pour_cart(p_merchant_id uuid, p_from uuid, p_into uuid) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  quantity_limit integer := private.diner_limit('quantity_per_line', 99);
+  line record;
+  you integer;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM private.cart_lines l WHERE l.session_id = p_from) THEN
+    RETURN;
+  END IF;
+  INSERT INTO private.table_carts (session_id, merchant_id) VALUES (p_into, p_merchant_id)
+  ON CONFLICT (session_id) DO NOTHING;
+  FOR line IN SELECT l.*, p.phone_id FROM private.cart_lines l
+                JOIN private.cart_phones p ON p.session_id = l.session_id AND p.number = l.phone_number
+               WHERE l.session_id = p_from ORDER BY l.created_at, l.id LOOP
+    you := private.cart_phone(p_into, line.phone_id);
+    UPDATE private.cart_lines k SET quantity = least(k.quantity + line.quantity, quantity_limit)
+     WHERE k.session_id = p_into AND k.phone_number = you AND k.item_id = line.item_id
+       AND k.option_ids = line.option_ids AND k.note IS NOT DISTINCT FROM line.note;
+    IF FOUND THEN
+      DELETE FROM private.cart_lines WHERE id = line.id;
+    ELSE
+      UPDATE private.cart_lines SET session_id = p_into, phone_number = you WHERE id = line.id;
+    END IF;
+  END LOOP;
+  PERFORM private.cart_touched(p_merchant_id, p_into);
+END $$;
+REVOKE ALL ON FUNCTION private.pour_cart(uuid, uuid, uuid) FROM PUBLIC;
 
 -- Adds a line ({item_id, quantity, modifiers: [{option_ids}], special_instructions}) to the table's
 -- cart, opening the table's session when there is none, as a first round would. The same phone adding

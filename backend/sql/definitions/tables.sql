@@ -62,7 +62,8 @@ REVOKE ALL ON FUNCTION private.table_label(public.tables) FROM PUBLIC;
 -- A party that changes tables takes its visit along: the session, its orders and its open calls move
 -- to a free table, and the old table is free. Two parties that join share one bill: the other table's
 -- open orders pour their lines into this table's open order, whose rounds keep the kitchen's record of
--- what was printed, and the other table is free. Money already taken stays with its own order: a paid
+-- what was printed, and its unsent cart into this table's cart; the other table is free, and its
+-- ended session names the visit it joined. Money already taken stays with its own order: a paid
 -- or partly paid order, or one waiting on the card terminal, is never merged.
 --
 -- Both rows locked in one order, whichever the caller names first, so two moves never deadlock.
@@ -198,6 +199,9 @@ BEGIN
                             FROM unnest(merged) WITH ORDINALITY AS m(id, ord) JOIN public.orders p ON p.id = m.id
                            WHERE nullif(btrim(p.kitchen_notes), '') IS NOT NULL)
    WHERE o.id = target.id;
+  -- Before its orders close, which may end the other visit and drop its cart.
+  PERFORM private.pour_cart(keep.merchant_id, v_other_session, v_session);
+  UPDATE public.table_sessions SET merged_into = v_session WHERE id = v_other_session;
   UPDATE public.orders
      SET status = 'CANCELLED', cancelled_at = now(), kitchen_notes = NULL, round_notes = '{}',
          cancel_reason = format('Merged into order #%s (%s)', target.order_number, private.table_label(keep))

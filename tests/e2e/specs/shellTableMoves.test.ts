@@ -1,7 +1,8 @@
 // A party moving tables and two parties sharing a bill, in the real desktop shell against the real
 // stack: the floor panel moves table 1's order to free table 2, merges table 3's order into it, and the
 // merged bill is paid at the counter, which frees the table. A phone open at table 1's code follows the
-// order to table 2, live, until the bill is paid. Then the kitchen bumps table 4's round from another
+// order to table 2, live, until the bill is paid; so does one open at table 3's code once its bill is
+// merged there. Then the kitchen bumps table 4's round from another
 // console and the floor shows it ready to serve until staff mark it served, and the order says so.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -26,13 +27,23 @@ let firstOrder: string;
 let joinedOrder: string;
 let browser: Browser;
 let phone: Page;
+let mergedPhone: Page;
 
-async function capturePhone(name: string) {
+async function capturePhone(name: string, page = phone) {
   for (const scheme of ["light", "dark"] as const) {
-    await phone.emulateMedia({ colorScheme: scheme });
-    await pageScreenshot(phone, `diner-${name}-${scheme}`);
+    await page.emulateMedia({ colorScheme: scheme });
+    await pageScreenshot(page, `diner-${name}-${scheme}`);
   }
-  await phone.emulateMedia({ colorScheme: "light" });
+  await page.emulateMedia({ colorScheme: "light" });
+}
+
+/** A phone open at a table's code, its order shown and its live connection up. */
+async function openPhone(number: string, shows: string) {
+  const page = await (await browser.newPhoneContext("en-US")).newPage();
+  await page.goto(`${readStack().backendUrl}/diner/t/${(await tableRow(number)).token}`);
+  await page.getByText(shows).waitFor({ timeout: 30_000 });
+  await page.waitForFunction(() => !document.body.textContent?.includes("Reconnecting"), undefined, { timeout: 15_000 });
+  return page;
 }
 
 const tableRow = async (number: string) => {
@@ -55,12 +66,10 @@ beforeAll(async () => {
   firstOrder = await submitDinerRound(env, (await tableRow("1")).token, item, 2);
   joinedOrder = await submitDinerRound(env, (await tableRow("3")).token, item, 1);
   expect(firstOrder && joinedOrder).toBeTruthy();
-  // The party's phone, still open at table 1's code, following its order live.
+  // The parties' phones, still open at table 1's and table 3's codes, following their orders live.
   browser = await launchBrowser();
-  phone = await (await browser.newPhoneContext("en-US")).newPage();
-  await phone.goto(`${readStack().backendUrl}/diner/t/${(await tableRow("1")).token}`);
-  await phone.getByText(`2 × ${itemName}`).waitFor({ timeout: 30_000 });
-  await phone.waitForFunction(() => !document.body.textContent?.includes("Reconnecting"), undefined, { timeout: 15_000 });
+  phone = await openPhone("1", `2 × ${itemName}`);
+  mergedPhone = await openPhone("3", `1 × ${itemName}`);
   process.env.VOREL_E2E_DESKTOP_LOG ??= join(artifacts, "shell-table-moves-desktop.log");
   mkdirSync(artifacts, { recursive: true });
   await harness.start();
@@ -127,6 +136,16 @@ describe("moving and merging tables in the shell", () => {
     expect(await sql(`SELECT count(*) FROM order_items WHERE order_id = '${firstOrder}';`)).toBe("2");
     // Live on the phone that followed the party from table 1.
     await phone.getByText(`1 × ${itemName}`).waitFor({ timeout: 20_000 });
+
+    // The phone at table 3 follows the merged bill at table 2, with no cart to order from here.
+    await mergedPhone.locator('[data-moved-to="2"][data-merged]').waitFor({ timeout: 20_000 });
+    await mergedPhone.getByText("Your order joined table 2's bill").waitFor();
+    await mergedPhone.getByText(`2 × ${itemName}`).waitFor();
+    expect(await mergedPhone.getByRole("button", { name: /View cart/ }).count()).toBe(0);
+    await capturePhone("table-merged", mergedPhone);
+    // A round sent from table 2's code reaches it live.
+    expect(await submitDinerRound(env, (await tableRow("2")).token, item, 3)).toBe(firstOrder);
+    await mergedPhone.getByText(`3 × ${itemName}`).waitFor({ timeout: 20_000 });
   });
 
   it("pays the merged bill at the counter, which frees table 2", async () => {
@@ -142,9 +161,12 @@ describe("moving and merging tables in the shell", () => {
     await goTo(session, "/tables");
     await find(session, tile("2", "AVAILABLE"), 20_000);
     expect(await isShown(session, tile("2", "ACTIVE"))).toBe(false);
-    // The visit is over: the phone shows the order as it ended.
-    await phone.getByText("This table's order has been closed").waitFor({ timeout: 20_000 });
-    expect(await phone.getByText(`2 × ${itemName}`).count()).toBe(1);
+    // The visit is over: both phones show the merged bill as it ended.
+    for (const page of [phone, mergedPhone]) {
+      await page.getByText("This table's order has been closed").waitFor({ timeout: 20_000 });
+      expect(await page.getByText(`3 × ${itemName}`).count()).toBe(1);
+    }
+    await capturePhone("table-merged-closed", mergedPhone);
   });
 
   it("shows a bumped round ready to serve on the floor, gently, until staff mark it served", async () => {

@@ -1,17 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { localeMoneyFormat } from "../../shared/money";
-import { cartTotals, shownCart } from "./cart";
-import { CartSheet } from "./CartSheet";
-import { chooseLanguage, LANGUAGE_NAMES, PAGE_LANGUAGES, textsFor, translated, type Texts } from "./i18n";
-import { ItemSheet } from "./ItemSheet";
-import { MovedOrder } from "./MovedOrder";
+import { chooseLanguage, LANGUAGE_NAMES, menuNames, PAGE_LANGUAGES, textsFor, translated, type Texts } from "./i18n";
 import { OrderPanel } from "./OrderPanel";
-import { menuNames, refusalText } from "./refusals";
-import { StaffSheet } from "./StaffSheet";
 import type { Refusal } from "./backend";
-import type { DinerOrder, DinerTable, MenuItem } from "./types";
+import type { DinerTable, MenuItem } from "./types";
+import { useLaterParts, type Later } from "./useLaterParts";
 import { useTableSession } from "./useTableSession";
-import { primaryButton } from "./ui/Sheet";
+import { primaryButton } from "./ui/buttons";
 
 const phoneLanguages = () => (navigator.languages?.length ? navigator.languages : [navigator.language]);
 
@@ -22,24 +17,33 @@ function useDocumentLanguage(language: string) {
   }, [language]);
 }
 
+/**
+ * A refusal in the reader's language once the page's later parts (which word refusals) arrived; until
+ * then the backend's own text, or that the restaurant is out of reach.
+ */
+function wording(later: Later, t: Texts, names?: ReadonlyMap<string, string>) {
+  return (refusal: Refusal) => later.parts ? later.parts.refusalText(t, refusal, names)
+    : refusal.code === "unreachable" ? t("unreachable") : refusal.error;
+}
+
+/** A sheet asked for before its part arrived: it waits for it, or says the page cannot reach it. */
+function PartPending({ later, t, onClose }: { later: Later; t: Texts; onClose: () => void }) {
+  return (
+    <div data-testid="part-pending" className="fixed inset-x-0 bottom-0 z-30 rounded-t-2xl bg-white p-4 text-center shadow-lg dark:bg-stone-900">
+      <p role="status" className="mb-3">{later.failed ? t("unreachable") : t("loading_part")}</p>
+      <div className="flex gap-2">
+        <button type="button" onClick={onClose} className="min-h-12 flex-1 rounded-xl border border-stone-300 px-4 font-medium dark:border-stone-600">{t("close")}</button>
+        {later.failed && <button type="button" className={`${primaryButton} flex-1`} onClick={later.retry}>{t("retry")}</button>}
+      </div>
+    </div>
+  );
+}
+
 function Notice({ text, action }: { text: string; action?: { label: string; run: () => void } }) {
   return (
     <main className="flex min-h-dvh flex-col items-center justify-center gap-4 p-6 text-center">
       <p role="status" className="text-lg">{text}</p>
       {action && <button type="button" className={`${primaryButton} max-w-xs`} onClick={action.run}>{action.label}</button>}
-    </main>
-  );
-}
-
-/** A session that ended: its order as it ended (a cancellation with the store's message). */
-function EndedOrder({ order, table, language, t, again }: { order: DinerOrder; table: DinerTable; language: string; t: Texts; again: { label: string; run: () => void } }) {
-  const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
-  const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
-  return (
-    <main className="mx-auto flex min-h-dvh max-w-xl flex-col gap-4 py-4">
-      <OrderPanel order={order} t={t} money={money} names={names} />
-      <p role="status" className="px-6 text-center">{t("session_ended")}</p>
-      <button type="button" className={`${primaryButton} mx-auto max-w-xs`} onClick={again.run}>{again.label}</button>
     </main>
   );
 }
@@ -54,6 +58,7 @@ export function App({ token }: { token: string | null }) {
 
 function TablePage({ token }: { token: string }) {
   const session = useTableSession(token);
+  const later = useLaterParts();
   const { table, phase, reload } = session;
   const [chosenLanguage, setChosenLanguage] = useState<string | null>(null);
   // Until the store's languages are known, the page speaks the phone's language where it can.
@@ -65,16 +70,17 @@ function TablePage({ token }: { token: string }) {
 
   if (phase.kind === "ended") {
     const again = { label: t("retry"), run: () => window.location.reload() };
-    return session.order && table ? <EndedOrder order={session.order} table={table} language={language} t={t} again={again} />
-      : <Notice text={t("session_ended")} action={again} />;
+    if (session.order && table && later.parts) return <later.parts.EndedOrder order={session.order} table={table} language={language} t={t} again={again} />;
+    return session.order && table && !later.failed ? <Notice text={t("loading_part")} /> : <Notice text={t("session_ended")} action={again} />;
   }
   if (phase.kind === "moved" && table) {
-    return <MovedOrder order={session.order} table={table} movedTo={phase.table} live={session.live} language={language} t={t} />;
+    if (later.parts) return <later.parts.MovedOrder order={session.order} table={table} movedTo={phase.table} live={session.live} language={language} t={t} />;
+    return later.failed ? <Notice text={t("unreachable")} action={{ label: t("retry"), run: later.retry }} /> : <Notice text={t("loading_part")} />;
   }
   if (phase.kind === "loading" && !table) return <Notice text={t("loading")} />;
   if (phase.kind === "failed") {
     const unknown = phase.refusal.code === "table_not_found";
-    return <Notice text={unknown ? t("not_found") : t("load_failed", { message: refusalText(t, phase.refusal) })} action={{ label: t("retry"), run: reload }} />;
+    return <Notice text={unknown ? t("not_found") : t("load_failed", { message: wording(later, t)(phase.refusal) })} action={{ label: t("retry"), run: reload }} />;
   }
   if (!table) return null;
   return (
@@ -85,17 +91,19 @@ function TablePage({ token }: { token: string }) {
       onLanguage={setChosenLanguage}
       t={t}
       session={session}
+      later={later}
     />
   );
 }
 
-function Menu({ table, language, languages, onLanguage, t, session }: {
+function Menu({ table, language, languages, onLanguage, t, session, later }: {
   table: DinerTable;
   language: string;
   languages: string[];
   onLanguage: (language: string) => void;
   t: Texts;
   session: ReturnType<typeof useTableSession>;
+  later: Later;
 }) {
   const { live, order, requests, checkingCalls, cart, you, cartWrites, addToCart, setLineQuantity, round, sendRound, callStaff } = session;
   const money = useMemo(() => localeMoneyFormat(language, table.merchant.currency_code), [language, table.merchant.currency_code]);
@@ -105,14 +113,13 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
   const sections = categories
     .map((c) => ({ category: c, text: translated(c, language), items: items.filter((i) => i.category_id === c.id) }))
     .filter((s) => s.items.length > 0);
-  const lines = useMemo(() => shownCart(cart, items, language), [cart, items, language]);
-  const totals = cartTotals(lines);
+  const count = cart?.lines.reduce((sum, l) => sum + l.quantity, 0) ?? 0;
   const names = useMemo(() => menuNames(table.menu, language), [table.menu, language]);
-  const describe = (refusal: Refusal) => refusalText(t, refusal, names);
+  const describe = wording(later, t, names);
   const tableName = table.table.display_name || table.table.table_number;
 
-  const send = async () => {
-    if (await sendRound(lines.filter((l) => !l.available).map((l) => l.key))) setSheet(null);
+  const send = async (leaveOut: string[]) => {
+    if (await sendRound(leaveOut)) setSheet(null);
   };
   const roundOnItsWay = round.kind === "sending" || round.kind === "checking";
 
@@ -194,20 +201,24 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
         </button>
         <button
           type="button"
-          disabled={totals.count === 0 && !roundOnItsWay}
+          disabled={count === 0 && !roundOnItsWay}
           onClick={() => setSheet("cart")}
           data-round={round.kind}
           className={`${primaryButton} min-w-0 flex-1`}
         >
           {round.kind === "checking" ? t("checking_round")
-            : round.kind === "sent" && totals.count === 0 ? t("round_sent")
-              : t("view_cart", { count: totals.count })}
+            : round.kind === "sent" && count === 0 ? t("round_sent")
+              : t("view_cart", { count })}
         </button>
         </div>
       </div>
 
-      {item && (
-        <ItemSheet
+      {(item || sheet) && !later.parts && <PartPending later={later} t={t} onClose={() => {
+        setItem(null);
+        setSheet(null);
+      }} />}
+      {item && later.parts && (
+        <later.parts.ItemSheet
           item={item}
           {...translated(item, language)}
           language={language}
@@ -220,10 +231,10 @@ function Menu({ table, language, languages, onLanguage, t, session }: {
           }}
         />
       )}
-      {sheet === "cart" && (
-        <CartSheet lines={lines} you={you} saving={cartWrites.pending > 0} round={round} t={t} money={money} describe={describe} onClose={() => setSheet(null)} onSend={send} onQuantity={(id, q) => void setLineQuantity(id, q)} />
+      {sheet === "cart" && later.parts && (
+        <later.parts.CartSheet cart={cart} items={items} language={language} you={you} saving={cartWrites.pending > 0} round={round} t={t} money={money} describe={describe} onClose={() => setSheet(null)} onSend={send} onQuantity={(id, q) => void setLineQuantity(id, q)} />
       )}
-      {sheet === "staff" && <StaffSheet t={t} describe={describe} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
+      {sheet === "staff" && later.parts && <later.parts.StaffSheet t={t} describe={describe} requests={requests} checking={checkingCalls} onCall={callStaff} onClose={() => setSheet(null)} />}
     </div>
   );
 }

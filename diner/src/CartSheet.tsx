@@ -1,9 +1,12 @@
 import { modifierSummary } from "../../shared/menu/lines";
 import type { Refusal } from "./backend";
-import { cartTotals, type ShownLine } from "./cart";
+import { useMemo } from "react";
+import { cartTotals, shownCart } from "./cart";
 import type { Texts } from "./i18n";
+import type { MenuItem, SharedCart } from "./types";
 import type { RoundState } from "./useTableSession";
-import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
+import { primaryButton } from "./ui/buttons";
+import { Sheet, Stepper } from "./ui/Sheet";
 
 /**
  * The table's cart, shared by every phone at the table: each line says which phone added it, and any
@@ -11,8 +14,11 @@ import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
  * cart as it was. A round whose answer was lost is being checked: it offers no second send, which could
  * reach the kitchen twice.
  */
-export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onSend, onClose, describe }: {
-  lines: ShownLine[];
+export function CartSheet({ cart, items, language, you, saving, round, t, money, onQuantity, onSend, onClose, describe }: {
+  cart: SharedCart | null;
+  /** The menu this phone shows, whose names and prices the cart's lines take. */
+  items: readonly MenuItem[];
+  language: string;
   /** This phone's number in the table's cart, once it has added a line. */
   you: number | null;
   /** A change of this phone's has not been answered yet: sending now would leave it out. */
@@ -21,11 +27,13 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onS
   t: Texts;
   money: (value: unknown) => string;
   onQuantity: (lineId: string, quantity: number) => void;
-  onSend: () => Promise<void>;
+  /** Sends the cart but `leaveOut`, the lines the menu no longer serves. */
+  onSend: (leaveOut: string[]) => Promise<void>;
   onClose: () => void;
   /** A refusal in the reader's language. */
   describe: (refusal: Refusal) => string;
 }) {
+  const lines = useMemo(() => shownCart(cart, items, language), [cart, items, language]);
   const orderable = lines.filter((l) => l.available);
   const totals = cartTotals(orderable);
   const gone = lines.filter((l) => !l.available);
@@ -50,7 +58,7 @@ export function CartSheet({ lines, you, saving, round, t, money, onQuantity, onS
             <span className="tabular-nums" data-testid="cart-subtotal">{money(totals.subtotal)}</span>
           </div>
           <p className="mb-2 text-xs text-stone-500 dark:text-stone-400">{t("taxes_later")}</p>
-          <button type="button" className={primaryButton} disabled={busy || saving || orderable.length === 0} onClick={() => void onSend()}>
+          <button type="button" className={primaryButton} disabled={busy || saving || orderable.length === 0} onClick={() => void onSend(gone.map((l) => l.key))}>
             {round.kind === "checking" ? t("checking_round") : round.kind === "sending" ? t("sending")
               : gone.length > 0 ? t("send_the_rest") : t("send_to_kitchen")}
           </button>

@@ -1,10 +1,11 @@
 import { useState } from "react";
 import { brokenRule, clickOption, defaultChoice, leastOptions, mostOptions, selectionKind, sortedOptions } from "../../shared/menu/modifierRules";
-import type { CartLine } from "../../shared/menu/lines";
+import { orderLines, type OrderLineRequest } from "../../shared/menu/lines";
 import { cartLine, ruleGroups } from "./cart";
 import type { Texts } from "./i18n";
 import type { MenuItem } from "./types";
-import { primaryButton, Sheet, Stepper } from "./ui/Sheet";
+import { primaryButton } from "./ui/buttons";
+import { Sheet, Stepper } from "./ui/Sheet";
 
 /**
  * One item: its option groups under the same rules as the console's, named in the diner's language,
@@ -17,7 +18,8 @@ export function ItemSheet({ item, name, description, language, t, money, onAdd, 
   language: string;
   t: Texts;
   money: (value: unknown) => string;
-  onAdd: (line: CartLine) => void;
+  /** The line as the backend takes it. */
+  onAdd: (line: OrderLineRequest) => void;
   onClose: () => void;
 }) {
   const groups = ruleGroups(item, language);
@@ -31,7 +33,7 @@ export function ItemSheet({ item, name, description, language, t, money, onAdd, 
 
   const add = () => {
     setTried(true);
-    if (!problem) onAdd(line);
+    if (!problem) onAdd(orderLines([line])[0]!);
   };
 
   return (

@@ -1,8 +1,7 @@
 import { useMemo } from "react";
 import { localeMoneyFormat } from "../../shared/money";
-import type { Texts } from "./i18n";
+import { menuNames, type Texts } from "./i18n";
 import { OrderPanel } from "./OrderPanel";
-import { menuNames } from "./refusals";
 import type { DinerOrder, DinerTable } from "./types";
 import type { MovedTable } from "./useTableSession";
 

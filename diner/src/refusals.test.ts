@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Refusal } from "./backend";
-import { textsFor } from "./i18n";
-import { menuNames, refusalText } from "./refusals";
+import { menuNames, textsFor } from "./i18n";
+import { refusalText } from "./refusals";
 import type { DinerTable } from "./types";
 
 const menu: DinerTable["menu"] = {

@@ -1,6 +1,6 @@
 import type { Refusal } from "./backend";
-import { translated, type TextKey, type Texts } from "./i18n";
-import type { DinerTable } from "./types";
+import type { TextKey, Texts } from "./i18n";
+import "./i18n/later";
 
 /** The page's wording of each refusal code the backend gives. */
 const WORDING: Record<string, TextKey> = {
@@ -20,16 +20,6 @@ const WORDING: Record<string, TextKey> = {
   unreachable: "unreachable",
   over_request_rate_limit: "refusal_too_many_codes",
 };
-
-/** The menu's items and option groups by id, named in `language`. */
-export function menuNames(menu: DinerTable["menu"] | undefined, language: string): Map<string, string> {
-  const names = new Map<string, string>();
-  for (const item of menu?.items ?? []) {
-    names.set(item.id, translated(item, language).name);
-    for (const group of item.modifier_groups) names.set(group.id, translated(group, language).name);
-  }
-  return names;
-}
 
 const text = (value: unknown): string => (value === undefined || value === null ? "" : String(value));
 

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { CartLine } from "../../shared/menu/lines";
-import { orderLines } from "../../shared/menu/lines";
+import type { OrderLineRequest } from "../../shared/menu/lines";
 import { callDiner, firstTableRead, type Refusal } from "./backend";
 import { startLive } from "./live";
 import { phoneId, phoneNumber, savePhoneNumber } from "./phone";
@@ -292,7 +291,7 @@ export function useTableSession(token: string) {
     return runCartWrite(write);
   };
 
-  const addToCart = (line: CartLine) => writeCart("diner_cart_add", { p_line: orderLines([line])[0], p_phone: phoneId(localStorage, token) });
+  const addToCart = (line: OrderLineRequest) => writeCart("diner_cart_add", { p_line: line, p_phone: phoneId(localStorage, token) });
 
   const setLineQuantity = (lineId: string, quantity: number) => writeCart("diner_cart_set_quantity", { p_line_id: lineId, p_quantity: quantity });
 

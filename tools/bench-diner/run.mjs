@@ -5,7 +5,9 @@
 // first round), from staff's confirmation to the diner's socket seeing "CONFIRMED", and the diner
 // page's first load (cold cache, until the menu is usable) on emulated slow 4G and 3G links, next to
 // the figures from before the page asked for its table ahead of its scripts and diner answers were
-// compressed.
+// compressed, with the size of the page's inline script (what a phone runs before the menu) and when
+// its later parts (the sheets) had arrived.
+import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { openLiveSocket } from "../bench-common/liveSocket.mjs";
 import { call, createStore, findPlainItem, sql, stackEnv } from "../bench-sync/harness.mjs";
@@ -22,6 +24,7 @@ const FIRST_LOADS = [
   { name: "3G", network: SLOW_3G, target: 5000, before: "8.4–8.9 s" },
 ];
 const FIRST_LOAD_RUNS = 3;
+const INITIAL_SCRIPT = { target: 80_000, before: "81,699 bytes" };
 
 const env = stackEnv();
 const percentile = (xs, p) => {
@@ -31,6 +34,15 @@ const percentile = (xs, p) => {
 const report = (label, xs, target) =>
   console.log(`${label}: n=${xs.length} p50=${percentile(xs, 50).toFixed(0)} ms p99=${percentile(xs, 99).toFixed(0)} ms (target < ${target} ms)`);
 
+/** The page's inline module script as served, gzipped at level 9, and the chunks it fetches later. */
+async function scriptSizes(token) {
+  const page = await (await fetch(`${env.VOREL_BACKEND_URL}/diner/t/${token}`)).text();
+  const inline = /<script type="module">([\s\S]*?)<\/script>/.exec(page)?.[1] ?? "";
+  const chunks = [...inline.matchAll(/import\("(\/diner\/assets\/[^"]+\.js)"\)/g)].map((m) => m[1]);
+  const later = await Promise.all(chunks.map(async (url) => gzipSync(await (await fetch(`${env.VOREL_BACKEND_URL}${url}`)).text(), { level: 9 }).length));
+  return { initial: gzipSync(inline, { level: 9 }).length, later: later.reduce((a, b) => a + b, 0) };
+}
+
 async function main() {
   const store = await createStore(env, "bench-diner");
   const m = store.merchantId;
@@ -38,11 +50,13 @@ async function main() {
   const tokens = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${m}' AND table_number LIKE 'B%' ORDER BY table_number;`)).split("\n");
   const itemId = findPlainItem((await call(env, "/db/v1/rpc/diner_get_table", { p_token: tokens[0] })).menu);
 
+  const sizes = await scriptSizes(tokens[0]);
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   // First loads of the diner page with an empty cache: the median of a few runs per network.
   const firstLoads = [];
   for (const profile of FIRST_LOADS) {
     const runs = [];
+    const laterRuns = [];
     for (let run = 0; run < FIRST_LOAD_RUNS; run += 1) {
       const phone = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
       const page = await phone.newPage();
@@ -51,12 +65,15 @@ async function main() {
       await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
       await cdp.send("Network.emulateNetworkConditions", profile.network);
       const started = Date.now();
+      const laterArrived = sizes.later === 0 ? Promise.resolve(NaN) : page.waitForEvent("requestfinished", { predicate: (r) => r.url().includes("/diner/assets/"), timeout: 60_000 })
+        .then(() => Date.now() - started, () => NaN);
       await page.goto(`${env.VOREL_BACKEND_URL}/diner/t/${tokens[run % tokens.length]}`);
       await page.locator("[data-item]").first().waitFor({ timeout: 60_000 });
       runs.push(Date.now() - started);
+      laterRuns.push(await laterArrived);
       await phone.close();
     }
-    firstLoads.push({ ...profile, ms: percentile(runs, 50), runs });
+    firstLoads.push({ ...profile, ms: percentile(runs, 50), runs, later: percentile(laterRuns, 50) });
   }
 
   // The console on its orders list, noting when each order row is first drawn.
@@ -143,8 +160,9 @@ async function main() {
   report("send → order row drawn on the console (first rounds)", drawDelays, 300);
   report("staff confirm → diner sees CONFIRMED", confirmSeen, 300);
   for (const f of firstLoads) {
-    console.log(`diner page first load on ${f.name}: ${f.ms} ms median of ${f.runs.join(", ")} (target < ${f.target} ms; before: ${f.before})`);
+    console.log(`diner page first load on ${f.name}: ${f.ms} ms median of ${f.runs.join(", ")} (target < ${f.target} ms; before: ${f.before})${Number.isNaN(f.later) ? "" : `; later parts there at ${f.later} ms`}`);
   }
+  console.log(`diner page initial script: ${sizes.initial} bytes gzipped (target < ${INITIAL_SCRIPT.target}; before: ${INITIAL_SCRIPT.before}); later parts: ${sizes.later} bytes gzipped, fetched after the first paint`);
   for (const d of diners) d.ws?.close();
   await browser.close();
   process.exit(0);

@@ -1,9 +1,18 @@
+import type { MenuItem } from "../types";
 import enUS from "./en-US.json";
 import frFR from "./fr-FR.json";
 import zhCN from "./zh-CN.json";
+import type laterEnUS from "./later/en-US.json";
 
-export type TextKey = keyof typeof enUS;
-const CATALOGUES: Record<string, Record<TextKey, string>> = { "en-US": enUS, "fr-FR": frFR, "zh-CN": zhCN };
+/** The first paint's texts and those of the parts fetched after it (./later). */
+export type TextKey = keyof typeof enUS | keyof typeof laterEnUS;
+type Catalogue = Partial<Record<TextKey, string>>;
+const CATALOGUES: Record<string, Catalogue> = { "en-US": { ...enUS }, "fr-FR": { ...frFR }, "zh-CN": { ...zhCN } };
+
+/** Adds the texts of the page's later parts, by language. */
+export function addTexts(more: Record<string, Catalogue>) {
+  for (const [tag, texts] of Object.entries(more)) Object.assign(CATALOGUES[tag] ??= {}, texts);
+}
 
 /** The languages this page has texts in: those it speaks before it knows the store's. */
 export const PAGE_LANGUAGES = Object.keys(CATALOGUES);
@@ -35,10 +44,20 @@ export function chooseLanguage(supported: readonly string[] | null | undefined, 
 export function textsFor(language: string) {
   const catalogue = CATALOGUES[language] ?? CATALOGUES[Object.keys(CATALOGUES).find((tag) => primary(tag) === primary(language)) ?? "en-US"]!;
   return (key: TextKey, values: Record<string, string | number> = {}) =>
-    catalogue[key].replace(/\{(\w+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
+    (catalogue[key] ?? "").replace(/\{(\w+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
 }
 
 export type Texts = ReturnType<typeof textsFor>;
+
+/** The menu's items and option groups by id, named in `language`. */
+export function menuNames(menu: { items: readonly MenuItem[] } | undefined, language: string): Map<string, string> {
+  const names = new Map<string, string>();
+  for (const item of menu?.items ?? []) {
+    names.set(item.id, translated(item, language).name);
+    for (const group of item.modifier_groups) names.set(group.id, translated(group, language).name);
+  }
+  return names;
+}
 
 /** The name (or description) in `language`, the catalogue's own text when there is no translation. */
 export function translated(record: { name?: string | null; description?: string | null; translations?: Record<string, { name?: string | null; description?: string | null } | undefined> },

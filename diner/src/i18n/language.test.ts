@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { chooseLanguage, textsFor, translated } from "./index";
+import "./later";
 
 describe("diner language", () => {
   it.each([

@@ -215,3 +215,24 @@ describe("the table's shared cart", () => {
     for (const phone of [a, b]) await phone.context().close();
   });
 });
+
+describe("the page's later parts", () => {
+  it("leave the menu usable when they cannot be fetched, and open the chosen dish once they can", async () => {
+    const context = await browser.newPhoneContext("en-US");
+    const assets = "**/diner/assets/**";
+    await context.route(assets, (route) => route.abort("internetdisconnected"));
+    const page = await context.newPage();
+    await page.goto(tableLink);
+    await page.locator(`[data-item="${plainItem}"]`).tap();
+    const pending = page.getByTestId("part-pending");
+    await pending.getByText("We can't reach the restaurant right now", { exact: false }).waitFor({ timeout: 10_000 });
+    expect(await page.getByRole("heading", { level: 1 }).isVisible()).toBe(true);
+    await capture(page, "later-parts-unreachable");
+
+    await context.unroute(assets);
+    await pending.getByRole("button", { name: "Try again" }).tap();
+    await page.getByRole("dialog").getByTestId("add-to-cart").waitFor({ timeout: 10_000 });
+    expect(await pending.count()).toBe(0);
+    await context.close();
+  });
+});

@@ -24,8 +24,11 @@ async function setTheme(page: Page, theme: string) {
 
 /** Pictures the page and notes its blocking violations under its name, so one run lists every page's. */
 async function audit(page: Page, name: string, found: string[], rules: string[] = []) {
-  // A dialog still fading in would be measured at part of its contrast.
-  await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running"));
+  // A dialog still fading in would be measured at part of its contrast; one just mounted has not begun
+  // its transition yet, so the page must look settled two frames on, every dialog fully opaque.
+  await page.waitForFunction(() => new Promise<boolean>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(
+    !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === "running") &&
+    [...document.querySelectorAll("[role=dialog]")].every((dialog) => getComputedStyle(dialog).opacity === "1"))))));
   await screenshot(page, `a11y-${name}`);
   found.push(...(await blockingViolations(page, rules)).map((line) => `${name}: ${line}`));
 }

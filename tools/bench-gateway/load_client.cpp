@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -38,7 +39,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kStores = 50;
-constexpr int kSockets = 1000;
+
+// A positive whole number from the environment, or `fallback`.
+int setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  const int parsed = value ? std::atoi(value) : 0;
+  return parsed > 0 ? parsed : fallback;
+}
 
 struct Event {
   int store = 0;
@@ -194,8 +201,8 @@ void prepare_writer(PGconn* conn) {
 
 // Commits orders for random stores at `rate` per second for `duration`; answers how many.
 int write_orders(PGconn* conn, Ledger& ledger, const std::vector<std::string>& stores, int rate,
-                 Clock::duration duration) {
-  std::mt19937 random(42);
+                 Clock::duration duration, unsigned seed) {
+  std::mt19937 random(seed);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(stores.size()) - 1);
   const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
   const auto start = Clock::now();
@@ -281,37 +288,56 @@ int main(int argc, char** argv) {
                                   {"Bench " + std::to_string(i)}));
     }
 
+    // Past a few thousand sockets one thread cannot read every receipt: give the client its own cores.
+    const int sockets = setting("VOREL_BENCH_SOCKETS", 1000);
+    const int threads = setting("VOREL_BENCH_CLIENT_THREADS", 1);
     Ledger ledger;
     asio::io_context io;
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     const long rss_before = vorel::bench::rss_kib(backend_pid);
-    for (int i = 0; i < kSockets; ++i) {
+    for (int i = 0; i < sockets; ++i) {
       const auto store = static_cast<std::size_t>(i % kStores);
       std::make_shared<Socket>(io, ledger, static_cast<int>(store), token_for(stores[store], secret))->start(endpoint);
     }
-    std::thread client_thread([&io] { io.run(); });
+    std::vector<std::thread> client_threads;
+    for (int i = 0; i < threads; ++i) client_threads.emplace_back([&io] { io.run(); });
     const auto deadline = Clock::now() + 60s;
-    while (ledger.connected < kSockets && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    while (ledger.connected < sockets && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(500ms);  // let the server settle before measuring
     const long rss_after = vorel::bench::rss_kib(backend_pid);
-    std::printf("sockets: %d of %d authenticated over %d stores\n", ledger.connected.load(), kSockets, kStores);
+    std::printf("sockets: %d of %d authenticated over %d stores (%d client threads)\n", ledger.connected.load(), sockets,
+                kStores, threads);
     std::printf("server resident memory: %ld KB before, %ld KB with the sockets idle: %.1f KB per socket\n",
-                rss_before, rss_after, static_cast<double>(rss_after - rss_before) / kSockets);
+                rss_before, rss_after, static_cast<double>(rss_after - rss_before) / sockets);
 
-    const int per_store = kSockets / kStores;
-    prepare_writer(db);
+    const int per_store = sockets / kStores;
+    // One connection commits one order at a time: past a few hundred a second, several offer the rate.
+    const int writers = setting("VOREL_BENCH_WRITERS", 4);
+    std::vector<PGconn*> writer_conns;
+    for (int i = 0; i < writers; ++i) {
+      writer_conns.push_back(connect_db(admin_conninfo));
+      prepare_writer(writer_conns.back());
+    }
     for (const auto& [rate, seconds] : {std::pair{200, 10}, std::pair{1000, 5}}) {
       const auto cpu_before = vorel::bench::cpu_now(backend_pid, postmaster);
       const auto started = Clock::now();
-      write_orders(db, ledger, stores, rate, std::chrono::seconds(seconds));
+      std::vector<std::thread> writing;
+      for (int i = 0; i < writers; ++i) {
+        writing.emplace_back([&, i, rate = rate, seconds = seconds] {
+          write_orders(writer_conns[static_cast<std::size_t>(i)], ledger, stores, rate / writers, std::chrono::seconds(seconds),
+                       static_cast<unsigned>(42 + i));
+        });
+      }
+      for (auto& thread : writing) thread.join();
       std::this_thread::sleep_for(1s);  // stragglers
       report(rate == 200 ? "steady load" : "high load", ledger, rate, per_store);
       report_cpu(cpu_before, vorel::bench::cpu_now(backend_pid, postmaster), Clock::now() - started);
     }
+    for (PGconn* conn : writer_conns) PQfinish(conn);
     std::printf("server resident memory after the load: %ld KB\n", vorel::bench::rss_kib(backend_pid));
 
     io.stop();
-    client_thread.join();
+    for (auto& thread : client_threads) thread.join();
     PQfinish(db);
   } catch (const std::exception& e) {
     std::cerr << "bench-gateway: " << e.what() << '\n';

@@ -167,10 +167,30 @@ export class DesktopHarness {
     return join(this.home, "data", "com.dantro.m");
   }
 
+  /** The process id the shell of `trace` wrote first; 0 before it started. */
+  shellPid(trace: string): number {
+    return Number(this.readTrace(trace)[0]?.event.split(" ")[1]) || 0;
+  }
+
+  /** SIGKILL, as a crash or a power cut would end it: nothing of the page gets to run afterwards. */
+  async kill(trace: string): Promise<void> {
+    const pid = this.shellPid(trace);
+    if (pid <= 0) throw new Error(`no shell started for ${trace}`);
+    process.kill(pid, "SIGKILL");
+    await waitFor("the shell to be gone", () => {
+      try {
+        process.kill(pid, 0);
+        return undefined;
+      } catch {
+        return true;
+      }
+    });
+  }
+
   async stop(): Promise<void> {
     // A shell the driver did not end (a failed test) must not outlive the suite.
     for (const trace of this.traces) {
-      const pid = Number(this.readTrace(trace)[0]?.event.split(" ")[1]);
+      const pid = this.shellPid(trace);
       try {
         if (pid > 0) process.kill(pid, "SIGKILL");
       } catch {

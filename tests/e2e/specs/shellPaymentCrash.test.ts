@@ -35,19 +35,9 @@ async function startShell(): Promise<void> {
   await find(shell.session, { testId: "merchant-layout" }, 30_000);
 }
 
-/** SIGKILL, as a crash or a power cut would end it: nothing of the page gets to run afterwards. */
+/** Ends the shell as a crash would, then drops its driver session. */
 async function killShell(): Promise<void> {
-  const pid = Number(harness.readTrace(shell!.trace)[0]?.event.split(" ")[1]);
-  expect(pid).toBeGreaterThan(0);
-  process.kill(pid, "SIGKILL");
-  await waitFor("the shell to be gone", () => {
-    try {
-      process.kill(pid, 0);
-      return undefined;
-    } catch {
-      return true;
-    }
-  });
+  await harness.kill(shell!.trace);
   await shell!.session.delete();
 }
 

@@ -7,13 +7,14 @@ import { copyFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { dinerTable, plainItemOf } from "../lib/dinerTable";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { artifacts, screenshot } from "../lib/console";
 import { FakePrinter } from "../lib/printerRig";
 import * as shell from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 import { DesktopHarness } from "./shellDesktop";
 
 interface Store {
@@ -59,14 +60,10 @@ beforeAll(async () => {
   env = stackEnv();
   store = await createStore(env, "e2e-diner");
   const m = store.merchantId;
-  const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${m}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
-  const [id, token] = row!.trim().split("|");
-  tableId = id!;
-  // The link the table's QR code carries: the deployment's diner address, "t/" and the token.
-  tableLink = `${readStack().backendUrl}/diner/t/${token}`;
-  const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: token });
-  const plainId = findPlainItem(menu.menu);
-  plainItem = menu.menu.items.find((i: { id: string }) => i.id === plainId).name;
+  const table = await dinerTable(m);
+  tableId = table.id;
+  tableLink = table.link;
+  plainItem = await plainItemOf(env, table.token);
   await sql(`
     UPDATE merchants SET supported_languages = '["en-US", "fr-FR"]', currency_code = 'EUR' WHERE id = '${m}';
     INSERT INTO item_translations (item_id, language_code, translated_name, translated_description)

@@ -4,10 +4,10 @@
 // reach said so in French rather than as the browser's error. axe finds nothing serious on these screens.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { dinerTable } from "../lib/dinerTable";
 import { blockingViolations } from "../lib/axe";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { screenshot } from "../lib/console";
-import { readStack } from "../lib/stack";
 import { createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
@@ -46,8 +46,7 @@ beforeAll(async () => {
   const store = await createStore(stackEnv(), "e2e-diner-languages");
   merchantId = store.merchantId;
   const m = merchantId;
-  const token = (await sql(`SELECT qr_code_token FROM tables WHERE merchant_id = '${m}' AND is_active ORDER BY table_number LIMIT 1;`)).trim();
-  tableLink = `${readStack().backendUrl}/diner/t/${token}`;
+  tableLink = (await dinerTable(m)).link;
   await sql(`
     UPDATE merchants SET supported_languages = '["en-US", "fr-FR", "zh-CN"]', default_language_code = 'en-US' WHERE id = '${m}';
     INSERT INTO item_translations (item_id, language_code, translated_name)

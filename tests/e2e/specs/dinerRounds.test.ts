@@ -3,10 +3,10 @@
 // again, and a reload keeps the cart and the question of whether the last round got through.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Route } from "playwright-core";
+import { dinerTable, plainItemOf } from "../lib/dinerTable";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { screenshot } from "../lib/console";
-import { readStack } from "../lib/stack";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
 let tableId: string;
@@ -67,13 +67,10 @@ beforeAll(async () => {
   const env = stackEnv();
   const store = await createStore(env, "e2e-diner-rounds");
   staffToken = store.token;
-  const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
-  const [id, token] = row!.trim().split("|");
-  tableId = id!;
-  tableLink = `${readStack().backendUrl}/diner/t/${token}`;
-  const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: token });
-  const plainId = findPlainItem(menu.menu);
-  plainItem = menu.menu.items.find((i: { id: string }) => i.id === plainId).name;
+  const table = await dinerTable(store.merchantId);
+  tableId = table.id;
+  tableLink = table.link;
+  plainItem = await plainItemOf(env, table.token);
   browser = await launchBrowser();
 }, 120_000);
 

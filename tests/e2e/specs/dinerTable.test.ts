@@ -4,10 +4,10 @@
 // follows the store's changes while the page is open. Phones at one table also share one live cart.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { dinerTable, plainItemOf } from "../lib/dinerTable";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { screenshot } from "../lib/console";
-import { readStack } from "../lib/stack";
-import { call, createStore, findPlainItem, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
+import { call, createStore, sql, stackEnv } from "../../../tools/bench-sync/harness.mjs";
 
 let browser: Browser;
 let env: Record<string, string>;
@@ -52,13 +52,10 @@ const total = (page: Page) => page.locator("dl div", { hasText: "Total" }).locat
 beforeAll(async () => {
   env = stackEnv();
   store = await createStore(env, "e2e-diner-table");
-  const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active ORDER BY table_number LIMIT 1;`)).split("\n");
-  const [id, token] = row!.trim().split("|");
-  tableId = id!;
-  tableLink = `${readStack().backendUrl}/diner/t/${token}`;
-  const menu = await call(env, "/db/v1/rpc/diner_get_table", { p_token: token });
-  const plainId = findPlainItem(menu.menu);
-  plainItem = menu.menu.items.find((i: { id: string }) => i.id === plainId).name;
+  const table = await dinerTable(store.merchantId);
+  tableId = table.id;
+  tableLink = table.link;
+  plainItem = await plainItemOf(env, table.token);
   browser = await launchBrowser();
 }, 120_000);
 
@@ -174,10 +171,7 @@ describe("the phones at one table", () => {
 
 describe("the table's shared cart", () => {
   it("is one live cart across two phones: each sees the other's lines with their adder, and one send empties both", async () => {
-    const [row] = (await sql(`SELECT id || '|' || qr_code_token FROM tables WHERE merchant_id = '${store.merchantId}' AND is_active
-      ORDER BY table_number OFFSET 1 LIMIT 1;`)).split("\n");
-    const [table, token] = row!.trim().split("|");
-    const link = `${readStack().backendUrl}/diner/t/${token}`;
+    const { id: table, link } = await dinerTable(store.merchantId, 1);
     const other = (await sql(`SELECT default_name FROM items i WHERE merchant_id = '${store.merchantId}' AND is_active AND is_available
       AND default_name <> '${plainItem.replace(/'/g, "''")}' AND NOT EXISTS (SELECT 1 FROM item_modifier_groups l WHERE l.item_id = i.id)
       ORDER BY default_name LIMIT 1;`)).trim();

@@ -158,6 +158,10 @@ TEST(SqlDefinitions, NoNumberedMigrationDefinesAProcedureTriggerOrPolicy) {
 }
 
 TEST(SqlDefinitions, ADatabaseFromEmptyAndOneUpgradedFromTheOldTreeEndTheSame) {
+  // A shallow clone has no earlier release to upgrade from; every full clone runs the comparison.
+  const std::string has_old = "git -C '" + std::string(VOREL_SOURCE_DIR) + "' cat-file -e " +
+                              kLastTreeWithoutDefinitions + "^{commit} 2>/dev/null";
+  if (std::system(has_old.c_str()) != 0) GTEST_SKIP() << "this clone lacks " << kLastTreeWithoutDefinitions << " (shallow)";
   ScratchFolder old_tree("old-tree");
   const std::string extract = "git -C '" + std::string(VOREL_SOURCE_DIR) + "' archive " +
                               kLastTreeWithoutDefinitions + " backend/sql | tar -x -C '" + old_tree.path().string() + "'";

@@ -211,11 +211,14 @@ export async function seeToast(session: Session, pattern: RegExp, timeoutMs = 20
 export async function recordToasts(session: Session): Promise<void> {
   await session.execute(`
     const seen = (window.__seenToasts = []);
-    const note = () => document.querySelectorAll("[role=alert]").forEach((e) => seen.includes(e.textContent) || seen.push(e.textContent));
+    const note = () => document.querySelectorAll("[role=alert]").forEach((e) => {
+      const shown = (e.dataset.toastType ? e.dataset.toastType + ": " : "") + e.textContent;
+      seen.includes(shown) || seen.push(shown);
+    });
     new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });`);
 }
 
-/** Waits until a toast containing `text` was shown since `recordToasts`. */
+/** Waits until a toast containing `text` (noted as "type: text") was shown since `recordToasts`. */
 export async function toastShown(session: Session, text: string, timeoutMs = 15_000): Promise<void> {
   await waitFor(`a toast with "${text}"`, async () =>
     (await session.execute<string[]>("return window.__seenToasts || []")).some((t) => t.includes(text)) || undefined,

@@ -10,7 +10,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "../lib/browser";
 import { artifacts, screenshot as pageScreenshot } from "../lib/console";
-import { click, find, goTo, isShown, openConsoleInShell, screenshot, screenshotsInBothThemes, seeToast, signIn, waitFor, waitForRoute } from "../lib/shellConsole";
+import { click, find, goTo, isShown, openConsoleInShell, recordToasts, screenshot, screenshotsInBothThemes, seeToast, signIn, toastShown, waitFor, waitForRoute } from "../lib/shellConsole";
 import { readStack } from "../lib/stack";
 import type { Session } from "../lib/webdriver";
 import { call, createStore, findPlainItem, sql, stackEnv, submitDinerRound } from "../../../tools/bench-sync/harness.mjs";
@@ -127,8 +127,10 @@ describe("moving and merging tables in the shell", () => {
     await click(session, `${panel("2")} [data-merge-table]`);
     await click(session, "[data-transfer-dialog=merge] [data-transfer-target='3']");
     await screenshotsInBothThemes(session, "shell-table-moves-merge-dialog");
+    // The merged bill's renumbered rounds raise a new-round alert whose toast replaces this one at once.
+    await recordToasts(session);
     await click(session, "[data-transfer-confirm]");
-    expect(await seeToast(session, /merged|merge/i)).toBe("success: Table 3 merged into this bill");
+    await toastShown(session, "success: Table 3 merged into this bill");
     await find(session, tile("3", "AVAILABLE"), 20_000);
     await waitFor("the merged lines in the panel", async () =>
       (await session.execute<number>(`return document.querySelectorAll('${panel("2")} [data-session-order] li').length`)) >= 2 || undefined, 15_000);

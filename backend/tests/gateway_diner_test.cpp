@@ -149,8 +149,10 @@ TEST_F(GatewayDiner, APageThatJoinedAFreeTableFollowsTheSessionAnotherPhoneOpens
   ASSERT_EQ(watching->next_json().value("type", ""), "CONNECTED");
 
   first_round(t, item);
+  // The round's order, and the menu notice of the item made for this test if it lands after the page
+  // connected, may come first.
   Json seen = watching->next_json();
-  while (seen.value("type", "") == "DINER_ORDER") seen = watching->next_json();
+  while (seen.value("type", "") == "DINER_ORDER" || seen.value("type", "") == "DINER_MENU") seen = watching->next_json();
   EXPECT_EQ(seen.value("type", ""), "DINER_TABLE") << seen.dump();
   EXPECT_EQ(seen.value("session_id", ""), t.session) << seen.dump();
   confirm(a, t.order);
